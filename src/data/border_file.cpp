@@ -1,0 +1,79 @@
+#include "data/border_file.h"
+
+#include <cstdint>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "data/city_table.h"
+#include "data/number_fields.h"
+#include "data/scene_state.h"
+
+namespace {
+
+constexpr double radiansPerDegree = 0.017453292519943295;  // pi / 180
+
+// Skips everything up to and including the next "[" (or to the end of the file).
+void skipPastBracket(std::istream& in) {
+  in.ignore(std::numeric_limits<std::streamsize>::max(), '[');
+}
+
+// Degrees to radians: widened to double, multiplied, rounded back to float.
+float toRadians(float degrees) {
+  return static_cast<float>(static_cast<double>(degrees) * radiansPerDegree);
+}
+
+}  // namespace
+
+void readBorderFile(const char* path, std::vector<cv::Point2f>& rawSites, float& lonMin,
+                    float& lonMax, float& latMin, float& latMax) {
+  std::ifstream in(path);
+  // The preamble: in a FeatureCollection of one MultiPolygon, the features
+  // array and the four brackets that open the coordinates.
+  for (int i = 0; i < 5; ++i) skipPastBracket(in);
+
+  int32_t counter = 0;
+  std::string piece, latitudeText;
+  try {
+    while (in.good()) {
+      std::getline(in, piece, ',');
+      // The brackets that open further rings, polygons and features stand in
+      // front of the longitude; the look-up stops at the end of the piece.
+      std::size_t start = 0;
+      while (start < piece.size() && piece[start] == '[') ++start;
+      if (start == piece.size()) {
+        throw std::runtime_error(piece.empty() ? "no longitude after \"[\""
+                                               : "only \"[\" where a longitude should stand");
+      }
+      std::getline(in, latitudeText, ']');
+      if (in.fail()) throw std::runtime_error("position cut short by the end of the file");
+      skipPastBracket(in);
+
+      const float lon = floatField(piece.substr(start), "longitude ", FloatKind::finite);
+      const float lat = floatField(latitudeText, "latitude ", FloatKind::finite);
+      const float x = toRadians(lon);
+      const float y = toRadians(lat);
+
+      if (x < lonMin) lonMin = x;
+      if (x > lonMax) lonMax = x;
+      if (y < latMin) latMin = y;
+      if (y > latMax) latMax = y;
+
+      const cv::Point2f p(x, y);
+      rawSites.push_back(p);
+      altitudes[p] = -0.25f;
+      ++counter;
+    }
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(std::string(path) + ": position " + std::to_string(counter + 1) +
+                             ": " + e.what());
+  }
+
+  std::cout << "Border File read !" << counter << std::endl;
+  std::cout << "  lons:" << lonMin << "..." << lonMax << " among " << rawSites.size() << " / "
+            << maxCities << std::endl;
+  std::cout << "  lats:" << latMin << "..." << latMax << " among " << rawSites.size() << " / "
+            << maxCities << std::endl;
+}

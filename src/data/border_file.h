@@ -1,0 +1,15 @@
+// Border file reader, the second stretch of readData: the border vertices of a
+// GeoJSON text, picked out by scanning for "[", "," and "]", join the raw sites
+// in radians with the sunk height -0.25 in `altitudes` and widen the bounding box.
+#pragma once
+
+#include <opencv2/core/types.hpp>
+#include <vector>
+
+// Reads the border file at `path` (a missing file gives no position), appends
+// its positions to `rawSites`, widens the bounding box that the town table
+// reader began, then prints the three summary lines. Malformed input throws
+// std::runtime_error "<file>: position P: <what is wrong>"; the positions
+// before it stay stored.
+void readBorderFile(const char* path, std::vector<cv::Point2f>& rawSites, float& lonMin,
+                    float& lonMax, float& latMin, float& latMax);

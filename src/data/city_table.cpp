@@ -1,0 +1,75 @@
+#include "data/city_table.h"
+
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "data/number_fields.h"
+#include "data/scene_state.h"
+
+void readCityTable(const char* path, std::vector<cv::Point2f>& rawSites, float& lonMin,
+                   float& lonMax, float& latMin, float& latMax) {
+  std::ifstream in(path);
+  in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');  // header line
+
+  lonMin = 10.0f;
+  lonMax = 0.0f;
+  latMin = 10.0f;
+  latMax = 0.0f;
+  int32_t counter = 0;
+  int64_t row = 0;  // 1-based data row, for messages
+  int field = 0;    // 1-based field being read, for messages
+  std::string text;
+
+  // Reads field `number` of the current row: the first seven end at ";", the
+  // eighth at a line break or the end of the file.
+  auto readField = [&](int number) -> const std::string& {
+    field = number;
+    std::getline(in, text, number < 8 ? ';' : '\n');
+    if (in.fail()) throw std::runtime_error("row cut short by the end of the file");
+    return text;
+  };
+
+  try {
+    while (in.good()) {
+      // A line break after the last row leaves the stream good; only white
+      // space follows it, and the reading ends there. Field 1 is never looked
+      // at, so skipping white space in front of it changes nothing else.
+      in >> std::ws;
+      if (in.eof()) break;
+      ++row;
+
+      readField(1);
+      readField(2);
+      const float altitude = floatField(readField(3), "", FloatKind::any);
+      readField(4);
+      const float x = floatField(readField(5), "", FloatKind::finite);
+      const float y = floatField(readField(6), "", FloatKind::finite);
+      const int numerator = intField(readField(7), "");
+      const float denominator = floatField(readField(8), "", FloatKind::any);
+
+      ++counter;
+      if (counter >= maxCities) continue;
+
+      if (x < lonMin) lonMin = x;
+      if (x > lonMax) lonMax = x;
+      if (y < latMin) latMin = y;
+      if (y > latMax) latMax = y;
+
+      const cv::Point2f p(x, y);
+      altitudes[p] = static_cast<float>(static_cast<double>(altitude) / 20000.0);
+      const float ratio = static_cast<float>(numerator) / denominator;  // float division
+      infos2[p] = static_cast<float>(static_cast<double>(ratio) / 200.0);
+      rawSites.push_back(p);
+    }
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(std::string(path) + ": row " + std::to_string(row) + ", field " +
+                             std::to_string(field) + ": " + e.what());
+  }
+
+  std::cout << "City File read !" << rawSites.size() << " / " << maxCities << std::endl;
+  std::cout << "  lons:" << lonMin << "..." << lonMax << std::endl;
+  std::cout << "  lats:" << latMin << "..." << latMax << std::endl;
+}

@@ -1,0 +1,19 @@
+// Town table reader, the first stretch of readData: every row of the table
+// becomes a raw site in radians with its height value in `altitudes` and its
+// colour value in `infos2`, and widens the bounding box of all sites.
+#pragma once
+
+#include <cstdint>
+#include <opencv2/core/types.hpp>
+#include <vector>
+
+// Rows from this one on are read and converted but not stored.
+constexpr int32_t maxCities = 10000000;
+
+// Reads the town table at `path` (a missing file gives no town), appends the
+// towns to `rawSites` in file order, starts the bounding box at 10, 0, 10, 0
+// and widens it, then prints the three summary lines. Malformed input throws
+// std::runtime_error "<file>: row R, field F: <what is wrong>"; the rows before
+// it stay stored.
+void readCityTable(const char* path, std::vector<cv::Point2f>& rawSites, float& lonMin,
+                   float& lonMax, float& latMin, float& latMax);

@@ -1,0 +1,70 @@
+#include "data/site_normalisation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "data/data_preparation.h"
+#include "data/scene_state.h"
+
+namespace {
+
+// Stops the data preparation when one axis of the box cannot be scaled: equal
+// bounds would make every quotient 0 / 0, and a span beyond float range would
+// make some inf / inf.
+void checkSpan(const char* axis, const char* extent, float low, float high) {
+  const float span = high - low;
+  if (span > 0.0f && std::isfinite(span)) return;
+  std::ostringstream message;
+  message << "the bounding box of the sites has " << (span > 0.0f ? "too large a " : "zero ")
+          << extent << ": " << axis << " " << low << "..." << high;
+  throw std::runtime_error(message.str());
+}
+
+}  // namespace
+
+float seedScaled(float t) {
+  return static_cast<float>((0.1 + static_cast<double>(t)) * 0.8 * static_cast<double>(w));
+}
+
+float siteScaled(float t) {
+  return static_cast<float>((0.1 + 0.8 * static_cast<double>(t)) * static_cast<double>(w));
+}
+
+void normaliseSites(std::vector<cv::Point2f>& rawSites, float lonMin, float lonMax, float latMin,
+                    float latMax, std::vector<cv::Point2f>& normSites) {
+  if (rawSites.empty()) {
+    throw std::runtime_error(std::string("no site: neither ") + cityFileName + " nor " +
+                             borderFileName + " gave a position");
+  }
+  checkSpan("lons", "width", lonMin, lonMax);
+  checkSpan("lats", "height", latMin, latMax);
+
+  const float lonSpan = lonMax - lonMin;
+  const float latSpan = latMax - latMin;
+  // Float quotients of a raw site within the box, both in [0, 1].
+  auto tx = [&](const cv::Point2f& s) { return (s.x - lonMin) / lonSpan; };
+  auto ty = [&](const cv::Point2f& s) { return (s.y - latMin) / latSpan; };
+
+  std::sort(rawSites.begin(), rawSites.end(), sitesOrdered);
+
+  normSites.push_back(cv::Point2f(seedScaled(tx(rawSites[0])), seedScaled(ty(rawSites[0]))));
+
+  for (const cv::Point2f& s : rawSites) {
+    const cv::Point2f p(siteScaled(tx(s)), siteScaled(ty(s)));
+    const cv::Point2f last = normSites.back();
+    if (p != last) {
+      normSites.push_back(p);
+      const float altitude = altitudes[s];
+      altitudes[p] = altitude;
+      const float colour = infos2[s];
+      infos2[p] = colour;
+    } else {
+      std::cout << "WARNING: " << p.x << "," << p.y << " is identical to " << last.x << ","
+                << last.y << std::endl;
+    }
+  }
+  std::cout << "  point normalization and duplicate removal done. " << std::endl;
+}

@@ -1,0 +1,20 @@
+// Site normalisation, the third stretch of readData: sorts the raw sites, scales
+// them into the square of side `w` behind one seed point, drops consecutive
+// duplicates, and copies each accepted site's values in `altitudes` and `infos2`
+// from its raw to its scaled position.
+#pragma once
+
+#include <opencv2/core/types.hpp>
+#include <vector>
+
+// Fills `normSites` (the seed point first) from `rawSites`, which it sorts in
+// place with sitesOrdered, and prints a warning line per dropped duplicate and a
+// closing line. Throws std::runtime_error, before the seed point is taken, when
+// there is no site or the bounding box cannot scale them (zero or overflowing
+// width or height).
+void normaliseSites(std::vector<cv::Point2f>& rawSites, float lonMin, float lonMax, float latMin,
+                    float latMax, std::vector<cv::Point2f>& normSites);
+
+// The two scalings of a quotient t in [0, 1], in double precision, rounded to float.
+float seedScaled(float t);  // (0.1 + t) * 0.8 * w: 80 to 880
+float siteScaled(float t);  // (0.1 + 0.8 * t) * w: 100 to 900

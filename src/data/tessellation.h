@@ -1,0 +1,14 @@
+// Voronoi tessellation, the last stretch of readData: inserts the normalised
+// sites into the subdivision, takes `facets` and `centers`, sums the altitudes
+// of the cells meeting at each corner into `altitudes`, and sizes (`sss`) and
+// allocates the three vertex arrays.
+#pragma once
+
+#include <opencv2/core/types.hpp>
+#include <opencv2/imgproc.hpp>
+#include <vector>
+
+// Fills the scene state's tessellation from `normSites` (inserted in order)
+// and prints the count line and the allocation line. An OpenCV error or a
+// failed allocation throws std::runtime_error with its message.
+void buildTessellation(cv::Subdiv2D& subdiv, const std::vector<cv::Point2f>& normSites);

@@ -1,0 +1,107 @@
+// Main 54: an interactive relief map of Voronoi cells. Each town of villes.csv
+// and each border vertex of fra.geo.json becomes a site; every site's cell is a
+// fan of triangles lifted to the town's altitude, border cells sink below a
+// flat blue sea, and a camera orbits the map.
+//
+// main is the whole control flow: start-up (window, GL state, data, mesh,
+// buffer, shaders), then the frame loop until Escape or a close request.
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+
+#include "data/data_preparation.h"
+#include "data/scene_state.h"
+#include "display/camera.h"
+#include "display/camera_controls.h"
+#include "display/shader_loader.h"
+#include "display/vertex_buffer.h"
+#include "mesh/relief_mesh.h"
+
+int main() try {
+  // GLFW and a window with an OpenGL 3.3 core-profile context.
+  if (!glfwInit()) {
+    std::fprintf(stderr, "Failed to initialize GLFW\n");
+    return -1;
+  }
+  glfwWindowHint(GLFW_SAMPLES, 4);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+  glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GL_TRUE);
+  glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+  glfwWindowHint(GLFW_DEPTH_BITS, 24);
+  GLFWwindow* window = glfwCreateWindow(2560, 1600, "Main 54", nullptr, nullptr);
+  if (window == nullptr) {
+    std::fprintf(stderr,
+                 "Failed to open GLFW window. If you have an Intel GPU, they are not 3.3 "
+                 "compatible. Try the 2.1 version of the tutorials.\n");
+    glfwTerminate();
+    return -1;
+  }
+  glfwMakeContextCurrent(window);
+
+  // The GL entry points.
+  glewExperimental = true;
+  if (glewInit() != GLEW_OK) {
+    std::fprintf(stderr, "Failed to initialize GLEW\n");
+    return -1;
+  }
+  std::cout << "OpenGL and window initialized " << std::endl;
+
+  // Fixed GL state: depth test, no clear colour, no viewport of our own.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthRange(0.0, 10.0);
+
+  // The vertex array stays bound until the buffer set-up has recorded its layout.
+  GLuint vertexArrayID = 0;
+  glGenVertexArrays(1, &vertexArrayID);
+  glBindVertexArray(vertexArrayID);
+
+  float heightScale = 1.0f;
+  float colorScale = 1.0f;
+
+  // The data: towns, border, tessellation, vertex arrays. Bad input stops here.
+  try {
+    readData();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    glfwDestroyWindow(window);
+    glfwTerminate();
+    return -1;
+  }
+
+  // The first mesh, its buffer, the keyboard and the shader program.
+  updateRepr(heightScale, colorScale);
+  const GLuint vertexBuffer = createVertexBuffer();
+  glfwSetInputMode(window, GLFW_STICKY_KEYS, GL_TRUE);
+  const GLuint programID =
+      LoadShaders("SimpleVertexShader54.vertexshader", "SimpleFragmentShader54.fragmentshader");
+  uniform_proj = glGetUniformLocation(programID, "projectionMatrix");
+  uniform_view = glGetUniformLocation(programID, "viewMatrix");
+  uniform_model = glGetUniformLocation(programID, "modelMatrix");
+
+  float theta = startAzimuth;  // radians, grows by dangle per frame while E is held
+  float phi = 0.0f;            // radians, follows theta, set at the start of every frame
+  int width = 0, height = 0;   // window size in screen coordinates, read every frame
+  float aspect = startAspect;  // last valid width / height
+
+  do {
+    cameraStepBegin(window, theta, phi, width, height);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glUseProgram(programID);
+    cameraStepEnd(theta, phi, width, height, aspect);
+    drawMesh(vertexArrayID);
+    glfwSwapBuffers(window);
+    glfwPollEvents();
+    keyStep(window, heightScale, colorScale, theta, vertexArrayID, vertexBuffer);
+  } while (glfwGetKey(window, GLFW_KEY_ESCAPE) != GLFW_PRESS && glfwWindowShouldClose(window) == 0);
+
+  return 0;
+} catch (const std::exception& e) {
+  // Nothing but memory exhaustion in a mesh rebuild reaches here.
+  std::fprintf(stderr, "%s\n", e.what());
+  return -1;
+}

@@ -1,0 +1,11 @@
+// Shader program loader: reads a vertex and a fragment shader source from two
+// text files, compiles and links them into one program, and prints each step
+// and every log the GL reports to standard output.
+#pragma once
+
+#include <GL/glew.h>
+
+// Returns the linked program's name, or 0 when the vertex shader file cannot be
+// opened (after its message and one character read from standard input).
+// Compile and link errors only show in the printed logs.
+GLuint LoadShaders(const char* vertexPath, const char* fragmentPath);
