@@ -1,0 +1,480 @@
+#!/usr/bin/env python3
+"""Tests of the data generator: TopoJSON decoding, the two writers, the read-back that
+mirrors the viewer's readers, the synthetic land, and the shipped files in data/.
+
+  python3 -m unittest discover -s tools -v
+"""
+
+import contextlib
+import hashlib
+import io
+import json
+import math
+import os
+import random
+import statistics
+import tarfile
+import tempfile
+import unittest
+from unittest import mock
+
+import make_data as md
+
+DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
+
+
+def geonames_row(**values):
+    """A cities500 line with plausible defaults, overridden by keyword."""
+    cols = ["0"] * md.GEONAMES_COLUMNS
+    defaults = {md.COL_ID: "1", md.COL_NAME: "Bourg", md.COL_LAT: "46.0", md.COL_LON: "2.0",
+                md.COL_COUNTRY: "FR", md.COL_ADMIN1: "84", md.COL_ADMIN2: "69",
+                md.COL_POPULATION: "800", md.COL_ELEVATION: "", md.COL_DEM: "250"}
+    names = {"id": md.COL_ID, "name": md.COL_NAME, "lat": md.COL_LAT, "lon": md.COL_LON,
+             "cc": md.COL_COUNTRY, "admin1": md.COL_ADMIN1, "admin2": md.COL_ADMIN2,
+             "pop": md.COL_POPULATION, "elevation": md.COL_ELEVATION, "dem": md.COL_DEM}
+    for k, v in defaults.items():
+        cols[k] = v
+    for k, v in values.items():
+        cols[names[k]] = v
+    return "\t".join(cols)
+
+
+def read(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+def inside(point, ring):
+    """Even-odd ray casting, independent of the generator's own sector test."""
+    x, y = point
+    hit = False
+    for (x0, y0), (x1, y1) in zip(ring, ring[1:]):
+        if (y0 > y) != (y1 > y) and x < x0 + (y - y0) * (x1 - x0) / (y1 - y0):
+            hit = not hit
+    return hit
+
+
+class TopoJsonTest(unittest.TestCase):
+    QUANTIZED = {"transform": {"scale": [0.5, 0.25], "translate": [10, 20]},
+                 "arcs": [[[0, 0], [2, 0], [0, 4]], [[2, 4], [-2, 0], [0, -4]]]}
+
+    def test_quantized_arcs_are_summed_then_scaled(self):
+        self.assertEqual(md.decode_arcs(self.QUANTIZED),
+                         [[(10, 20), (11, 20), (11, 21)], [(11, 21), (10, 21), (10, 20)]])
+
+    def test_arcs_without_transform_are_absolute(self):
+        topo = {"arcs": [[[1.5, 2.5], [3.0, 4.0]]]}
+        self.assertEqual(md.decode_arcs(topo), [[(1.5, 2.5), (3.0, 4.0)]])
+
+    def test_stitching(self):
+        arcs = md.decode_arcs(self.QUANTIZED)
+        cases = [
+            ([0, 1], [(10, 20), (11, 20), (11, 21), (10, 21), (10, 20)]),
+            ([~1, ~0], [(10, 20), (10, 21), (11, 21), (11, 20), (10, 20)]),
+            ([1], [(11, 21), (10, 21), (10, 20)]),
+        ]
+        for indices, ring in cases:
+            with self.subTest(indices=indices):
+                self.assertEqual(md.stitch_ring(indices, arcs), ring)
+
+    def test_polygon_and_multipolygon(self):
+        arcs = md.decode_arcs(self.QUANTIZED)
+        ring = [(10, 20), (11, 20), (11, 21), (10, 21), (10, 20)]
+        self.assertEqual(md.geometry_polygons({"type": "Polygon", "arcs": [[0, 1]]}, arcs), [[ring]])
+        self.assertEqual(md.geometry_polygons({"type": "MultiPolygon", "arcs": [[[0, 1]], [[0, 1]]]}, arcs),
+                         [[ring], [ring]])
+        with self.assertRaises(ValueError):
+            md.geometry_polygons({"type": "LineString", "arcs": [0]}, arcs)
+
+    def test_overseas_polygons_are_dropped(self):
+        def square(lon, lat):
+            return [[(lon, lat), (lon + 1, lat), (lon + 1, lat + 1), (lon, lat)]]
+        cases = [("mainland", square(2, 46), True), ("Corsica", square(8.6, 41.5), True),
+                 ("Guiana", square(-53, 4), False), ("Reunion", square(55.3, -21.2), False),
+                 ("straddling the box", square(9.5, 45), False)]
+        for name, polygon, kept in cases:
+            with self.subTest(name):
+                self.assertEqual(md.metropolitan_polygons([polygon]) == [polygon], kept)
+
+
+class ConvexHullTest(unittest.TestCase):
+    def test_hull(self):
+        square = [(0, 0), (4, 0), (4, 4), (0, 4)]
+        cases = [
+            ("interior points dropped", square + [(1, 1), (2, 3)], square),
+            ("collinear points dropped", square + [(2, 0), (4, 2)], square),
+            ("repeats ignored", square + square, square),
+            ("triangle", [(0, 0), (3, 1), (1, 3)], [(0, 0), (3, 1), (1, 3)]),
+        ]
+        for name, points, hull in cases:
+            with self.subTest(name):
+                self.assertEqual(md.convex_hull(points), hull)
+
+    def test_inside_hull(self):
+        hull = [(0, 0), (4, 0), (4, 4), (0, 4)]
+        cases = [((2, 2), True), ((0.01, 3.99), True), ((4, 2), False), ((5, 2), False),
+                 ((2, -0.0000001), False), ((0, 0), False)]
+        for point, inside in cases:
+            with self.subTest(point=point):
+                self.assertEqual(md.inside_hull(point, hull), inside)
+        self.assertFalse(md.inside_hull((0, 0), [(0, 0), (1, 1)]))
+
+
+class BorderFileTest(unittest.TestCase):
+    POLYGONS = [[[(2.5, 51.1), (3.25, 50.0), (1.0, 49.5), (2.5, 51.1)]],
+                [[(9.0, 42.0), (9.5, 42.0), (9.25, 43.0), (9.0, 42.0)]]]
+
+    def test_writes_one_compact_line_that_is_valid_geojson(self):
+        text = md.border_json(self.POLYGONS, {"name": "Test"})
+        self.assertNotRegex(text, r"\s")
+        doc = json.loads(text)
+        self.assertEqual(doc["type"], "FeatureCollection")
+        geometry = doc["features"][0]["geometry"]
+        self.assertEqual(geometry["type"], "MultiPolygon")
+        self.assertEqual(geometry["coordinates"], [[[list(p) for p in ring] for ring in poly]
+                                                   for poly in self.POLYGONS])
+
+    def test_first_longitude_follows_the_fifth_bracket(self):
+        text = md.border_json(self.POLYGONS, {"name": "Test"})
+        pos = -1
+        for _ in range(5):
+            pos = text.index("[", pos + 1)
+        self.assertTrue(text[pos + 1:].startswith("2.5,51.1]"))
+
+    def test_viewer_reads_every_position_in_order(self):
+        text = md.border_json(self.POLYGONS, {"name": "Test"})
+        expected = [(md.f32(math.radians(lon)), md.f32(math.radians(lat)))
+                    for poly in self.POLYGONS for ring in poly for lon, lat in ring]
+        got = md.read_border(text)
+        self.assertEqual(len(got), 8)
+        for g, e in zip(got, expected):
+            self.assertAlmostEqual(g[0], e[0], places=7)
+            self.assertAlmostEqual(g[1], e[1], places=7)
+
+    def test_brackets_and_spaces_in_properties_are_refused(self):
+        for properties in ({"tags": ["a"]}, {"name": "a]b"}, {"name": "two words"}):
+            with self.subTest(properties=properties), self.assertRaises(ValueError):
+                md.border_json(self.POLYGONS, properties)
+
+    def test_rounding(self):
+        cases = [
+            ("repeat made by rounding is dropped", [(1.00001, 2.0), (1.00002, 2.0), (3.0, 4.0), (1.00001, 2.0)],
+             [(1.0, 2.0), (3.0, 4.0), (1.0, 2.0)]),
+            ("open ring is closed", [(1.0, 2.0), (3.0, 4.0), (5.0, 2.0)],
+             [(1.0, 2.0), (3.0, 4.0), (5.0, 2.0), (1.0, 2.0)]),
+            ("decimals kept", [(1.23456, -0.98765), (2.0, 2.0), (1.23456, -0.98765)],
+             [(1.2346, -0.9877), (2.0, 2.0), (1.2346, -0.9877)]),
+        ]
+        for name, ring, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(md.round_ring(ring), expected)
+
+    def test_number_text(self):
+        cases = [(2.5, 4, "2.5"), (-0.00001, 4, "0"), (3.0, 4, "3"), (-4.76, 4, "-4.76"),
+                 (0.0436332, 7, "0.0436332"), (11.85, 6, "11.85")]
+        for value, decimals, text in cases:
+            with self.subTest(value=value):
+                self.assertEqual(md.format_number(value, decimals), text)
+
+
+class ViewerReadersTest(unittest.TestCase):
+    """The read-back must behave as the viewer does, or checking our files with it means
+    nothing."""
+
+    def test_border_layouts(self):
+        cases = [
+            ("multipolygon, ends after the brackets",
+             '{"features":[{"geometry":{"coordinates":[[[[1,2],[3,4]]],[[[5,6],[1,2]]]]}}]}', 4),
+            ("ends right after the latitude", "[[[[[1,2],[3,4", 2),
+            ("one position per line", "[[[[\n[1,2],\n[3,4],\n[5,6]\n]]]]", 3),
+            ("third number ignored", "[[[[[1,2,9],[3,4,9]]]]]", 2),
+            ("a bbox after the coordinates adds a position", "[[[[[1,2]]]]],\"bbox\":[7,8,9,10]", 2),
+            ("polygon: first position is taken as preamble", "[[[[1,2],[3,4],[5,6]]]]", 2),
+            ("fewer than five brackets", "[[[[", 0),
+        ]
+        for name, text, count in cases:
+            with self.subTest(name):
+                self.assertEqual(len(md.read_border(text)), count)
+
+    def test_border_position_value(self):
+        (x, y), = md.read_border("[[[[[2.5,51.1]]]]]")
+        self.assertEqual("{:.6g} {:.6g}".format(x, y), "0.0436332 0.891863")
+
+    def test_malformed_border(self):
+        for text in ("[[[[[", "[[[[[[[,1]]", "[[[[[1,x]]", "[[[[[\n[1,2]]]]]"):
+            with self.subTest(text=text), self.assertRaises(ValueError):
+                md.read_border(text)
+
+    def test_town_tables(self):
+        head = "h1;h2;h3;h4;h5;h6;h7;h8\n"
+        row = "1;A;1000;01;0.1;0.8;3;2"
+        cases = [
+            ("line break at the end", head + row + "\n", 1),
+            ("no line break at the end", head + row, 1),
+            ("carriage returns", head + row + "\r\n" + row + "\r\n", 2),
+            ("extra columns land in field 8", head + row + ";x;y\n", 1),
+            ("header only", head.rstrip("\n"), 0),
+        ]
+        for name, text, count in cases:
+            with self.subTest(name):
+                rows = md.read_towns(text)
+                self.assertEqual(len(rows), count)
+                for alt, x, y, n, d in rows:
+                    self.assertEqual((alt, n, d), (1000.0, 3, 2.0))
+                    self.assertEqual((x, y), (md.f32(0.1), md.f32(0.8)))
+
+    def test_number_prefixes(self):
+        cases = [("0x1F", 0), (" 42", 42), ("012", 12), ("-7abc", -7)]
+        for text, n in cases:
+            with self.subTest(text=text):
+                self.assertEqual(md.stoi(text), n)
+        for text in ("", "abc", "99999999999"):
+            with self.subTest(text=text), self.assertRaises(ValueError):
+                md.stoi(text)
+        self.assertEqual(md.stof(" 1.5e2xyz"), 150.0)
+        with self.assertRaises(ValueError):
+            md.stof(";")
+
+    def test_malformed_town_row_raises(self):
+        with self.assertRaises(ValueError):
+            md.read_towns("h\n1;A;high;01;0.1;0.8;3;2\n")
+
+    def test_duplicates_the_viewer_drops(self):
+        a, b, c = (0.01, 0.8), (0.02, 0.81), (0.03, 0.82)
+        cases = [("none", [a, b, c], 0), ("one repeat", [a, b, a, c], 1), ("three of one", [a, a, a, b], 2)]
+        for name, sites, dropped in cases:
+            with self.subTest(name):
+                self.assertEqual(md.warned_duplicates(sites), dropped)
+
+
+class TownsTest(unittest.TestCase):
+    def test_clean_field(self):
+        cases = [("Saint-Jean", "Saint-Jean"), ("a;b", "a,b"), ("two\nlines", "two lines"),
+                 ("tab\there\r\n", "tab here"), ("  spaced   out ", "spaced out")]
+        for raw, clean in cases:
+            with self.subTest(raw=raw):
+                self.assertEqual(md.clean_field(raw), clean)
+
+    def test_selection_and_altitude(self):
+        cases = [
+            ("metropolitan town", geonames_row(), 250),
+            ("Corsica", geonames_row(admin1="94", lon="9.1", lat="42.3"), 250),
+            ("no terrain cell, surveyed elevation", geonames_row(dem="-9999", elevation="12"), 12),
+            ("no terrain cell, no elevation", geonames_row(dem="-9999"), 0),
+            ("another country", geonames_row(cc="ES"), None),
+            ("outside the metropolitan box", geonames_row(lon="-61.0", lat="16.2"), None),
+            ("not a metropolitan region", geonames_row(admin1="01"), None),
+        ]
+        for name, line, alt in cases:
+            with self.subTest(name):
+                towns = md.geonames_towns(line + "\n")
+                self.assertEqual([t["alt"] for t in towns], [] if alt is None else [alt])
+
+    def test_divisor_puts_the_median_town_at_mid_grey(self):
+        cases = [([1185] * 3 + [10, 2000000], 11.8), ([100, 200, 300], 2.0), ([0, 0, 5], 1.0), ([], 1.0),
+                 ([1, 2, 3, 4], 0.02)]
+        for pops, divisor in cases:
+            with self.subTest(pops=pops):
+                self.assertEqual(md.colour_divisor(pops), divisor)
+
+    def test_table_round_trip(self):
+        towns = [{"id": "7", "name": "Semi;colon\nVille", "dept": "2A", "alt": 1200, "lon": -4.5, "lat": 48.4,
+                  "pop": 2370},
+                 {"id": "8", "name": "Zéro", "dept": "75", "alt": 35, "lon": 2.35, "lat": 48.86, "pop": 0}]
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, md.TOWNS_FILE)
+            md.write_towns(path, towns, 11.85)
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+        lines = text.split("\n")
+        self.assertEqual(lines[0], md.TOWNS_HEADER)
+        self.assertEqual(lines[-1], "")
+        self.assertEqual([line.count(";") for line in lines[:-1]], [7, 7, 7])
+        rows = md.read_towns(text)
+        self.assertEqual(len(rows), 2)
+        (a1, x1, y1, n1, d1), (a2, _, _, n2, _) = rows
+        self.assertEqual((a1, n1, d1, a2, n2), (1200.0, 2370, md.f32(11.85), 35.0, 0))
+        self.assertAlmostEqual(x1, math.radians(-4.5), places=7)
+        self.assertAlmostEqual(y1, math.radians(48.4), places=7)
+        self.assertAlmostEqual((n1 / d1) / 200, 1.0, places=3)
+
+
+class RealModeTest(unittest.TestCase):
+    """The real mode on small stand-in tarballs laid out as the two npm packages are."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.tmp.cleanup)
+        # France as a square from 0 to 4 east, 44 to 48 north, plus an overseas square.
+        topology = {"type": "Topology", "transform": {"scale": [0.5, 0.5], "translate": [0, 44]},
+                    "arcs": [[[0, 0], [8, 0], [0, 8], [-8, 0], [0, -8]],
+                             [[110, -10], [1, 0], [0, 1], [-1, 0], [0, -1]]],
+                    "objects": {"countries": {"type": "GeometryCollection", "geometries": [
+                        {"type": "MultiPolygon", "id": "250", "properties": {"name": "France"},
+                         "arcs": [[[0]], [[1]]]},
+                        {"type": "Polygon", "id": "724", "properties": {"name": "Spain"}, "arcs": [[1]]}]}}}
+        lines = [geonames_row(id="3", name="Milieu;Ville", lon="2.0", lat="46.0", pop="1000"),
+                 geonames_row(id="1", name="Coin", lon="1.0", lat="45.0", pop="300"),
+                 geonames_row(id="2", name="Au-dela", lon="4.5", lat="46.0", pop="5000"),
+                 geonames_row(id="4", name="Madrid", cc="ES", lon="-3.7", lat="40.4")]
+        contents = {"CITIES_PACKAGE": {md.CITIES_MEMBER: ("\n".join(lines) + "\n").encode()},
+                    "ATLAS_PACKAGE": {md.ATLAS_MEMBER.format("10m"): json.dumps(topology).encode()}}
+        for const, members in contents.items():
+            name, version, _ = getattr(md, const)
+            path = os.path.join(self.tmp.name, "{}-{}.tgz".format(name, version))
+            with tarfile.open(path, "w:gz") as tar:
+                for member, data in members.items():
+                    info = tarfile.TarInfo(member)
+                    info.size = len(data)
+                    tar.addfile(info, io.BytesIO(data))
+            with open(path, "rb") as f:
+                sha1 = hashlib.sha1(f.read()).hexdigest()
+            patcher = mock.patch.object(md, const, (name, version, sha1))
+            patcher.start()
+            self.addCleanup(patcher.stop)
+
+    def run_real(self):
+        out = os.path.join(self.tmp.name, "out")
+        with contextlib.redirect_stdout(io.StringIO()) as log:
+            md.main(["real", "--out", out, "--tarballs", self.tmp.name])
+        return read(os.path.join(out, md.TOWNS_FILE)), read(os.path.join(out, md.BORDER_FILE)), log.getvalue()
+
+    def test_writes_france_without_overseas_parts_or_hull_towns(self):
+        towns_text, border_text, log = self.run_real()
+        rows = towns_text.split("\n")[1:-1]
+        self.assertEqual([r.split(";")[:2] for r in rows], [["1", "Coin"], ["3", "Milieu,Ville"]])
+        self.assertIn("Au-dela", log)
+        # Median population 300 (lower median of two) gives the divisor 3.
+        self.assertEqual({r.split(";")[7] for r in rows}, {"3"})
+        border = md.read_border(border_text)
+        self.assertEqual([(round(math.degrees(x), 4), round(math.degrees(y), 4)) for x, y in border],
+                         [(0, 44), (4, 44), (4, 48), (0, 48), (0, 44)])
+        self.assertEqual(log.strip().splitlines()[-1], "wrote 2 towns and 5 border positions")
+
+    def test_a_tarball_that_is_not_the_pinned_one_is_refused(self):
+        with mock.patch.object(md, "ATLAS_PACKAGE", md.ATLAS_PACKAGE[:2] + ("0" * 40,)):
+            with self.assertRaises(SystemExit):
+                self.run_real()
+
+
+class SyntheticTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        cls.files = {}
+        for name, count, seed in (("a", 3000, 5), ("b", 3000, 5), ("c", 3000, 6), ("d", 1000, 5)):
+            out = os.path.join(cls.tmp.name, name)
+            with contextlib.redirect_stdout(io.StringIO()) as log:
+                md.main(["synthetic", "--towns", str(count), "--seed", str(seed), "--out", out])
+            cls.files[name] = {f: read(os.path.join(out, f)) for f in (md.TOWNS_FILE, md.BORDER_FILE)}
+            cls.files[name]["log"] = log.getvalue()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def test_reproducible_from_the_seed(self):
+        a, b, c, d = (self.files[k] for k in "abcd")
+        self.assertEqual(a[md.TOWNS_FILE], b[md.TOWNS_FILE])
+        self.assertEqual(a[md.BORDER_FILE], b[md.BORDER_FILE])
+        self.assertNotEqual(a[md.TOWNS_FILE], c[md.TOWNS_FILE])
+        self.assertNotEqual(a[md.BORDER_FILE], c[md.BORDER_FILE])
+
+    def test_land_shape_depends_on_the_seed_alone(self):
+        corners = md.SyntheticLand(random.Random(5)).border_degrees(spacing=1e9)[0][0]
+        for name in "ad":
+            with self.subTest(name):
+                border = set(md.read_border(self.files[name][md.BORDER_FILE]))
+                for lon, lat in corners:
+                    rounded = (round(lon, md.BORDER_DECIMALS), round(lat, md.BORDER_DECIMALS))
+                    self.assertIn(md.read_border("[[[[[{},{}]".format(*rounded))[0], border)
+
+    def test_border_positions_are_about_as_close_as_the_towns(self):
+        for name, count in (("a", 3000), ("d", 1000)):
+            with self.subTest(name):
+                f = self.files[name]
+                ring = md.read_border(f[md.BORDER_FILE])
+                towns = [(x, y) for _, x, y, _, _ in md.read_towns(f[md.TOWNS_FILE])]
+                steps = [math.dist(p, q) for p, q in zip(ring, ring[1:])]
+                xs, ys = zip(*towns)
+                spacing = math.sqrt((max(xs) - min(xs)) * (max(ys) - min(ys)) / count)
+                self.assertLess(max(steps), 1.5 * spacing)
+                hull = set(md.convex_hull(towns + ring))
+                self.assertEqual([t for t in towns if t in hull], [])
+
+    def test_last_line_reports_what_was_written(self):
+        for name, count in (("a", 3000), ("d", 1000)):
+            f = self.files[name]
+            towns, border = md.read_towns(f[md.TOWNS_FILE]), md.read_border(f[md.BORDER_FILE])
+            self.assertEqual(len(towns), count)
+            self.assertEqual(f["log"].strip().splitlines()[-1],
+                             "wrote {} towns and {} border positions".format(len(towns), len(border)))
+
+    def test_towns_lie_inside_the_border_in_radians(self):
+        f = self.files["a"]
+        ring = md.read_border(f[md.BORDER_FILE])
+        self.assertEqual(ring[0], ring[-1])
+        towns = md.read_towns(f[md.TOWNS_FILE])
+        outside = [(x, y) for _, x, y, _, _ in towns if not inside((x, y), ring)]
+        self.assertEqual(outside, [])
+        # A region about the size of France: some 0.2 rad wide, around 46 degrees north.
+        xs, ys = [t[1] for t in towns], [t[2] for t in towns]
+        self.assertTrue(0.1 < max(xs) - min(xs) < 0.4)
+        self.assertTrue(0.75 < statistics.mean(ys) < 0.86)
+
+    def test_terrain_and_populations_are_plausible(self):
+        towns = md.read_towns(self.files["a"][md.TOWNS_FILE])
+        alts = [t[0] for t in towns]
+        self.assertGreaterEqual(min(alts), 0)
+        self.assertTrue(1500 < max(alts) < 5000)
+        self.assertLess(statistics.median(alts), 800)
+        pops = sorted(t[3] for t in towns)
+        median = pops[len(pops) // 2]
+        self.assertGreater(pops[-1], 50 * median, "populations need a heavy tail")
+        greys = sorted((n / d) / 200 for _, _, _, n, d in towns)
+        self.assertAlmostEqual(greys[len(greys) // 2], 0.5, delta=0.01)
+
+
+@unittest.skipUnless(os.path.exists(os.path.join(DATA, md.TOWNS_FILE)), "no shipped data")
+class ShippedDataTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.towns_text = read(os.path.join(DATA, md.TOWNS_FILE))
+        cls.border_text = read(os.path.join(DATA, md.BORDER_FILE))
+        cls.towns = md.read_towns(cls.towns_text)
+        cls.border = md.read_border(cls.border_text)
+
+    def test_every_row_has_eight_fields(self):
+        lines = self.towns_text.split("\n")
+        self.assertEqual(lines[-1], "")
+        self.assertEqual({line.count(";") for line in lines[:-1]}, {7})
+        self.assertEqual(len(self.towns), len(lines) - 2)
+
+    def test_towns_are_metropolitan_france(self):
+        self.assertTrue(14000 < len(self.towns) < 17000)
+        lon0, lon1, lat0, lat1 = (math.radians(v) for v in md.METRO_BOX)
+        for alt, x, y, n, d in self.towns:
+            self.assertTrue(lon0 <= x <= lon1 and lat0 <= y <= lat1, (x, y))
+            self.assertTrue(-10 <= alt <= 4810 and n >= 0 and d > 0)
+        high = [alt for alt, x, y, _, _ in self.towns if x > math.radians(5.5) and y < math.radians(46.5)]
+        self.assertGreater(max(high), 1500, "the Alps must be high")
+
+    def test_border_is_mainland_and_corsica(self):
+        self.assertNotRegex(self.border_text.strip(), r"\s")
+        geometry = json.loads(self.border_text)["features"][0]["geometry"]
+        self.assertEqual(geometry["type"], "MultiPolygon")
+        positions = sum(len(ring) for poly in geometry["coordinates"] for ring in poly)
+        self.assertEqual(len(self.border), positions)
+        corsica = [p for p in geometry["coordinates"] if min(q[0] for q in p[0]) > 8 and len(p[0]) > 100]
+        self.assertEqual(len(corsica), 1)
+        lon0, lon1, lat0, lat1 = (math.radians(v) for v in md.METRO_BOX)
+        self.assertTrue(all(lon0 <= x <= lon1 and lat0 <= y <= lat1 for x, y in self.border))
+
+    def test_no_town_on_the_outer_hull(self):
+        hull = md.convex_hull([(x, y) for _, x, y, _, _ in self.towns] + self.border)
+        towns = {(x, y) for _, x, y, _, _ in self.towns}
+        self.assertEqual([p for p in hull if p in towns], [])
+
+
+if __name__ == "__main__":
+    unittest.main()
