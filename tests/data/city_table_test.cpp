@@ -1,0 +1,207 @@
+// Guards the town table reader: how rows end (line breaks, end of file, CRLF),
+// which texts convert to which numbers, the altitude and colour arithmetic,
+// the summary lines, and one clear message for each kind of malformed input.
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "data/city_table.h"
+#include "data/scene_state.h"
+#include "support/scene_test_support.h"
+
+namespace {
+
+const std::string header = "id;name;altitude;dept;lon;lat;population;scale\n";
+
+struct Table {
+  std::vector<cv::Point2f> sites;
+  float lonMin = -1, lonMax = -1, latMin = -1, latMax = -1;
+  std::string out;
+};
+
+// Reads `content` as villes.csv from a fresh folder.
+Table readTable(const std::string& content) {
+  const std::string folder = makeTempFolder();
+  writeFile(folder, "villes.csv", content);
+  Table t;
+  t.out = runIn(folder, [&] {
+    readCityTable("villes.csv", t.sites, t.lonMin, t.lonMax, t.latMin, t.latMax);
+  });
+  return t;
+}
+
+class CityTable : public ::testing::Test {
+ protected:
+  void SetUp() override { resetSceneState(); }
+  void TearDown() override { resetSceneState(); }
+};
+
+struct ReadCase {
+  const char* what;
+  std::string content;
+  std::vector<cv::Point2f> sites;  // in file order
+  std::string summary;             // the three lines, exactly
+};
+
+const std::vector<ReadCase> readCases = {
+    {"last row ends at the end of the file",
+     header + "1;A;100;01;0.1;0.8;10;1\n2;B;200;02;0.2;0.9;20;1",
+     {{0.1f, 0.8f}, {0.2f, 0.9f}},
+     "City File read !2 / 10000000\n  lons:0.1...0.2\n  lats:0.8...0.9\n"},
+    {"line break after the last row ends the reading quietly",
+     header + "1;A;100;01;0.1;0.8;10;1\n2;B;200;02;0.2;0.9;20;1\n",
+     {{0.1f, 0.8f}, {0.2f, 0.9f}},
+     "City File read !2 / 10000000\n  lons:0.1...0.2\n  lats:0.8...0.9\n"},
+    {"blank lines after the last row", header + "1;A;100;01;0.1;0.8;10;1\n\n\r\n",
+     {{0.1f, 0.8f}},
+     "City File read !1 / 10000000\n  lons:0.1...0.1\n  lats:0.8...0.8\n"},
+    {"header only, no line break", "id;name;altitude", {},
+     "City File read !0 / 10000000\n  lons:10...0\n  lats:10...0\n"},
+    {"header only, with its line break", header, {},
+     "City File read !0 / 10000000\n  lons:10...0\n  lats:10...0\n"},
+    {"empty file", "", {}, "City File read !0 / 10000000\n  lons:10...0\n  lats:10...0\n"},
+    {"CRLF line ends", "h\r\n1;A;100;01;0.1;0.8;10;1\r\n2;B;200;02;0.2;0.9;20;1\r\n",
+     {{0.1f, 0.8f}, {0.2f, 0.9f}},
+     "City File read !2 / 10000000\n  lons:0.1...0.2\n  lats:0.8...0.9\n"},
+    {"ten fields: the last two land in field 8 and are ignored",
+     header + "1;A;100;01;0.1;0.8;10;1;x;y\n",
+     {{0.1f, 0.8f}},
+     "City File read !1 / 10000000\n  lons:0.1...0.1\n  lats:0.8...0.8\n"},
+    {"line break inside a text field is an ordinary character",
+     header + "1;two\nlines;100;01;0.1;0.8;10;1\n",
+     {{0.1f, 0.8f}},
+     "City File read !1 / 10000000\n  lons:0.1...0.1\n  lats:0.8...0.8\n"},
+    {"all coordinates negative: the maxima stay 0",
+     header + "1;A;100;01;-0.5;-0.25;10;1\n2;B;100;01;-0.1;-0.75;10;1\n",
+     {{-0.5f, -0.25f}, {-0.1f, -0.75f}},
+     "City File read !2 / 10000000\n  lons:-0.5...0\n  lats:-0.75...0\n"},
+    {"repeated position: both rows are sites",
+     header + "1;A;100;01;0.1;0.8;10;1\n2;B;300;02;0.1;0.8;30;1\n",
+     {{0.1f, 0.8f}, {0.1f, 0.8f}},
+     "City File read !2 / 10000000\n  lons:0.1...0.1\n  lats:0.8...0.8\n"},
+    {"small numbers print in scientific notation",
+     header + "1;A;100;01;0.00001;0.0523598776;10;1\n",
+     {{0.00001f, 0.0523598776f}},
+     "City File read !1 / 10000000\n  lons:1e-05...1e-05\n  lats:0.0523599...0.0523599\n"},
+};
+
+TEST_F(CityTable, ReadsRowsAndPrintsSummary) {
+  for (const ReadCase& c : readCases) {
+    SCOPED_TRACE(c.what);
+    resetSceneState();
+    const Table t = readTable(c.content);
+    ASSERT_EQ(t.sites.size(), c.sites.size());
+    for (std::size_t i = 0; i < c.sites.size(); ++i) {
+      EXPECT_EQ(t.sites[i], c.sites[i]) << "site " << i;
+    }
+    EXPECT_EQ(t.out, c.summary);
+    EXPECT_EQ(altitudes.size(), infos2.size());
+  }
+}
+
+TEST_F(CityTable, MissingFileGivesNoTown) {
+  const std::string folder = makeTempFolder();
+  Table t;
+  t.out = runIn(folder, [&] {
+    readCityTable("villes.csv", t.sites, t.lonMin, t.lonMax, t.latMin, t.latMax);
+  });
+  EXPECT_TRUE(t.sites.empty());
+  EXPECT_EQ(t.out, "City File read !0 / 10000000\n  lons:10...0\n  lats:10...0\n");
+  EXPECT_EQ(t.lonMin, 10.0f);
+  EXPECT_EQ(t.latMax, 0.0f);
+}
+
+TEST_F(CityTable, AltitudeAndColourArithmetic) {
+  readTable(header + "1;A;1000;01;0.1;0.8;3;2\n2;B;7;02;0.3;0.7;1;3\n");
+  // A / 20000 and (n / d) / 200: the float quotient widened, divided in double.
+  EXPECT_EQ(bitsOf(altitudes[cv::Point2f(0.1f, 0.8f)]), bitsOf(0.05f));
+  EXPECT_EQ(bitsOf(infos2[cv::Point2f(0.1f, 0.8f)]), bitsOf(0.0075f));
+  const float third = 1.0f / 3.0f;
+  EXPECT_EQ(bitsOf(infos2[cv::Point2f(0.3f, 0.7f)]),
+            bitsOf(static_cast<float>(static_cast<double>(third) / 200.0)));
+  EXPECT_EQ(bitsOf(altitudes[cv::Point2f(0.3f, 0.7f)]),
+            bitsOf(static_cast<float>(7.0 / 20000.0)));
+}
+
+TEST_F(CityTable, LaterRowWinsAtARepeatedPosition) {
+  readTable(header + "1;A;100;01;0.1;0.8;10;1\n2;B;300;02;0.1;0.8;30;1\n");
+  EXPECT_EQ(altitudes.size(), 1u);
+  EXPECT_EQ(altitudes[cv::Point2f(0.1f, 0.8f)], static_cast<float>(300.0 / 20000.0));
+  EXPECT_EQ(infos2[cv::Point2f(0.1f, 0.8f)], static_cast<float>(30.0 / 200.0));
+}
+
+TEST_F(CityTable, IntegerFieldTakesTheLongestDecimalPrefix) {
+  struct Case {
+    const char* text;
+    int n;
+  };
+  const Case cases[] = {{"0x1F", 0}, {" 42", 42}, {"012", 12}, {"7 people", 7}, {"-3", -3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    resetSceneState();
+    readTable(header + "1;A;0;01;0.1;0.8;" + c.text + ";1\n");
+    EXPECT_EQ(infos2[cv::Point2f(0.1f, 0.8f)],
+              static_cast<float>(static_cast<double>(static_cast<float>(c.n)) / 200.0));
+  }
+}
+
+TEST_F(CityTable, ZeroDenominatorStoresInfinityOrNan) {
+  readTable(header + "1;A;0;01;0.1;0.8;5;0\n2;B;0;01;0.2;0.8;0;0\n");
+  EXPECT_TRUE(std::isinf(infos2[cv::Point2f(0.1f, 0.8f)]));
+  EXPECT_TRUE(std::isnan(infos2[cv::Point2f(0.2f, 0.8f)]));
+}
+
+struct MalformedCase {
+  const char* what;
+  std::string rows;     // after the header
+  std::string message;  // the whole text of the error
+  std::size_t storedBefore;
+};
+
+const std::vector<MalformedCase> malformedCases = {
+    {"text in a coordinate", "1;A;100;01;0.1;0.8;10;1\n2;B;100;01;0.1;abc;10;1\n",
+     "villes.csv: row 2, field 6: no number in \"abc\"", 1},
+    {"empty altitude", "1;A;;01;0.1;0.8;10;1\n", "villes.csv: row 1, field 3: no number in \"\"",
+     0},
+    {"integer out of range", "1;A;1;01;0.1;0.8;99999999999;1\n",
+     "villes.csv: row 1, field 7: number out of range in \"99999999999\"", 0},
+    {"float out of range", "1;A;1;01;0.1;0.8;1;1e40\n",
+     "villes.csv: row 1, field 8: number out of range in \"1e40\"", 0},
+    {"NaN longitude", "1;A;1;01;nan;0.8;1;1\n",
+     "villes.csv: row 1, field 5: not a finite number in \"nan\"", 0},
+    {"infinite latitude", "1;A;1;01;0.1;-inf;1;1\n",
+     "villes.csv: row 1, field 6: not a finite number in \"-inf\"", 0},
+    {"last row cut short", "1;A;100;01;0.1;0.8;10;1\n2;B;100;01;0.2",
+     "villes.csv: row 2, field 6: row cut short by the end of the file", 1},
+    {"field 8 missing at the end", "1;A;100;01;0.1;0.8;10;",
+     "villes.csv: row 1, field 8: row cut short by the end of the file", 0},
+    {"row with too few fields takes the next line's",
+     "1;A;100;01;0.1;0.8\n2;B;100;01;0.2;0.9;10;1\n",
+     "villes.csv: row 1, field 7: no number in \"B\"", 0},
+    {"control characters are escaped and long texts cut",
+     "1;A;1;01;0.1;\t" + std::string(100, 'z') + ";1;1\n",
+     "villes.csv: row 1, field 6: no number in \"\\t" + std::string(39, 'z') + "...\"", 0},
+};
+
+TEST_F(CityTable, MalformedInputStopsWithOneLine) {
+  for (const MalformedCase& c : malformedCases) {
+    SCOPED_TRACE(c.what);
+    resetSceneState();
+    const std::string folder = makeTempFolder();
+    writeFile(folder, "villes.csv", header + c.rows);
+    std::vector<cv::Point2f> sites;
+    float lonMin, lonMax, latMin, latMax;
+    std::string out;
+    try {
+      out = runIn(folder, [&] { readCityTable("villes.csv", sites, lonMin, lonMax, latMin, latMax); });
+      ADD_FAILURE() << "no error; printed: " << out;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_EQ(sites.size(), c.storedBefore);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+"""End-to-end start-up of the real viewer: the exact progress lines for a
+small map, the two ways the frame loop ends, and the failures that must stop
+it with one line on standard error and status 255."""
+
+import os
+import subprocess
+import unittest
+
+from viewer_harness import (Viewer, make_run_folder, is_sea, EXIT_TIMEOUT)
+
+ALPS_OUTPUT = """OpenGL and window initialized 
+readData 
+City File read !6 / 10000000
+  lons:0.0841...0.1196
+  lats:0.7743...0.8027
+Border File read !5
+  lons:0.0785398...0.1309 among 11 / 10000000
+  lats:0.767945...0.811578 among 11 / 10000000
+WARNING: 100,100 is identical to 100,100
+  point normalization and duplicate removal done. 
+  facets&centers list: 11 % 11
+allocate arrays  => 2268
+Compiling shader : SimpleVertexShader54.vertexshader
+Compiling shader : SimpleFragmentShader54.fragmentshader
+Linking program
+"""
+
+GLFW_FAILURE = "Failed to initialize GLFW\n"
+WINDOW_FAILURE = ("Failed to open GLFW window. If you have an Intel GPU, they are not 3.3 "
+                  "compatible. Try the 2.1 version of the tutorials.\n")
+
+
+class FrameLoop(unittest.TestCase):
+
+    def test_escape_ends_with_status_0_after_the_exact_progress_lines(self):
+        viewer = Viewer(make_run_folder("alps"))
+        viewer.wait_window()
+        viewer.key("Escape")
+        self.assertEqual(viewer.wait_exit(), 0)
+        self.assertEqual(viewer.stdout(), ALPS_OUTPUT)
+        self.assertEqual(viewer.stderr(), "")
+
+    def test_close_request_ends_with_status_0(self):
+        viewer = Viewer(make_run_folder("alps"))
+        viewer.wait_window()
+        viewer.request_close()
+        self.assertEqual(viewer.wait_exit(), 0)
+
+    def test_first_frame_is_drawn_and_shown(self):
+        viewer = Viewer(make_run_folder("alps"))
+        viewer.wait_window()
+        try:
+            # The picture shows once a frame has been swapped; poll, bounded.
+            for _ in range(100):
+                if viewer.screenshot().fraction(is_sea) > 0.2:
+                    break
+            else:
+                self.fail("no frame with the sea in it was shown")
+        finally:
+            viewer.key("Escape")
+            self.assertEqual(viewer.wait_exit(), 0)
+
+
+class StartUpFailures(unittest.TestCase):
+
+    def test_no_display_fails_glfw(self):
+        viewer = Viewer(make_run_folder("alps"), env={"DISPLAY": None, "WAYLAND_DISPLAY": None})
+        self.assertEqual(viewer.wait_exit(), 255)
+        self.assertEqual(viewer.stderr(), GLFW_FAILURE)
+        self.assertEqual(viewer.stdout(), "")
+
+    def test_server_without_glx_fails_the_window_before_any_data_file(self):
+        folder = make_run_folder()
+        # A viewer that opened either file would block on the empty pipe.
+        os.mkfifo(os.path.join(folder, "villes.csv"))
+        os.mkfifo(os.path.join(folder, "fra.geo.json"))
+        server = subprocess.Popen(
+            ["Xvfb", "-displayfd", "1", "-extension", "GLX", "-nolisten", "tcp"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        try:
+            display = server.stdout.readline().decode().strip()
+            self.assertTrue(display.isdigit(), "Xvfb gave no display number")
+            viewer = Viewer(folder, env={"DISPLAY": ":" + display})
+            self.assertEqual(viewer.wait_exit(), 255)
+            self.assertEqual(viewer.stderr(), WINDOW_FAILURE)
+            self.assertEqual(viewer.stdout(), "")
+        finally:
+            server.stdout.close()
+            server.kill()
+            server.wait(timeout=EXIT_TIMEOUT)
+
+    def test_bad_data_stops_with_its_message(self):
+        header = "id;name;altitude;dept;lon;lat;population;scale\n"
+        cases = [
+            ("malformed town row",
+             {"villes.csv": header + "1;A;100;01;0.1;0.8;10;1\n2;B;100;01;0.2;abc;10;1\n"},
+             "villes.csv: row 2, field 6: no number in \"abc\"\n"),
+        ]
+        for what, files, message in cases:
+            with self.subTest(what):
+                viewer = Viewer(make_run_folder(files=files))
+                self.assertEqual(viewer.wait_exit(), 255)
+                self.assertEqual(viewer.stderr(), message)
+                self.assertNotIn("Linking program", viewer.stdout())
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,34 @@
+// Helpers shared by the unit tests: the scene state reset between tests,
+// standard output captured while a stretch of the data preparation runs, and
+// data files written from strings into a fresh folder.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <opencv2/core/types.hpp>
+
+// Empties the maps and the tessellation, frees the vertex arrays, sets sss to 0.
+void resetSceneState();
+
+// Runs `body` with std::cout going to a string, and returns that string.
+std::string captureStdout(const std::function<void()>& body);
+
+// A new empty folder under the system's temporary folder.
+std::string makeTempFolder();
+
+// Writes `content` to `folder`/`name` byte for byte, and returns the path.
+std::string writeFile(const std::string& folder, const std::string& name,
+                      const std::string& content);
+
+// Runs `body` with `folder` as the working directory (restored afterwards)
+// and std::cout captured; returns the output. Exceptions pass through.
+std::string runIn(const std::string& folder, const std::function<void()>& body);
+
+// runIn(folder, readData).
+std::string readDataIn(const std::string& folder);
+
+// The bytes of a float, for bit-for-bit comparisons.
+uint32_t bitsOf(float value);
