@@ -95,6 +95,15 @@ class StartUpFailures(unittest.TestCase):
             ("malformed town row",
              {"villes.csv": header + "1;A;100;01;0.1;0.8;10;1\n2;B;100;01;0.2;abc;10;1\n"},
              "villes.csv: row 2, field 6: no number in \"abc\"\n"),
+            ("malformed border position",
+             {"villes.csv": header + "1;A;100;01;0.1;0.8;10;1\n",
+              "fra.geo.json": '{"features":[{"coordinates":[[[[1,2],[3,]]]]}]}'},
+             "fra.geo.json: position 2: no number in latitude \"\"\n"),
+            ("neither file gives a position", {},
+             "no site: neither villes.csv nor fra.geo.json gave a position\n"),
+            ("all sites on one longitude",
+             {"villes.csv": header + "1;A;100;01;0.1;0.8;10;1\n2;B;100;01;0.1;0.9;10;1\n"},
+             "the bounding box of the sites has zero width: lons 0.1...0.1\n"),
         ]
         for what, files, message in cases:
             with self.subTest(what):

@@ -70,8 +70,8 @@ class Viewer:
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if self.process.poll() is not None:
-                raise AssertionError("the viewer ended before its window showed: "
-                                     + self.stderr())
+                raise AssertionError("the viewer ended before its window showed: %s(%s)"
+                                     % (self.stderr(), x_server_state()))
             found = subprocess.run(
                 ["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid),
                  "--name", "^Main 54$"], capture_output=True, text=True, timeout=10)
@@ -120,6 +120,14 @@ class Viewer:
     def stderr(self):
         with open(self.err_path, encoding="utf-8", errors="replace") as f:
             return f.read()
+
+
+def x_server_state():
+    """Whether the X server named by DISPLAY answers, for failure messages."""
+    probe = subprocess.run(["xdpyinfo"], capture_output=True, text=True, timeout=10)
+    return "X server %s %s" % (os.environ.get("DISPLAY"),
+                               "answers" if probe.returncode == 0 else
+                               "does not answer: " + probe.stderr.strip())
 
 
 class Picture:
