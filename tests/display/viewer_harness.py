@@ -12,6 +12,7 @@ import time
 VIEWER = os.environ["RELIEF_VIEWER"]
 SHADERS = os.environ["RELIEF_SHADERS"]
 FIXTURES = os.environ["RELIEF_FIXTURES"]
+DATA = os.environ["RELIEF_DATA"]
 CLOSE_REQUEST = os.environ.get("RELIEF_CLOSE_REQUEST", "")
 
 VERTEX_SHADER = "SimpleVertexShader54.vertexshader"
@@ -27,22 +28,31 @@ atexit.register(lambda: [shutil.rmtree(f, ignore_errors=True) for f in _made_fol
 
 def make_run_folder(fixture=None, files=None, shaders=True):
     """A fresh folder (removed when the tests end) holding the fixture
-    folder's files, then `files` (name -> bytes or str), then the two shader
-    files."""
+    folder's files and the two shader files, then `files` (name -> bytes or
+    str), which may replace any of them."""
     folder = tempfile.mkdtemp(prefix="relief-e2e-")
     _made_folders.append(folder)
     if fixture is not None:
         source = os.path.join(FIXTURES, fixture)
         for name in os.listdir(source):
             shutil.copy(os.path.join(source, name), folder)
+    if shaders:
+        for name in (VERTEX_SHADER, FRAGMENT_SHADER):
+            shutil.copy(os.path.join(SHADERS, name), folder)
     for name, content in (files or {}).items():
         mode = "wb" if isinstance(content, bytes) else "w"
         with open(os.path.join(folder, name), mode) as f:
             f.write(content)
-    if shaders:
-        for name in (VERTEX_SHADER, FRAGMENT_SHADER):
-            shutil.copy(os.path.join(SHADERS, name), folder)
     return folder
+
+
+def DATA_FILES():
+    """The shipped data files, name -> bytes."""
+    files = {}
+    for name in ("villes.csv", "fra.geo.json"):
+        with open(os.path.join(DATA, name), "rb") as f:
+            files[name] = f.read()
+    return files
 
 
 class Viewer:
@@ -50,6 +60,7 @@ class Viewer:
     pipe never blocks it."""
 
     def __init__(self, folder, env=None, stdin=b""):
+        """stdin: bytes written and closed at once, or None to keep it open."""
         self.folder = folder
         self.out_path = os.path.join(folder, "stdout.txt")
         self.err_path = os.path.join(folder, "stderr.txt")
@@ -61,9 +72,27 @@ class Viewer:
         with open(self.out_path, "wb") as out, open(self.err_path, "wb") as err:
             self.process = subprocess.Popen([VIEWER], cwd=folder, env=run_env,
                                             stdin=subprocess.PIPE, stdout=out, stderr=err)
-        self.process.stdin.write(stdin)
-        self.process.stdin.close()
+        if stdin is not None:
+            self.write_stdin(stdin)
         self.window = None
+
+    def write_stdin(self, data):
+        self.process.stdin.write(data)
+        self.process.stdin.close()
+
+    def wait_reading_stdin(self, timeout=WINDOW_TIMEOUT):
+        """Waits until the viewer blocks in a read of its standard input."""
+        deadline = time.monotonic() + timeout
+        path = "/proc/%d/syscall" % self.process.pid
+        while time.monotonic() < deadline:
+            with open(path) as f:
+                fields = f.read().split()
+            if fields[:2] == ["0", "0x0"]:  # read(0, ...)
+                return
+            if self.process.poll() is not None:
+                raise AssertionError("the viewer ended instead of reading its input")
+            time.sleep(0.05)
+        raise AssertionError("the viewer never waited on its input")
 
     def wait_window(self, timeout=WINDOW_TIMEOUT):
         """Waits until the viewer's window is mapped; returns its id."""
@@ -173,3 +202,4 @@ def is_sea(r, g, b):
 
 def is_relief(r, g, b):
     return not is_sea(r, g, b) and max(r, g, b) > 30
+

@@ -1,0 +1,101 @@
+// Guards the camera arithmetic: the first frame's elevation and eye point,
+// the fixed model matrix, the view that looks from the eye toward the target,
+// the aspect ratio kept through a zero-sized window, and the key steps with
+// their float-double-float rounding.
+#include <cmath>
+#include <limits>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+#include "display/camera.h"
+#include "support/scene_test_support.h"
+
+namespace {
+
+TEST(Camera, FirstFrame) {
+  EXPECT_EQ(bitsOf(startAzimuth), bitsOf(-1.5707963705062866f));
+  EXPECT_EQ(bitsOf(cameraElevation(startAzimuth)), bitsOf(0.9487989544868469f));
+  const glm::vec3 eye = eyePoint(startAzimuth, cameraElevation(startAzimuth));
+  EXPECT_NEAR(eye.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(eye.y, -0.58266f, 1e-5f);
+  EXPECT_NEAR(eye.z, 0.81272f, 1e-5f);
+  EXPECT_NEAR(glm::length(eye), 1.0f, 1e-6f) << "the eye stays on the unit sphere";
+}
+
+TEST(Camera, ElevationFollowsTheAzimuth) {
+  EXPECT_EQ(cameraElevation(0.0f), static_cast<float>(pi / 7));
+  for (float theta = -7.0f; theta < 7.0f; theta += 0.37f) {
+    const float phi = cameraElevation(theta);
+    EXPECT_GE(phi, static_cast<float>(pi / 7));
+    EXPECT_LE(phi, static_cast<float>(pi / 7 + 0.5));
+  }
+}
+
+TEST(Camera, ModelMatrixScalesTheMapAroundItsCentre) {
+  const glm::mat4 m = modelMatrix();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(m[i][i], 1.9f);
+  EXPECT_EQ(m[3][0], -0.95f);
+  EXPECT_EQ(m[3][1], -0.95f);
+  EXPECT_EQ(m[3][2], 0.0f);
+  EXPECT_EQ(m[3][3], 1.0f);
+  const glm::vec4 centre = m * glm::vec4(0.5f, 0.5f, 0.0f, 1.0f);
+  EXPECT_NEAR(glm::length(glm::vec3(centre)), 0.0f, 1e-6f);
+}
+
+TEST(Camera, ViewPutsTheEyeAtTheOriginLookingAtTheTarget) {
+  for (float theta : {startAzimuth, 0.0f, 1.0f, 2.5f}) {
+    SCOPED_TRACE(theta);
+    const float phi = cameraElevation(theta);
+    const glm::mat4 view = viewMatrix(theta, phi);
+    const glm::vec4 eye = view * glm::vec4(eyePoint(theta, phi), 1.0f);
+    EXPECT_NEAR(glm::length(glm::vec3(eye)), 0.0f, 1e-6f);
+    const glm::vec4 target = view * glm::vec4(0.0f, -0.1f, -0.05f, 1.0f);
+    EXPECT_NEAR(target.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(target.y, 0.0f, 1e-6f);
+    EXPECT_LT(target.z, 0.0f) << "the target lies ahead";
+    // World up (+z) points up on the screen.
+    const glm::vec4 up = view * glm::vec4(0.0f, 0.0f, 1.0f, 0.0f);
+    EXPECT_GT(up.y, 0.0f);
+  }
+}
+
+TEST(Camera, ProjectionOf66DegreesKeepsTheLastValidAspect) {
+  float aspect = startAspect;
+  EXPECT_EQ(aspectRatio(2560, 1600, aspect), 1.6f);
+  EXPECT_EQ(aspectRatio(1000, 500, aspect), 2.0f);
+  EXPECT_EQ(aspectRatio(0, 0, aspect), 2.0f) << "a minimised window keeps the last ratio";
+  EXPECT_EQ(aspectRatio(800, 0, aspect), 2.0f);
+  EXPECT_EQ(aspectRatio(0, 600, aspect), 2.0f);
+  const glm::mat4 p = projectionMatrix(2.0f);
+  EXPECT_NEAR(p[1][1], 1.0f / std::tan(glm::radians(33.0f)), 1e-6f);
+  EXPECT_NEAR(p[0][0], p[1][1] / 2.0f, 1e-6f);
+  // Near 0.1 maps to depth -1, far 4.0 to +1.
+  const glm::vec4 nearPoint = p * glm::vec4(0, 0, -0.1f, 1);
+  const glm::vec4 farPoint = p * glm::vec4(0, 0, -4.0f, 1);
+  EXPECT_NEAR(nearPoint.z / nearPoint.w, -1.0f, 1e-5f);
+  EXPECT_NEAR(farPoint.z / farPoint.w, 1.0f, 1e-5f);
+}
+
+TEST(Keys, ScaleStepsRoundThroughDouble) {
+  EXPECT_EQ(scaledBy(scaledBy(1.0f, 1.5), 0.75), 1.125f) << "Up then Down";
+  EXPECT_EQ(scaledBy(scaledBy(1.0f, 0.75), 1.5), 1.125f) << "Down then Up";
+  float height = 1.0f;
+  int frames = 0;
+  while (std::isfinite(height)) {
+    height = scaledBy(height, 1.5);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 219) << "Up held overflows to infinity after 219 frames";
+  EXPECT_EQ(height, std::numeric_limits<float>::infinity());
+}
+
+TEST(Keys, TurnAddsDangleInDouble) {
+  const float once = turned(startAzimuth);
+  EXPECT_EQ(bitsOf(once), bitsOf(static_cast<float>(-1.5707963705062866 + pi / 1024)));
+  float theta = 0.0f;
+  for (int i = 0; i < 2048; ++i) theta = turned(theta);
+  EXPECT_NEAR(theta, 2 * pi, 1e-4) << "2048 frames make a full turn";
+}
+
+}  // namespace
