@@ -6,7 +6,9 @@
 start_xvfb() {
   local fifo_dir
   fifo_dir=$(mktemp -d)
-  Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp "$@" 3>"$fifo_dir/display" \
+  # -noreset: the server would otherwise reset whenever its last client leaves
+  # and refuse a client that connects during the reset.
+  Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp -noreset "$@" 3>"$fifo_dir/display" \
     >"$fifo_dir/log" 2>&1 &
   XVFB_PID=$!
   trap 'kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true' EXIT

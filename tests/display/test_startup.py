@@ -75,7 +75,7 @@ class StartUpFailures(unittest.TestCase):
         os.mkfifo(os.path.join(folder, "villes.csv"))
         os.mkfifo(os.path.join(folder, "fra.geo.json"))
         server = subprocess.Popen(
-            ["Xvfb", "-displayfd", "1", "-extension", "GLX", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", "1", "-extension", "GLX", "-nolisten", "tcp", "-noreset"],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         try:
             display = server.stdout.readline().decode().strip()
