@@ -19,6 +19,16 @@ float* allocateArray(int64_t bytes, const char* name) {
   return static_cast<float*>(block);
 }
 
+// OpenCV's message ends with a line break (and may hold more): the start-up
+// failure is one line, so breaks become spaces and trailing white space goes.
+std::string oneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
 }  // namespace
 
 void buildTessellation(cv::Subdiv2D& subdiv, const std::vector<cv::Point2f>& normSites) {
@@ -26,7 +36,7 @@ void buildTessellation(cv::Subdiv2D& subdiv, const std::vector<cv::Point2f>& nor
     for (const cv::Point2f& p : normSites) subdiv.insert(p);
     subdiv.getVoronoiFacetList(std::vector<int>(), facets, centers);
   } catch (const cv::Exception& e) {
-    throw std::runtime_error("the Voronoi tessellation failed: " + e.msg);
+    throw std::runtime_error("the Voronoi tessellation failed: " + oneLine(e.msg));
   }
   std::cout << "  facets&centers list: " << facets.size() << " % " << centers.size() << std::endl;
 

@@ -203,3 +203,50 @@ def is_sea(r, g, b):
 def is_relief(r, g, b):
     return not is_sea(r, g, b) and max(r, g, b) > 30
 
+
+# Frame counting: the helper library named by RELIEF_FRAME_COUNTER, preloaded
+# into the viewer, writes the number of frames shown to a file after each one.
+FRAME_COUNTER = os.environ.get("RELIEF_FRAME_COUNTER", "")
+FRAMES_FILE = "frames.txt"
+
+
+def counting_frames(folder):
+    """The environment for a Viewer in `folder` whose frames are counted."""
+    assert FRAME_COUNTER, "RELIEF_FRAME_COUNTER names no helper library"
+    return {"LD_PRELOAD": FRAME_COUNTER, "RELIEF_FRAME_COUNT": os.path.join(folder, FRAMES_FILE)}
+
+
+def frames_shown(viewer):
+    """The frames a counting viewer has shown so far (0 before the first)."""
+    try:
+        with open(os.path.join(viewer.folder, FRAMES_FILE)) as f:
+            text = f.read().strip()
+    except FileNotFoundError:
+        return 0
+    return int(text) if text.isdigit() else 0
+
+
+def wait_frames(viewer, count, timeout):
+    """Waits until a counting viewer has shown `count` frames in all; returns
+    the number shown."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        shown = frames_shown(viewer)
+        if shown >= count:
+            return shown
+        if viewer.process.poll() is not None:
+            raise AssertionError("the viewer ended after %d frames: %s"
+                                 % (shown, viewer.stderr()))
+        time.sleep(0.05)
+    raise AssertionError("only %d of %d frames within %d s"
+                         % (frames_shown(viewer), count, timeout))
+
+
+def key_down(viewer, name):
+    """Presses a key of the viewer's window and leaves it down."""
+    subprocess.run(["xdotool", "keydown", "--window", viewer.window, name], check=True,
+                   timeout=10)
+
+
+def key_up(viewer, name):
+    subprocess.run(["xdotool", "keyup", "--window", viewer.window, name], check=True, timeout=10)

@@ -1,0 +1,141 @@
+// Guards the mesh builder against scales far past float range. A held arrow
+// key multiplies heightScale (Up) or colorScale (Right) by 1.5 every frame,
+// so either reaches infinity after a few hundred frames, and Down or Left
+// bring it to 0 through the subnormals. Heights, greys and normals may then
+// be infinite or NaN, but every rebuild must write the same triangles into
+// the same blocks: x and y of every vertex and the whole sea quad as at scale
+// 1, the tessellation and the maps untouched.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "data/scene_state.h"
+#include "display/camera.h"
+#include "mesh/relief_mesh.h"
+#include "support/scene_test_support.h"
+
+namespace {
+
+constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float biggest = std::numeric_limits<float>::max();
+
+class ScaleOverflow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetSceneState();
+    readDataIn(std::string(RELIEF_FIXTURES) + "/alps");
+    updateRepr(1.0f, 1.0f);
+    bytes = sss;
+    positions = g_vertex_buffer_data;
+    colours = g_vertex_color_data;
+    normals = g_vertex_normal_data;
+    cells = facets.size();
+    heightEntries = altitudes.size();
+    colourEntries = infos2.size();
+    startPositions = copy(g_vertex_buffer_data);
+    startColours = copy(g_vertex_color_data);
+    startNormals = copy(g_vertex_normal_data);
+  }
+  void TearDown() override { resetSceneState(); }
+
+  std::vector<float> copy(const float* array) const {
+    return std::vector<float>(array, array + sss / 4);
+  }
+  int64_t seaStart() const { return sss / 4 - 36; }  // index of the sea quad's first float
+
+  // What every rebuild must leave as the first one did.
+  void expectSameLayout() {
+    ASSERT_EQ(sss, bytes);
+    ASSERT_EQ(g_vertex_buffer_data, positions);
+    ASSERT_EQ(g_vertex_color_data, colours);
+    ASSERT_EQ(g_vertex_normal_data, normals);
+    ASSERT_EQ(facets.size(), cells);
+    EXPECT_EQ(altitudes.size(), heightEntries) << "no new map entry";
+    EXPECT_EQ(infos2.size(), colourEntries) << "no new map entry";
+    for (int64_t i = 0; i < sss / 4; i += 3) {
+      // x and y of every vertex do not depend on the scales.
+      ASSERT_EQ(bitsOf(g_vertex_buffer_data[i]), bitsOf(startPositions[i])) << "float " << i;
+      ASSERT_EQ(bitsOf(g_vertex_buffer_data[i + 1]), bitsOf(startPositions[i + 1]))
+          << "float " << i + 1;
+    }
+    for (int64_t i = seaStart(); i < sss / 4; ++i) {
+      ASSERT_EQ(bitsOf(g_vertex_buffer_data[i]), bitsOf(startPositions[i])) << "sea float " << i;
+      ASSERT_EQ(bitsOf(g_vertex_color_data[i]), bitsOf(startColours[i])) << "sea float " << i;
+      ASSERT_EQ(bitsOf(g_vertex_normal_data[i]), bitsOf(startNormals[i])) << "sea float " << i;
+    }
+  }
+
+  // How many heights (z of the relief's vertices) are not finite.
+  int64_t unboundedHeights() const {
+    int64_t count = 0;
+    for (int64_t i = 2; i < seaStart(); i += 3) {
+      if (!std::isfinite(g_vertex_buffer_data[i])) ++count;
+    }
+    return count;
+  }
+
+  int64_t bytes = 0;
+  const float* positions = nullptr;
+  const float* colours = nullptr;
+  const float* normals = nullptr;
+  std::size_t cells = 0, heightEntries = 0, colourEntries = 0;
+  std::vector<float> startPositions, startColours, startNormals;
+};
+
+TEST_F(ScaleOverflow, ExtremeScalesKeepTheLayout) {
+  struct Case {
+    const char* what;
+    float heightScale, colorScale;
+    bool heightsUnbounded;  // some height is infinite or NaN
+  };
+  const float tiny = std::numeric_limits<float>::denorm_min();
+  const Case cases[] = {
+      {"infinite heights", inf, 1.0f, true},
+      {"infinite greys", 1.0f, inf, false},
+      {"both infinite", inf, inf, true},
+      {"the largest float: finite heights, overflowing normals", biggest, biggest, false},
+      {"the smallest subnormal", tiny, tiny, false},
+      {"zero", 0.0f, 0.0f, false},
+      {"back to 1", 1.0f, 1.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    updateRepr(c.heightScale, c.colorScale);
+    expectSameLayout();
+    EXPECT_EQ(unboundedHeights() > 0, c.heightsUnbounded);
+  }
+  // Back at scale 1 every array holds the first build again.
+  EXPECT_EQ(std::memcmp(g_vertex_buffer_data, startPositions.data(), sss), 0);
+  EXPECT_EQ(std::memcmp(g_vertex_color_data, startColours.data(), sss), 0);
+}
+
+TEST_F(ScaleOverflow, UpHeldUntilInfinityThenDownHeld) {
+  // The key step's arithmetic, one rebuild per frame as in the frame loop.
+  float heightScale = 1.0f;
+  int frames = 0;
+  while (!std::isinf(heightScale) && frames < 1000) {
+    heightScale = scaledBy(heightScale, 1.5);
+    updateRepr(heightScale, 1.0f);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 219) << "frames of Up from 1 to infinity";
+  expectSameLayout();
+  EXPECT_GT(unboundedHeights(), 0);
+  for (int i = 0; i < 50; ++i) {
+    heightScale = scaledBy(heightScale, 1.5);
+    updateRepr(heightScale, 1.0f);
+  }
+  EXPECT_TRUE(std::isinf(heightScale)) << "infinity stays";
+  expectSameLayout();
+  // Down never brings infinity back: inf * 0.75 is inf.
+  heightScale = scaledBy(heightScale, 0.75);
+  updateRepr(heightScale, 1.0f);
+  EXPECT_TRUE(std::isinf(heightScale));
+  expectSameLayout();
+}
+
+}  // namespace
