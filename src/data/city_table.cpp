@@ -1,5 +1,7 @@
 #include "data/city_table.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <limits>
@@ -7,7 +9,35 @@
 #include <string>
 
 #include "data/number_fields.h"
+#include "data/ordered_lookup.h"
 #include "data/scene_state.h"
+
+namespace {
+
+// A stored row's position and its two values.
+struct Town {
+  cv::Point2f position;
+  float height, colour;
+};
+
+// Stores the towns' values in `altitudes` and `infos2` as one store per row in
+// file order would, but in key order, so that consecutive stores walk the same
+// part of each map instead of jumping about it: rows at the same position keep
+// their order, so the later row's values win.
+void storeTowns(std::vector<Town>& towns) {
+  if (towns.empty()) return;
+  std::stable_sort(towns.begin(), towns.end(),
+                   [](const Town& a, const Town& b) { return a.position < b.position; });
+  auto height = altitudes.lower_bound(towns.front().position);
+  auto colour = infos2.lower_bound(towns.front().position);
+  for (const Town& town : towns) {
+    lookUpInOrder(altitudes, height, town.position).second = town.height;
+    lookUpInOrder(infos2, colour, town.position).second = town.colour;
+  }
+  towns.clear();
+}
+
+}  // namespace
 
 void readCityTable(const char* path, std::vector<cv::Point2f>& rawSites, float& lonMin,
                    float& lonMax, float& latMin, float& latMax) {
@@ -22,6 +52,7 @@ void readCityTable(const char* path, std::vector<cv::Point2f>& rawSites, float& 
   int64_t row = 0;  // 1-based data row, for messages
   int field = 0;    // 1-based field being read, for messages
   std::string text;
+  std::vector<Town> towns;  // stored rows, their values put in the maps at the end
 
   // Reads field `number` of the current row: the first seven end at ";", the
   // eighth at a line break or the end of the file.
@@ -59,15 +90,19 @@ void readCityTable(const char* path, std::vector<cv::Point2f>& rawSites, float& 
       if (y > latMax) latMax = y;
 
       const cv::Point2f p(x, y);
-      altitudes[p] = static_cast<float>(static_cast<double>(altitude) / 20000.0);
+      const float height = static_cast<float>(static_cast<double>(altitude) / 20000.0);
       const float ratio = static_cast<float>(numerator) / denominator;  // float division
-      infos2[p] = static_cast<float>(static_cast<double>(ratio) / 200.0);
+      const float colour = static_cast<float>(static_cast<double>(ratio) / 200.0);
+      towns.push_back({p, height, colour});
       rawSites.push_back(p);
     }
   } catch (const std::runtime_error& e) {
+    storeTowns(towns);  // the rows before the malformed one stay stored
     throw std::runtime_error(std::string(path) + ": row " + std::to_string(row) + ", field " +
                              std::to_string(field) + ": " + e.what());
   }
+
+  storeTowns(towns);
 
   std::cout << "City File read !" << rawSites.size() << " / " << maxCities << std::endl;
   std::cout << "  lons:" << lonMin << "..." << lonMax << std::endl;

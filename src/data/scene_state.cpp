@@ -18,15 +18,3 @@ float* g_vertex_normal_data = nullptr;
 int32_t uniform_proj = 0;
 int32_t uniform_view = 0;
 int32_t uniform_model = 0;
-
-namespace cv {
-bool operator<(const Point2f& a, const Point2f& b) {
-  if (a.x == b.x) return a.y < b.y;
-  return a.x < b.x;
-}
-}  // namespace cv
-
-bool sitesOrdered(const cv::Point2f& a, const cv::Point2f& b) {
-  if (a.y == b.y) return a.x < b.x;
-  return a.y < b.y;
-}

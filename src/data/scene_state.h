@@ -11,12 +11,18 @@
 namespace cv {
 // Key order of `altitudes` and `infos2`: x decides, y breaks ties. OpenCV orders
 // no points itself; defined here so the maps' default comparison finds it.
-bool operator<(const Point2f& a, const Point2f& b);
+inline bool operator<(const Point2f& a, const Point2f& b) {
+  if (a.x == b.x) return a.y < b.y;
+  return a.x < b.x;
+}
 }  // namespace cv
 
 // Sort order of the raw sites: y decides, x breaks ties (the reverse priority of
 // the key order).
-bool sitesOrdered(const cv::Point2f& a, const cv::Point2f& b);
+inline bool sitesOrdered(const cv::Point2f& a, const cv::Point2f& b) {
+  if (a.y == b.y) return a.x < b.x;
+  return a.y < b.y;
+}
 
 // --- Fixed model values ---------------------------------------------------
 extern float w;        // side of the square the sites are scaled into, and of the subdivision

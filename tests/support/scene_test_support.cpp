@@ -12,6 +12,7 @@
 
 #include "data/data_preparation.h"
 #include "data/scene_state.h"
+#include "mesh/relief_mesh.h"
 
 void resetSceneState() {
   altitudes.clear();
@@ -23,6 +24,7 @@ void resetSceneState() {
   std::free(g_vertex_normal_data);
   g_vertex_buffer_data = g_vertex_color_data = g_vertex_normal_data = nullptr;
   sss = 0;
+  forgetMeshNotes();  // the mesh builder's kept map entries are gone with the maps
 }
 
 std::string captureStdout(const std::function<void()>& body) {

@@ -10,7 +10,8 @@
 
 #include <opencv2/core/types.hpp>
 
-// Empties the maps and the tessellation, frees the vertex arrays, sets sss to 0.
+// Empties the maps and the tessellation, frees the vertex arrays, sets sss to 0,
+// and makes the mesh builder forget the map entries it kept.
 void resetSceneState();
 
 // Runs `body` with std::cout going to a string, and returns that string.
