@@ -180,6 +180,36 @@ void putTriangle(int64_t t, const glm::vec3& p0, const glm::vec3& p1, const glm:
   putVertex(normals + 6, normal);
 }
 
+// The tint of cell i, the same on every call: the generator seeded with the
+// cell's index, two draws.
+glm::vec3 cellTint(std::size_t i) {
+  std::srand(static_cast<unsigned int>(i));
+  const int r1 = std::rand() % 256;
+  const int r2 = std::rand() % 256;
+  return glm::vec3(tintChannel(r1), tintChannel(r2), tintChannel(0));
+}
+
+// Empties the notes, ready for `cornerCount` corners.
+void startNotes(std::size_t cornerCount) {
+  notes.ready = false;
+  notes.cells.clear();
+  notes.corners.clear();
+  notes.entries.clear();
+  notes.cells.reserve(facets.size());
+  notes.corners.reserve(cornerCount);
+}
+
+// Notes the scene state that the notes were taken from.
+void noteScene() {
+  notes.siteCount = centers.size();
+  notes.heightEntries = altitudes.size();
+  notes.colourEntries = infos2.size();
+  notes.bytes = sss;
+  notes.positions = g_vertex_buffer_data;
+  notes.colours = g_vertex_color_data;
+  notes.normals = g_vertex_normal_data;
+}
+
 // The rebuild as every call did it before notes were kept: per triangle the
 // four inserting lookups, per cell the generator seeded with its index. It
 // takes the notes on the way; a NaN key (whose lookups may land on different
@@ -190,10 +220,7 @@ int64_t fullRebuild(float heightScale, float colorScale, bool takeNotes) {
     int64_t t = 0;
     for (std::size_t i = 0; i < facets.size(); ++i) {
       const cv::Point2f site = centers[i];
-      std::srand(static_cast<unsigned int>(i));
-      const int r1 = std::rand() % 256;
-      const int r2 = std::rand() % 256;
-      const glm::vec3 tint(tintChannel(r1), tintChannel(r2), tintChannel(0));
+      const glm::vec3 tint = cellTint(i);
       const std::vector<cv::Point2f>& corners = facets[i];
       const std::size_t n = corners.size();
       for (std::size_t j = 0; j < n; ++j, ++t) {
@@ -209,28 +236,17 @@ int64_t fullRebuild(float heightScale, float colorScale, bool takeNotes) {
     return t;
   }
 
-  notes.ready = false;
-  notes.cells.clear();
-  notes.corners.clear();
-  notes.entries.clear();
   bool usable = true;
   std::vector<const Entry*> reads;  // the entries read, in the order of a rebuild from notes
   std::size_t cornerCount = 0;
   for (const std::vector<cv::Point2f>& cell : facets) cornerCount += cell.size();
-  notes.cells.reserve(facets.size());
-  notes.corners.reserve(cornerCount);
+  startNotes(cornerCount);
   reads.reserve(2 * facets.size() + cornerCount);
 
   int64_t t = 0;
   for (std::size_t i = 0; i < facets.size(); ++i) {
     const cv::Point2f site = centers[i];
-
-    // The cell's tint depends only on its index.
-    std::srand(static_cast<unsigned int>(i));
-    const int r1 = std::rand() % 256;
-    const int r2 = std::rand() % 256;
-    const glm::vec3 tint(tintChannel(r1), tintChannel(r2), tintChannel(0));
-
+    const glm::vec3 tint = cellTint(i);
     const std::vector<cv::Point2f>& corners = facets[i];
     const std::size_t n = corners.size();
     notes.cells.push_back({site, 0, 0, static_cast<uint32_t>(n), tint.x, tint.y});
@@ -263,13 +279,7 @@ int64_t fullRebuild(float heightScale, float colorScale, bool takeNotes) {
 
   notes.nanKeys = !usable;
   notes.ready = !usable || numberEntries(reads);
-  notes.siteCount = centers.size();
-  notes.heightEntries = altitudes.size();
-  notes.colourEntries = infos2.size();
-  notes.bytes = sss;
-  notes.positions = g_vertex_buffer_data;
-  notes.colours = g_vertex_color_data;
-  notes.normals = g_vertex_normal_data;
+  noteScene();
   return t;
 }
 
@@ -325,31 +335,16 @@ bool takeNotesInKeyOrder() {
   lookUp(heights, altitudes);
   lookUp(colours, infos2);
 
-  notes.ready = false;
   notes.nanKeys = false;
-  notes.cells.clear();
-  notes.corners.clear();
-  notes.entries.clear();
-  notes.cells.reserve(facets.size());
-  notes.corners.reserve(cornerCount);
+  startNotes(cornerCount);
   for (std::size_t i = 0; i < facets.size(); ++i) {
-    // The cell's tint depends only on its index.
-    std::srand(static_cast<unsigned int>(i));
-    const int r1 = std::rand() % 256;
-    const int r2 = std::rand() % 256;
+    const glm::vec3 tint = cellTint(i);
     const std::size_t n = facets[i].size();
-    notes.cells.push_back(
-        {centers[i], 0, 0, static_cast<uint32_t>(n), tintChannel(r1), tintChannel(r2)});
+    notes.cells.push_back({centers[i], 0, 0, static_cast<uint32_t>(n), tint.x, tint.y});
     for (const cv::Point2f& corner : facets[i]) notes.corners.push_back({corner, 0});
   }
   notes.ready = numberEntries(reads);
-  notes.siteCount = centers.size();
-  notes.heightEntries = altitudes.size();
-  notes.colourEntries = infos2.size();
-  notes.bytes = sss;
-  notes.positions = g_vertex_buffer_data;
-  notes.colours = g_vertex_color_data;
-  notes.normals = g_vertex_normal_data;
+  noteScene();
   return true;
 }
 

@@ -28,15 +28,7 @@ namespace {
 
 const float nan = std::numeric_limits<float>::quiet_NaN();
 
-using Entries = std::vector<std::tuple<uint32_t, uint32_t, uint32_t>>;
-
-Entries entriesOf(const std::map<cv::Point2f, float>& map) {
-  Entries entries;
-  for (const auto& [key, value] : map) {
-    entries.emplace_back(bitsOf(key.x), bitsOf(key.y), bitsOf(value));
-  }
-  return entries;
-}
+using Entries = MapEntries;
 
 struct Maps {
   Entries heights, colours;

@@ -87,15 +87,7 @@ void referenceRebuild(float heightScale, float colorScale) {
   }
 }
 
-using Entries = std::vector<std::tuple<uint32_t, uint32_t, uint32_t>>;
-
-Entries entriesOf(const std::map<cv::Point2f, float>& map) {
-  Entries entries;
-  for (const auto& [key, value] : map) {
-    entries.emplace_back(bitsOf(key.x), bitsOf(key.y), bitsOf(value));
-  }
-  return entries;
-}
+using Entries = MapEntries;
 
 struct Arrays {
   std::vector<float> positions, colours, normals;
@@ -274,14 +266,7 @@ TEST(RebuildEquivalence, ChangesBetweenCallsAreSeen) {
 std::function<void()> cellsOf(std::vector<std::vector<cv::Point2f>> cells,
                               std::vector<cv::Point2f> sites) {
   return [cells, sites] {
-    facets = cells;
-    centers = sites;
-    int64_t corners = 0;
-    for (const auto& cell : cells) corners += static_cast<int64_t>(cell.size());
-    sss = 36 * corners + 144;
-    g_vertex_buffer_data = static_cast<float*>(std::malloc(sss));
-    g_vertex_color_data = static_cast<float*>(std::malloc(sss));
-    g_vertex_normal_data = static_cast<float*>(std::malloc(sss));
+    const int64_t corners = installCells(cells, sites);
     for (int k = 0; k < 36; ++k) g_vertex_normal_data[9 * corners + k] = 0.5f;
     for (std::size_t i = 0; i < sites.size(); ++i) {
       altitudes[sites[i]] = 0.01f * static_cast<float>(i + 1);

@@ -42,14 +42,7 @@ class ReliefMesh : public ::testing::Test {
   // sea quad's upward normals.
   void useCells(const std::vector<std::vector<cv::Point2f>>& cells,
                 const std::vector<cv::Point2f>& sites) {
-    facets = cells;
-    centers = sites;
-    int64_t corners = 0;
-    for (const auto& cell : cells) corners += static_cast<int64_t>(cell.size());
-    sss = 36 * corners + 144;
-    g_vertex_buffer_data = static_cast<float*>(std::malloc(sss));
-    g_vertex_color_data = static_cast<float*>(std::malloc(sss));
-    g_vertex_normal_data = static_cast<float*>(std::malloc(sss));
+    const int64_t corners = installCells(cells, sites);
     std::memset(g_vertex_normal_data, 0x7f, sss);
     for (int v = 0; v < 12; ++v) {
       float* n = g_vertex_normal_data + 9 * corners + 3 * v;

@@ -91,6 +91,27 @@ std::string runIn(const std::string& folder, const std::function<void()>& body) 
 
 std::string readDataIn(const std::string& folder) { return runIn(folder, readData); }
 
+MapEntries entriesOf(const std::map<cv::Point2f, float>& map) {
+  MapEntries entries;
+  for (const auto& [key, value] : map) {
+    entries.emplace_back(bitsOf(key.x), bitsOf(key.y), bitsOf(value));
+  }
+  return entries;
+}
+
+int64_t installCells(const std::vector<std::vector<cv::Point2f>>& cells,
+                     const std::vector<cv::Point2f>& sites) {
+  facets = cells;
+  centers = sites;
+  int64_t corners = 0;
+  for (const auto& cell : cells) corners += static_cast<int64_t>(cell.size());
+  sss = 36 * corners + 144;
+  g_vertex_buffer_data = static_cast<float*>(std::malloc(sss));
+  g_vertex_color_data = static_cast<float*>(std::malloc(sss));
+  g_vertex_normal_data = static_cast<float*>(std::malloc(sss));
+  return corners;
+}
+
 uint32_t bitsOf(float value) {
   uint32_t bits;
   std::memcpy(&bits, &value, sizeof bits);

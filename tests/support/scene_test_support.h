@@ -5,10 +5,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
-#include <vector>
-
+#include <map>
 #include <opencv2/core/types.hpp>
+#include <string>
+#include <tuple>
+#include <vector>
 
 // Empties the maps and the tessellation, frees the vertex arrays, sets sss to 0,
 // and makes the mesh builder forget the map entries it kept.
@@ -33,3 +34,13 @@ std::string readDataIn(const std::string& folder);
 
 // The bytes of a float, for bit-for-bit comparisons.
 uint32_t bitsOf(float value);
+
+// A map's entries as the bits of key x, key y and value, in key order.
+using MapEntries = std::vector<std::tuple<uint32_t, uint32_t, uint32_t>>;
+MapEntries entriesOf(const std::map<cv::Point2f, float>& map);
+
+// Installs a hand-made tessellation, with the three arrays sized (sss) and
+// allocated as the data preparation does, not initialised; returns the
+// number of corners.
+int64_t installCells(const std::vector<std::vector<cv::Point2f>>& cells,
+                     const std::vector<cv::Point2f>& sites);
