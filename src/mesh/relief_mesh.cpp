@@ -216,32 +216,14 @@ void noteScene() {
 // entries from one lookup to the next) makes every rebuild a full one.
 // Returns the number of triangles written.
 int64_t fullRebuild(float heightScale, float colorScale, bool takeNotes) {
-  if (!takeNotes) {
-    int64_t t = 0;
-    for (std::size_t i = 0; i < facets.size(); ++i) {
-      const cv::Point2f site = centers[i];
-      const glm::vec3 tint = cellTint(i);
-      const std::vector<cv::Point2f>& corners = facets[i];
-      const std::size_t n = corners.size();
-      for (std::size_t j = 0; j < n; ++j, ++t) {
-        const cv::Point2f u = corners[j];
-        const cv::Point2f v = corners[(j + n - 1) % n];
-        const glm::vec3 p0(site.x / w, site.y / w, heightScale * altitudes[site]);
-        const glm::vec3 p1(u.x / w, u.y / w, cornerHeight(heightScale, altitudes[u]));
-        const glm::vec3 p2(v.x / w, v.y / w, cornerHeight(heightScale, altitudes[v]));
-        const float grey = colorScale * infos2[site];
-        putTriangle(t, p0, p1, p2, grey, tint);
-      }
-    }
-    return t;
-  }
-
   bool usable = true;
   std::vector<const Entry*> reads;  // the entries read, in the order of a rebuild from notes
-  std::size_t cornerCount = 0;
-  for (const std::vector<cv::Point2f>& cell : facets) cornerCount += cell.size();
-  startNotes(cornerCount);
-  reads.reserve(2 * facets.size() + cornerCount);
+  if (takeNotes) {
+    std::size_t cornerCount = 0;
+    for (const std::vector<cv::Point2f>& cell : facets) cornerCount += cell.size();
+    startNotes(cornerCount);
+    reads.reserve(2 * facets.size() + cornerCount);
+  }
 
   int64_t t = 0;
   for (std::size_t i = 0; i < facets.size(); ++i) {
@@ -249,8 +231,10 @@ int64_t fullRebuild(float heightScale, float colorScale, bool takeNotes) {
     const glm::vec3 tint = cellTint(i);
     const std::vector<cv::Point2f>& corners = facets[i];
     const std::size_t n = corners.size();
-    notes.cells.push_back({site, 0, 0, static_cast<uint32_t>(n), tint.x, tint.y});
-    if (n > UINT32_MAX || hasNan(site)) usable = false;
+    if (takeNotes) {
+      notes.cells.push_back({site, 0, 0, static_cast<uint32_t>(n), tint.x, tint.y});
+      if (n > UINT32_MAX || hasNan(site)) usable = false;
+    }
 
     for (std::size_t j = 0; j < n; ++j, ++t) {
       const cv::Point2f u = corners[j];
@@ -267,6 +251,7 @@ int64_t fullRebuild(float heightScale, float colorScale, bool takeNotes) {
       const float grey = colorScale * siteColour.second;
       putTriangle(t, p0, p1, p2, grey, tint);
 
+      if (!takeNotes) continue;
       if (j == 0) {
         reads.push_back(&siteHeight);
         reads.push_back(&siteColour);
@@ -276,6 +261,7 @@ int64_t fullRebuild(float heightScale, float colorScale, bool takeNotes) {
       if (hasNan(u)) usable = false;
     }
   }
+  if (!takeNotes) return t;
 
   notes.nanKeys = !usable;
   notes.ready = !usable || numberEntries(reads);
