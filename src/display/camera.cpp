@@ -42,3 +42,21 @@ float scaledBy(float scale, double factor) {
 }
 
 float turned(float theta) { return static_cast<float>(static_cast<double>(theta) + dangle); }
+
+bool applyKeys(const std::function<bool(int key)>& isDown, float& heightScale, float& colorScale,
+               float& theta) {
+  bool rebuild = true;
+  if (isDown(keyUp)) {
+    heightScale = scaledBy(heightScale, 1.5);
+  } else if (isDown(keyDown)) {
+    heightScale = scaledBy(heightScale, 0.75);
+  } else if (isDown(keyLeft)) {
+    colorScale = scaledBy(colorScale, 0.75);
+  } else if (isDown(keyRight)) {
+    colorScale = scaledBy(colorScale, 1.5);
+  } else {
+    rebuild = false;
+  }
+  if (isDown(keyE)) theta = turned(theta);
+  return rebuild;
+}

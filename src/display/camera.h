@@ -4,6 +4,7 @@
 // must reproduce.
 #pragma once
 
+#include <functional>
 #include <glm/glm.hpp>
 
 constexpr double pi = 3.14159265358979323846;
@@ -34,3 +35,15 @@ float scaledBy(float scale, double factor);
 
 // The E key's step: theta + dangle in double, rounded to float.
 float turned(float theta);
+
+// The keys of the key step, with GLFW's key codes (checked against GLFW's
+// header where the window is).
+enum Key : int { keyE = 69, keyRight = 262, keyLeft = 263, keyDown = 264, keyUp = 265 };
+
+// One frame's key step on the scales and the azimuth, reading the keys through
+// `isDown`. The first arrow key down in the order Up, Down, Left, Right scales
+// its factor; the keys after it are not read, so a sticky tap on one of them
+// waits for a frame in which it is read. Then E, when down, turns theta.
+// Returns whether a scale changed, that is whether the mesh must be rebuilt.
+bool applyKeys(const std::function<bool(int key)>& isDown, float& heightScale, float& colorScale,
+               float& theta);

@@ -7,11 +7,9 @@
 #include "display/vertex_buffer.h"
 #include "mesh/relief_mesh.h"
 
-namespace {
-
-bool isDown(GLFWwindow* window, int key) { return glfwGetKey(window, key) == GLFW_PRESS; }
-
-}  // namespace
+static_assert(keyUp == GLFW_KEY_UP && keyDown == GLFW_KEY_DOWN && keyLeft == GLFW_KEY_LEFT &&
+                  keyRight == GLFW_KEY_RIGHT && keyE == GLFW_KEY_E,
+              "the key step's codes are GLFW's");
 
 void cameraStepBegin(GLFWwindow* window, float theta, float& phi, int& width, int& height) {
   phi = cameraElevation(theta);
@@ -29,23 +27,9 @@ void cameraStepEnd(float theta, float phi, int width, int height, float& aspect)
 
 void keyStep(GLFWwindow* window, float& heightScale, float& colorScale, float& theta,
              GLuint vertexArrayID, GLuint vertexBuffer) {
-  // Only the first arrow key down acts; the keys after it are not read.
-  bool rebuild = true;
-  if (isDown(window, GLFW_KEY_UP)) {
-    heightScale = scaledBy(heightScale, 1.5);
-  } else if (isDown(window, GLFW_KEY_DOWN)) {
-    heightScale = scaledBy(heightScale, 0.75);
-  } else if (isDown(window, GLFW_KEY_LEFT)) {
-    colorScale = scaledBy(colorScale, 0.75);
-  } else if (isDown(window, GLFW_KEY_RIGHT)) {
-    colorScale = scaledBy(colorScale, 1.5);
-  } else {
-    rebuild = false;
-  }
-  if (rebuild) {
+  const auto isDown = [window](int key) { return glfwGetKey(window, key) == GLFW_PRESS; };
+  if (applyKeys(isDown, heightScale, colorScale, theta)) {
     updateRepr(heightScale, colorScale);
     uploadVertexArrays(vertexArrayID, vertexBuffer);
   }
-
-  if (isDown(window, GLFW_KEY_E)) theta = turned(theta);
 }

@@ -13,7 +13,7 @@ void cameraStepBegin(GLFWwindow* window, float theta, float& phi, int& width, in
 // uploaded to the three uniform locations. `aspect` keeps the last valid ratio.
 void cameraStepEnd(float theta, float phi, int width, int height, float& aspect);
 
-// The first arrow key down (Up, Down, Left, Right) changes its scale and
-// rebuilds and re-uploads the mesh; then E, when down, turns the camera.
+// applyKeys on GLFW's key states (sticky keys on); when a scale changed, the
+// mesh is rebuilt and re-uploaded.
 void keyStep(GLFWwindow* window, float& heightScale, float& colorScale, float& theta,
              GLuint vertexArrayID, GLuint vertexBuffer);

@@ -1,14 +1,19 @@
 // Guards the camera arithmetic: the first frame's elevation and eye point,
 // the fixed model matrix, the view that looks from the eye toward the target,
 // the aspect ratio kept through a zero-sized window, and the key steps with
-// their float-double-float rounding.
-#include <cmath>
-#include <limits>
+// their float-double-float rounding; the key step's chain read through a fake
+// sticky keyboard.
+#include "display/camera.h"
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
-#include "display/camera.h"
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "support/scene_test_support.h"
 
 namespace {
@@ -96,6 +101,114 @@ TEST(Keys, TurnAddsDangleInDouble) {
   float theta = 0.0f;
   for (int i = 0; i < 2048; ++i) theta = turned(theta);
   EXPECT_NEAR(theta, 2 * pi, 1e-4) << "2048 frames make a full turn";
+}
+
+// GLFW's keyboard in sticky mode: a held key reads as down; a key tapped
+// (pressed and released between two reads) reads as down once, the next time
+// it is read, and stays pending for as long as nothing reads it.
+class StickyKeyboard {
+ public:
+  void hold(const std::set<int>& keys) { held_ = keys; }
+  void tap(const std::set<int>& keys) { pending_.insert(keys.begin(), keys.end()); }
+  bool isDown(int key) {
+    if (held_.count(key) != 0) return true;
+    return pending_.erase(key) != 0;
+  }
+
+ private:
+  std::set<int> held_;
+  std::set<int> pending_;
+};
+
+// theta after `frames` turns from the start azimuth, each the double sum
+// rounded to float.
+float startAzimuthTurned(int frames) {
+  float theta = static_cast<float>(-pi / 2);
+  for (int i = 0; i < frames; ++i)
+    theta = static_cast<float>(static_cast<double>(theta) + pi / 1024);
+  return theta;
+}
+
+TEST(Keys, StepReadsTheChainUpToTheFirstKeyDown) {
+  struct Frame {
+    std::set<int> held;    // down for the whole frame
+    std::set<int> tapped;  // pressed and released before the frame's key step
+    int times = 1;         // frames in a row like this one
+  };
+  struct Case {
+    std::string what;
+    std::vector<Frame> frames;
+    float heightScale, colorScale, theta;
+    int rebuilds;                  // frames that asked for a rebuild
+    bool thetaEveryFrame = false;  // theta checked after each frame against E held throughout
+  };
+  const float start = startAzimuth;
+  const float onceTurned = -1.5677284002304077f;
+  const std::vector<Case> cases = {
+      {"nothing", {{{}, {}}}, 1.0f, 1.0f, start, 0},
+      {"Up alone", {{{keyUp}, {}}}, 1.5f, 1.0f, start, 1},
+      {"Down alone", {{{keyDown}, {}}}, 0.75f, 1.0f, start, 1},
+      {"Left alone", {{{keyLeft}, {}}}, 1.0f, 0.75f, start, 1},
+      {"Right alone", {{{keyRight}, {}}}, 1.0f, 1.5f, start, 1},
+      {"Up wins over Down", {{{keyUp, keyDown}, {}}}, 1.5f, 1.0f, start, 1},
+      {"Up wins over Right", {{{keyUp, keyRight}, {}}}, 1.5f, 1.0f, start, 1},
+      {"Left wins over Right", {{{keyLeft, keyRight}, {}}}, 1.0f, 0.75f, start, 1},
+      {"E alone turns without a rebuild", {{{keyE}, {}}}, 1.0f, 1.0f, onceTurned, 0},
+      {"an arrow with E: both act", {{{keyDown, keyE}, {}}}, 0.75f, 1.0f, onceTurned, 1},
+      {"Up then Down", {{{keyUp}, {}}, {{keyDown}, {}}}, 1.125f, 1.0f, start, 2},
+      {"Right then Left", {{{keyRight}, {}}, {{keyLeft}, {}}}, 1.0f, 1.125f, start, 2},
+      {"a tap of Down while Up is held acts once Up is up",
+       {{{keyUp}, {keyDown}}, {{keyUp}, {}}, {{}, {}}},
+       2.25f * 0.75f,
+       1.0f,
+       start,
+       3},
+      {"a tap of Right while Down is held acts once Down is up",
+       {{{keyDown}, {keyRight}}, {{}, {}}, {{}, {}}},
+       0.75f,
+       1.5f,
+       start,
+       2},
+      {"a tap of E acts in its own frame",
+       {{{keyUp}, {keyE}}, {{}, {}}},
+       1.5f,
+       1.0f,
+       onceTurned,
+       1},
+      // A sum in float parts from the double one in frames 510 to 517 only.
+      {"E held for 600 frames from the start azimuth",
+       {{{keyE}, {}, 600}},
+       1.0f,
+       1.0f,
+       startAzimuthTurned(600),
+       0,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StickyKeyboard keyboard;
+    float heightScale = 1.0f, colorScale = 1.0f, theta = startAzimuth;
+    int rebuilds = 0, frames = 0;
+    for (const Frame& frame : c.frames) {
+      for (int i = 0; i < frame.times; ++i) {
+        keyboard.hold(frame.held);
+        if (i == 0) keyboard.tap(frame.tapped);
+        if (applyKeys([&](int key) { return keyboard.isDown(key); }, heightScale, colorScale,
+                      theta))
+          ++rebuilds;
+        ++frames;
+        if (c.thetaEveryFrame && bitsOf(theta) != bitsOf(startAzimuthTurned(frames))) {
+          ADD_FAILURE() << "frame " << frames << ": theta " << theta << " against "
+                        << startAzimuthTurned(frames);
+          break;
+        }
+      }
+    }
+    EXPECT_EQ(bitsOf(heightScale), bitsOf(c.heightScale));
+    EXPECT_EQ(bitsOf(colorScale), bitsOf(c.colorScale));
+    EXPECT_EQ(bitsOf(theta), bitsOf(c.theta)) << theta << " against " << c.theta;
+    EXPECT_EQ(rebuilds, c.rebuilds);
+  }
 }
 
 }  // namespace
