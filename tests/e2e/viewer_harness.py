@@ -1,19 +1,26 @@
 """Runs the real viewer from a temporary folder under the X server named by
-DISPLAY, waits on conditions (a window shows, the process ends) with a bound on
-every wait, presses keys with xdotool and reads screenshots as pixels."""
+DISPLAY, waits on conditions (a window shows, so many frames are shown, the
+process ends) with a bound on every wait, presses keys with xdotool, asks the
+window to close with Xlib, and reads screenshots as pixels with Pillow and
+numpy."""
 
 import atexit
+import io
 import os
 import shutil
 import subprocess
 import tempfile
 import time
+import unittest
+
+import numpy
+from PIL import Image
+from Xlib import X, display as xdisplay, protocol
 
 VIEWER = os.environ["RELIEF_VIEWER"]
 SHADERS = os.environ["RELIEF_SHADERS"]
 FIXTURES = os.environ["RELIEF_FIXTURES"]
 DATA = os.environ["RELIEF_DATA"]
-CLOSE_REQUEST = os.environ.get("RELIEF_CLOSE_REQUEST", "")
 
 VERTEX_SHADER = "SimpleVertexShader54.vertexshader"
 FRAGMENT_SHADER = "SimpleFragmentShader54.fragmentshader"
@@ -23,7 +30,16 @@ EXIT_TIMEOUT = 30    # seconds for the process to end once asked to
 
 
 _made_folders = []
-atexit.register(lambda: [shutil.rmtree(f, ignore_errors=True) for f in _made_folders])
+_viewers = []
+
+
+@atexit.register
+def _clean_up():
+    """Ends any viewer a failed test left running, and removes the folders."""
+    for viewer in _viewers:
+        viewer.kill()
+    for folder in _made_folders:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def make_run_folder(fixture=None, files=None, shaders=True):
@@ -72,6 +88,7 @@ class Viewer:
         with open(self.out_path, "wb") as out, open(self.err_path, "wb") as err:
             self.process = subprocess.Popen([VIEWER], cwd=folder, env=run_env,
                                             stdin=subprocess.PIPE, stdout=out, stderr=err)
+        _viewers.append(self)
         if stdin is not None:
             self.write_stdin(stdin)
         self.window = None
@@ -95,22 +112,32 @@ class Viewer:
         raise AssertionError("the viewer never waited on its input")
 
     def wait_window(self, timeout=WINDOW_TIMEOUT):
-        """Waits until the viewer's window is mapped; returns its id."""
+        """Waits until the viewer's window is mapped; returns its id. The
+        viewer is watched beside xdotool's wait, so that a viewer that ends
+        first fails at once with its message."""
+        search = subprocess.Popen(
+            ["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(self.process.pid),
+             "--name", "^Main 54$"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if self.process.poll() is not None:
-                raise AssertionError("the viewer ended before its window showed: %s(%s)"
-                                     % (self.stderr(), x_server_state()))
-            found = subprocess.run(
-                ["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid),
-                 "--name", "^Main 54$"], capture_output=True, text=True, timeout=10)
-            ids = found.stdout.split()
-            if ids:
-                self.window = ids[0]
-                return self.window
-            time.sleep(0.1)
-        self.kill()
-        raise AssertionError("no window after %d s" % timeout)
+        try:
+            while search.poll() is None:
+                if self.process.poll() is not None:
+                    raise AssertionError("the viewer ended before its window showed: %s(%s)"
+                                         % (self.stderr(), x_server_state()))
+                if time.monotonic() > deadline:
+                    self.kill()
+                    raise AssertionError("no window after %d s" % timeout)
+                time.sleep(0.05)
+            ids = search.stdout.read().split()
+            if search.returncode != 0 or not ids:
+                raise AssertionError("xdotool found no window: status %d" % search.returncode)
+        finally:
+            if search.poll() is None:
+                search.kill()
+            search.wait()
+            search.stdout.close()
+        self.window = ids[0]
+        return self.window
 
     def key(self, *names):
         subprocess.run(["xdotool", "key", "--window", self.window, *names], check=True, timeout=10)
@@ -123,7 +150,18 @@ class Viewer:
                        timeout=10)
 
     def request_close(self):
-        subprocess.run([CLOSE_REQUEST, self.window], check=True, timeout=10)
+        """Asks the window to close the way a window manager's close button
+        does: a WM_DELETE_WINDOW client message."""
+        server = xdisplay.Display()
+        try:
+            window = server.create_resource_object("window", int(self.window, 0))
+            message = protocol.event.ClientMessage(
+                window=window, client_type=server.intern_atom("WM_PROTOCOLS"),
+                data=(32, [server.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+            window.send_event(message, event_mask=X.NoEventMask)
+            server.flush()
+        finally:
+            server.close()
 
     def screenshot(self):
         return Picture(subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"],
@@ -151,6 +189,15 @@ class Viewer:
             return f.read()
 
 
+class ViewerTestCase(unittest.TestCase):
+    """A test case that ends, after each test, any viewer the test left
+    running (a failed check before Escape), so no test sees another's."""
+
+    def tearDown(self):
+        while _viewers:
+            _viewers.pop().kill()
+
+
 def x_server_state():
     """Whether the X server named by DISPLAY answers, for failure messages."""
     probe = subprocess.run(["xdpyinfo"], capture_output=True, text=True, timeout=10)
@@ -160,48 +207,39 @@ def x_server_state():
 
 
 class Picture:
-    """A binary PPM screenshot, sampled on a grid for pixel statistics."""
+    """A screenshot as an array of (r, g, b), sampled on a grid for pixel
+    statistics."""
 
-    def __init__(self, ppm):
-        fields = []
-        pos = 0
-        while len(fields) < 4:  # magic, width, height, maximum
-            while ppm[pos:pos + 1].isspace():
-                pos += 1
-            start = pos
-            while not ppm[pos:pos + 1].isspace():
-                pos += 1
-            fields.append(ppm[start:pos])
-        assert fields[0] == b"P6" and fields[3] == b"255", fields
-        self.width, self.height = int(fields[1]), int(fields[2])
-        self.pixels = ppm[pos + 1:]
+    def __init__(self, image_bytes):
+        image = Image.open(io.BytesIO(image_bytes)).convert("RGB")
+        self.pixels = numpy.asarray(image, dtype=numpy.int16)  # rows, columns, channels
+        self.height, self.width = self.pixels.shape[:2]
 
     def samples(self, x0=0.0, y0=0.0, x1=1.0, y1=1.0, step=8):
-        """(r, g, b) of every step-th pixel in the region given in fractions."""
-        for y in range(int(y0 * self.height), int(y1 * self.height), step):
-            row = y * self.width * 3
-            for x in range(int(x0 * self.width), int(x1 * self.width), step):
-                i = row + 3 * x
-                yield self.pixels[i], self.pixels[i + 1], self.pixels[i + 2]
+        """Every step-th pixel of the region given in fractions, as an array
+        of shape (n, 3)."""
+        region = self.pixels[int(y0 * self.height):int(y1 * self.height):step,
+                             int(x0 * self.width):int(x1 * self.width):step]
+        return region.reshape(-1, 3)
 
     def fraction(self, test, **region):
-        values = list(self.samples(**region))
-        return sum(1 for p in values if test(*p)) / len(values)
+        """The fraction of sampled pixels for which test(r, g, b) holds."""
+        values = self.samples(**region)
+        return float(numpy.mean(test(values[:, 0], values[:, 1], values[:, 2])))
 
     def difference(self, other, **region):
         """Fraction of sampled pixels that differ clearly between two pictures."""
-        a = list(self.samples(**region))
-        b = list(other.samples(**region))
-        return sum(1 for p, q in zip(a, b)
-                   if max(abs(p[k] - q[k]) for k in range(3)) > 24) / len(a)
+        change = numpy.abs(self.samples(**region) - other.samples(**region)).max(axis=1)
+        return float(numpy.mean(change > 24))
 
 
+# The two tests take arrays of red, green and blue (int16) and give an array of truth values.
 def is_sea(r, g, b):
-    return b > 40 and b > r + 30 and b > g + 30
+    return (b > 40) & (b > r + 30) & (b > g + 30)
 
 
 def is_relief(r, g, b):
-    return not is_sea(r, g, b) and max(r, g, b) > 30
+    return ~is_sea(r, g, b) & (numpy.maximum(numpy.maximum(r, g), b) > 30)
 
 
 # Frame counting: the helper library named by RELIEF_FRAME_COUNTER, preloaded
@@ -212,8 +250,7 @@ FRAMES_FILE = "frames.txt"
 
 def counting_frames(folder):
     """The environment for a Viewer in `folder` whose frames are counted."""
-    assert FRAME_COUNTER, "RELIEF_FRAME_COUNTER names no helper library"
-    return {"LD_PRELOAD": FRAME_COUNTER, "RELIEF_FRAME_COUNT": os.path.join(folder, FRAMES_FILE)}
+    return preloading(folder, frames=True)
 
 
 def frames_shown(viewer):
@@ -250,3 +287,39 @@ def key_down(viewer, name):
 
 def key_up(viewer, name):
     subprocess.run(["xdotool", "keyup", "--window", viewer.window, name], check=True, timeout=10)
+
+
+# Logging of the buffer and draw calls: the helper library named by
+# RELIEF_GL_CALL_LOG, preloaded into the viewer, writes one line per call.
+GL_CALL_LOG = os.environ.get("RELIEF_GL_CALL_LOG", "")
+GL_CALLS_FILE = "gl_calls.txt"
+
+
+def preloading(folder, frames=False, gl_calls=False):
+    """The environment for a Viewer in `folder` that counts its frames and/or
+    logs its buffer and draw calls."""
+    libraries, env = [], {}
+    if frames:
+        assert FRAME_COUNTER, "RELIEF_FRAME_COUNTER names no helper library"
+        libraries.append(FRAME_COUNTER)
+        env["RELIEF_FRAME_COUNT"] = os.path.join(folder, FRAMES_FILE)
+    if gl_calls:
+        assert GL_CALL_LOG, "RELIEF_GL_CALL_LOG names no helper library"
+        libraries.append(GL_CALL_LOG)
+        env["RELIEF_GL_CALLS"] = os.path.join(folder, GL_CALLS_FILE)
+    env["LD_PRELOAD"] = " ".join(libraries)
+    return env
+
+
+def gl_calls(viewer):
+    """The logged calls so far, each as (name, {argument: value})."""
+    try:
+        with open(os.path.join(viewer.folder, GL_CALLS_FILE)) as f:
+            lines = f.read().splitlines()
+    except FileNotFoundError:
+        return []
+    calls = []
+    for line in lines:
+        name, *arguments = line.split()
+        calls.append((name, dict(a.split("=", 1) for a in arguments)))
+    return calls

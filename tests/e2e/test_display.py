@@ -1,31 +1,35 @@
 """End-to-end picture and keys of the real viewer on the shipped map:
 screenshots checked by properties (software rendering varies by a few
-levels, so no exact pixels), and the shader loader's failure paths."""
+levels, so no exact pixels), the shipped data's exact counts, and the shader
+loader's failure paths. Each test runs a viewer of its own."""
 
 import os
 import time
 import unittest
 
-from viewer_harness import Viewer, make_run_folder, is_sea, is_relief, DATA_FILES
+from viewer_harness import (DATA_FILES, WINDOW_TIMEOUT, Viewer, ViewerTestCase, counting_frames,
+                            is_relief, is_sea, make_run_folder, wait_frames)
 
 # The middle of the window, where the map stands in the first frame.
 MIDDLE = dict(x0=0.3, y0=0.25, x1=0.7, y1=0.75)
 PATIENCE = 100  # screenshots to wait for a picture to settle
 
 
-class Picture(unittest.TestCase):
-    """One viewer on the shipped data for all picture checks, in order."""
+class ShippedMap(ViewerTestCase):
+    """A viewer on the shipped data, started afresh for each test."""
 
-    @classmethod
-    def setUpClass(cls):
-        cls.viewer = Viewer(make_run_folder(files=DATA_FILES()))
-        cls.viewer.wait_window()
+    def setUp(self):
+        folder = make_run_folder(files=DATA_FILES())
+        self.viewer = Viewer(folder, env=counting_frames(folder))
+        self.viewer.wait_window()
+        wait_frames(self.viewer, 1, WINDOW_TIMEOUT)
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.viewer.key("Escape")
-        status = cls.viewer.wait_exit()
-        assert status == 0, "Escape ended the viewer with status %d" % status
+    def tearDown(self):
+        try:
+            self.viewer.key("Escape")
+            self.assertEqual(self.viewer.wait_exit(), 0, "Escape ends the viewer with status 0")
+        finally:
+            super().tearDown()
 
     def settled(self):
         """A screenshot once two in a row agree (the last key's frames drawn)."""
@@ -38,17 +42,6 @@ class Picture(unittest.TestCase):
             last = shot
         self.fail("the picture did not settle")
 
-    def test_1_first_frame_shows_sea_and_relief(self):
-        for _ in range(PATIENCE):
-            shot = self.viewer.screenshot()
-            if shot.fraction(is_sea) > 0.3:
-                break
-        else:
-            self.fail("no sea in any frame")
-        self.assertGreater(shot.fraction(is_relief, **MIDDLE), 0.5,
-                           "the middle of the first frame shows the map")
-        type(self).start = self.settled()
-
     def tap(self, key, times):
         """Taps `key`; with sticky keys each tap acts in one frame (taps that
         fall between the same two frames act once)."""
@@ -56,18 +49,33 @@ class Picture(unittest.TestCase):
             self.viewer.key(key)
             time.sleep(0.3)
 
-    def test_2_up_raises_and_down_lowers_the_relief(self):
+    def test_every_town_and_border_position_is_read(self):
+        # The data preparation's lines are flushed by the time a frame shows.
+        lines = self.viewer.stdout().splitlines()
+        self.assertIn("City File read !15270 / 10000000", lines)
+        self.assertIn("Border File read !3658", lines)
+        warnings = [line for line in lines if line.startswith("WARNING: ")]
+        self.assertEqual(len(warnings), 11, "one per ring's repeated first position")
+
+    def test_first_frame_shows_sea_and_relief(self):
+        shot = self.settled()
+        self.assertGreater(shot.fraction(is_sea), 0.3, "the sea around the map")
+        self.assertGreater(shot.fraction(is_relief, **MIDDLE), 0.5,
+                           "the middle of the first frame shows the map")
+
+    def test_up_raises_and_down_lowers_the_relief(self):
+        start = self.settled()
         self.tap("Up", 3)
         raised = self.settled()
-        changed = raised.difference(self.start, **MIDDLE)
+        changed = raised.difference(start, **MIDDLE)
         self.assertGreater(changed, 0.05, "Up changes the relief")
         # 1.5^3 then 0.75^4 gives 1.07; any taps merged still end nearer to 1.
         self.tap("Down", 4)
         lowered = self.settled()
-        self.assertLess(lowered.difference(self.start, **MIDDLE), changed,
+        self.assertLess(lowered.difference(start, **MIDDLE), changed,
                         "Down brings the relief back toward the start")
 
-    def test_3_left_and_right_change_the_town_greys(self):
+    def test_left_and_right_change_the_town_greys(self):
         before = self.settled()
         self.tap("Left", 2)
         darker = self.settled()
@@ -75,7 +83,7 @@ class Picture(unittest.TestCase):
         self.tap("Right", 2)
         self.assertGreater(self.settled().difference(darker, **MIDDLE), 0.01)
 
-    def test_4_e_turns_the_view_and_the_sea_stays(self):
+    def test_e_turns_the_view_and_the_sea_stays(self):
         before = self.settled()
         self.viewer.hold("e", 2.0)
         turned = self.settled()
@@ -83,7 +91,7 @@ class Picture(unittest.TestCase):
         self.assertGreater(turned.fraction(is_sea), 0.2, "the sea is still there")
 
 
-class ShaderFiles(unittest.TestCase):
+class ShaderFiles(ViewerTestCase):
 
     def test_missing_vertex_shader_waits_for_one_character_then_runs(self):
         folder = make_run_folder("alps")

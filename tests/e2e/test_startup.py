@@ -1,12 +1,15 @@
 """End-to-end start-up of the real viewer: the exact progress lines for a
-small map, the two ways the frame loop ends, and the failures that must stop
-it with one line on standard error and status 255."""
+small map (those of the data preparation on standard output while the viewer
+still runs), the buffer's sizes and offsets as passed to GL, the two ways the
+frame loop ends, and the failures that must stop it with one line on
+standard error and status 255."""
 
 import os
 import subprocess
 import unittest
 
-from viewer_harness import (Viewer, make_run_folder, is_sea, EXIT_TIMEOUT)
+from viewer_harness import (EXIT_TIMEOUT, WINDOW_TIMEOUT, Viewer, ViewerTestCase, frames_shown,
+                            gl_calls, is_sea, make_run_folder, preloading, wait_frames)
 
 ALPS_OUTPUT = """OpenGL and window initialized 
 readData 
@@ -30,12 +33,22 @@ WINDOW_FAILURE = ("Failed to open GLFW window. If you have an Intel GPU, they ar
                   "compatible. Try the 2.1 version of the tutorials.\n")
 
 
-class FrameLoop(unittest.TestCase):
+class FrameLoop(ViewerTestCase):
 
     def test_escape_ends_with_status_0_after_the_exact_progress_lines(self):
-        viewer = Viewer(make_run_folder("alps"))
+        folder = make_run_folder("alps")
+        viewer = Viewer(folder, env=preloading(folder, frames=True))
         viewer.wait_window()
-        viewer.key("Escape")
+        # Once a frame is shown, each line of the data preparation has been
+        # flushed as it was printed; the shader loader's lines need not be yet.
+        try:
+            wait_frames(viewer, 1, WINDOW_TIMEOUT)
+            running = viewer.stdout()
+        finally:
+            viewer.key("Escape")
+        data_lines = ALPS_OUTPUT[:ALPS_OUTPUT.index("Compiling shader")]
+        self.assertEqual(running[:len(data_lines)], data_lines,
+                         "standard output while the viewer runs")
         self.assertEqual(viewer.wait_exit(), 0)
         self.assertEqual(viewer.stdout(), ALPS_OUTPUT)
         self.assertEqual(viewer.stderr(), "")
@@ -61,7 +74,57 @@ class FrameLoop(unittest.TestCase):
             self.assertEqual(viewer.wait_exit(), 0)
 
 
-class StartUpFailures(unittest.TestCase):
+class VertexBuffer(ViewerTestCase):
+    """The sizes, offsets and counts the viewer hands to GL, as logged by the
+    preloaded helper, for the alps map: sss = 2268 bytes per block."""
+
+    SSS = 2268
+    FLOAT, STATIC_DRAW, ARRAY_BUFFER, TRIANGLES = "0x1406", "0x88e4", "0x8892", "0x4"
+
+    def uploads(self, calls):
+        return [(c["offset"], c["size"], c["data"]) for name, c in calls
+                if name == "glBufferSubData"]
+
+    def test_one_buffer_of_three_blocks_uploaded_again_after_an_arrow_key(self):
+        folder = make_run_folder("alps")
+        viewer = Viewer(folder, env=preloading(folder, frames=True, gl_calls=True))
+        viewer.wait_window()
+        try:
+            wait_frames(viewer, 1, WINDOW_TIMEOUT)
+            at_start = gl_calls(viewer)
+            viewer.key("Up")
+            for _ in range(600):  # at most a minute for the rebuild's upload
+                after_up = gl_calls(viewer)
+                if len(self.uploads(after_up)) >= 6:
+                    break
+                wait_frames(viewer, frames_shown(viewer) + 1, WINDOW_TIMEOUT)
+        finally:
+            viewer.key("Escape")
+        self.assertEqual(viewer.wait_exit(), 0)
+
+        sss = self.SSS
+        self.assertIn("allocate arrays  => %d\n" % sss, viewer.stdout())
+        self.assertEqual([c for name, c in at_start if name == "glBufferData"],
+                         [{"target": self.ARRAY_BUFFER, "size": str(3 * sss), "data": "null",
+                           "usage": self.STATIC_DRAW}], "one buffer of three blocks, once")
+        start_uploads = self.uploads(at_start)
+        self.assertEqual([(o, s) for o, s, _ in start_uploads],
+                         [("0", str(sss)), (str(sss), str(sss)), (str(2 * sss), str(sss))])
+        self.assertEqual(len({d for _, _, d in start_uploads}), 3, "three source arrays")
+        self.assertEqual([c for name, c in at_start if name == "glVertexAttribPointer"],
+                         [{"index": str(i), "size": "3", "type": self.FLOAT, "normalized": "0",
+                           "stride": "0", "offset": str(i * sss)} for i in range(3)])
+        self.assertEqual([c for name, c in at_start if name == "glDrawArrays"],
+                         [{"mode": self.TRIANGLES, "first": "0", "count": str(sss // 12)}])
+
+        # The Up key's rebuild uploads the same three blocks from the same
+        # arrays, and neither reallocates nor describes the buffer again.
+        self.assertEqual(self.uploads(after_up), start_uploads + start_uploads)
+        self.assertEqual([name for name, _ in after_up].count("glBufferData"), 1)
+        self.assertEqual([name for name, _ in after_up].count("glVertexAttribPointer"), 3)
+
+
+class StartUpFailures(ViewerTestCase):
 
     def test_no_display_fails_glfw(self):
         viewer = Viewer(make_run_folder("alps"), env={"DISPLAY": None, "WAYLAND_DISPLAY": None})

@@ -9,8 +9,8 @@ import os
 import re
 import unittest
 
-from viewer_harness import (FIXTURES, Viewer, counting_frames, frames_shown, is_sea, key_down,
-                            key_up, make_run_folder, wait_frames)
+from viewer_harness import (FIXTURES, Viewer, ViewerTestCase, counting_frames, frames_shown,
+                            is_sea, key_down, key_up, make_run_folder, wait_frames)
 
 
 def fixture(name):
@@ -155,7 +155,7 @@ def in_order(expected, lines):
     return all(any(line == want for line in rest) for want in expected)
 
 
-class BadInputs(unittest.TestCase):
+class BadInputs(ViewerTestCase):
 
     def test_matrix(self):
         for what, files, outcome, expected in ROWS:
@@ -179,7 +179,7 @@ class BadInputs(unittest.TestCase):
                                     "expected, in order: %r\nprinted: %r" % (expected, lines))
 
 
-class ScalesPastFloatRange(unittest.TestCase):
+class ScalesPastFloatRange(ViewerTestCase):
     """Up multiplies the heights by 1.5 each frame: from 1, float overflows
     to infinity after 219 frames; Right does the same to the greys."""
 
