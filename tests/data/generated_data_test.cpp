@@ -70,7 +70,8 @@ TEST_F(GeneratedData, ShippedFilesReadWhole) {
   for (std::string line; std::getline(table, line);) ++lines;
   const auto [towns, border] = readBoth(RELIEF_DATA);
   EXPECT_EQ(towns, lines - 1) << "one town per line after the header";
-  EXPECT_GT(border, 1000u);
+  EXPECT_EQ(towns, 15270u);
+  EXPECT_EQ(border, 3658u);
 
   // Every warning of the normalisation names one position twice.
   resetSceneState();
@@ -81,7 +82,7 @@ TEST_F(GeneratedData, ShippedFilesReadWhole) {
     EXPECT_EQ((*it)[1].str(), (*it)[2].str());
     ++warnings;
   }
-  EXPECT_GT(warnings, 0) << "each border ring repeats its first position";
+  EXPECT_EQ(warnings, 11) << "each border ring repeats its first position";
   EXPECT_EQ(facets.size(), towns + border - warnings + 1) << "one cell per site and the seed";
 }
 

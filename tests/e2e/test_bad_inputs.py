@@ -2,8 +2,9 @@
 row is one pair of data files and its outcome. A row that stops expects
 status 255, nothing drawn, and its one line on standard error naming the file
 and the row or position; a row that reads expects the window, status 0 after
-Escape, an empty standard error and the summary lines it names. Then scales
-held far past float range, which must leave the viewer running."""
+Escape, an empty standard error and the summary lines it names (files of many
+megabytes are read in-process, by tests/data/large_inputs_test.cpp). Then
+scales held far past float range, which must leave the viewer running."""
 
 import os
 import re
@@ -27,7 +28,6 @@ ROW_2 = b"2;B;200;02;0.2;0.9;20;1\n"
 HEAD = (b'{"type":"FeatureCollection","features":[{"type":"Feature","properties":{},'
         b'"geometry":{"type":"MultiPolygon","coordinates":')
 TAIL = b"}}]}\n"
-MEGABYTE = 1 << 20
 
 # The summary lines of the alps fixture, for rows that must read like it.
 ALPS_TOWNS_READ = ["City File read !6 / 10000000", "  lons:0.0841...0.1196",
@@ -116,23 +116,6 @@ ROWS = [
                     b";;6;;01;.78;0;0\n;;0;;1326;0;0;5\n"}, STOPS,
      re.compile(r"the Voronoi tessellation failed: OpenCV\([0-9.]+\) \S+: error: "
                 r"\(-201:Incorrect size of input array\) +in function 'insert'")),
-    # Sizes.
-    ("a very long line: a town name of 5 MB",
-     {"villes.csv": HEADER + b"1;" + b"x" * (5 * MEGABYTE) + b";100;01;0.1;0.8;10;1\n" + ROW_2},
-     READS, ["City File read !2 / 10000000", "  lons:0.1...0.2"]),
-    ("a very long line: 5 MB of blanks between two border positions",
-     {"villes.csv": TOWNS,
-      "fra.geo.json": HEAD + b"[[[[4.5,44]," + b" " * (5 * MEGABYTE) + b"[7.5,46.5]]]]" + TAIL},
-     READS, ["Border File read !2"]),
-    ("a town table of 40 MB holding one field",
-     {"villes.csv": HEADER + b"7" * (40 * MEGABYTE)}, STOPS,
-     "villes.csv: row 1, field 2: row cut short by the end of the file"),
-    ("a number field of 40 MB",
-     {"villes.csv": HEADER + b"1;A;" + b"1" * (40 * MEGABYTE) + b";01;0.1;0.8;10;1\n"}, STOPS,
-     'villes.csv: row 1, field 3: number out of range in "' + "1" * 40 + '..."'),
-    ("a border file of 40 MB holding one longitude",
-     {"villes.csv": TOWNS, "fra.geo.json": HEAD + b"[[[[" + b"1" * (40 * MEGABYTE)}, STOPS,
-     "fra.geo.json: position 1: position cut short by the end of the file"),
     # Names that are folders read as missing files.
     ("a folder named villes.csv", {"villes.csv": DIRECTORY, "fra.geo.json": BORDER}, READS,
      ["City File read !0 / 10000000", "Border File read !5"]),
