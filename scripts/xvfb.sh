@@ -1,6 +1,7 @@
-# Sourced by the scripts that need an X server of their own: start_xvfb starts
-# Xvfb on a free display, exports DISPLAY, and stops the server when the
-# calling script exits, whatever happens.
+# Sourced by a shell that needs an X server of its own for the end-to-end
+# tests (the scripts use xvfb-run, which runs one command; this gives the
+# calling shell a DISPLAY instead): start_xvfb starts Xvfb on a free display,
+# exports DISPLAY, and stops the server when the calling shell exits.
 
 # start_xvfb [extra Xvfb arguments...]
 start_xvfb() {
