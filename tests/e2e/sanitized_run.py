@@ -11,7 +11,7 @@ import os
 import re
 import unittest
 
-from viewer_harness import DATA_FILES, Viewer, make_run_folder
+from viewer_harness import DATA_FILES, Viewer, ViewerTestCase, make_run_folder
 
 SUPPRESSIONS = os.environ["RELIEF_LSAN_SUPPRESSIONS"]
 # Sanitized start-up on the shipped data and the leak check at exit are slow
@@ -37,7 +37,7 @@ if os.environ.get("RELIEF_SANITIZER_PRELOAD"):
 SUPPRESSIONS_USED = re.compile(r"-+\nSuppressions used:\n(?:  .*\n)+-+\n\n?")
 
 
-class SanitizedViewer(unittest.TestCase):
+class SanitizedViewer(ViewerTestCase):
 
     def test_shipped_data_with_every_key_then_escape(self):
         viewer = Viewer(make_run_folder(files=DATA_FILES()), env=SANITIZER_ENV)
