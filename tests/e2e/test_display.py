@@ -19,17 +19,15 @@ class ShippedMap(ViewerTestCase):
     """A viewer on the shipped data, started afresh for each test."""
 
     def setUp(self):
+        super().setUp()
         folder = make_run_folder(files=DATA_FILES())
         self.viewer = Viewer(folder, env=counting_frames(folder))
         self.viewer.wait_window()
         wait_frames(self.viewer, 1, WINDOW_TIMEOUT)
 
     def tearDown(self):
-        try:
-            self.viewer.key("Escape")
-            self.assertEqual(self.viewer.wait_exit(), 0, "Escape ends the viewer with status 0")
-        finally:
-            super().tearDown()
+        self.viewer.key("Escape")
+        self.assertEqual(self.viewer.wait_exit(), 0, "Escape ends the viewer with status 0")
 
     def settled(self):
         """A screenshot once two in a row agree (the last key's frames drawn)."""

@@ -191,11 +191,16 @@ class Viewer:
 
 class ViewerTestCase(unittest.TestCase):
     """A test case that ends, after each test, any viewer the test left
-    running (a failed check before Escape), so no test sees another's."""
+    running (a failed check before Escape), so no test sees another's. A
+    subclass's setUp calls this one first."""
 
-    def tearDown(self):
-        while _viewers:
-            _viewers.pop().kill()
+    def setUp(self):
+        self.addCleanup(end_viewers)
+
+
+def end_viewers():
+    while _viewers:
+        _viewers.pop().kill()
 
 
 def x_server_state():
