@@ -7,6 +7,8 @@
 #include <string>
 
 #include "data/data_preparation.h"
+#include "mesh/relief_mesh.h"
+#include "support/scene_invariants.h"
 #include "support/scene_test_support.h"
 
 namespace {
@@ -53,10 +55,19 @@ void prepareFromBytes(DataFile which, const uint8_t* data, std::size_t size) {
   }
 
   resetSceneState();
+  bool prepared = false;
   try {
     runIn(folder, readData);
+    prepared = true;
   } catch (const std::runtime_error& e) {
     checkMessage(e.what(), name + (towns ? ": row " : ": position "));
+  }
+  if (prepared) {
+    const std::string scene = brokenSceneInvariant();
+    if (!scene.empty()) broken(scene);
+    updateRepr(1.0f, 1.0f);
+    const std::string mesh = brokenMeshInvariant();
+    if (!mesh.empty()) broken(mesh);
   }
   resetSceneState();
 }

@@ -49,7 +49,7 @@ TEST_F(GeneratedData, ShippedFilesReadWhole) {
   const Counts read = countsIn(readDataIn(RELIEF_DATA));
   EXPECT_EQ(read.towns, 15270u);
   EXPECT_EQ(read.border, 3658u);
-  EXPECT_EQ(read.warnings, 11u) << "each border ring repeats its first position";
+  EXPECT_EQ(read.warnings, 11u);
   EXPECT_EQ(facets.size(), 15270u + 3658u - 11u + 1u) << "one cell per site and the seed";
 }
 
