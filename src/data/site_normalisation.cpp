@@ -7,7 +7,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "data/data_preparation.h"
 #include "data/ordered_lookup.h"
 #include "data/scene_state.h"
 

@@ -57,6 +57,7 @@ const std::vector<LayoutCase> layoutCases = {
      head + "[[[\n[1.5,2.5],\n[3.5,2.5],\n[1.5,2.5]\n]]]\n}}]}\n",
      {{1.5f, 2.5f}, {3.5f, 2.5f}, {1.5f, 2.5f}}},
     {"elevation as a third number", head + "[[[[1,2,300],[3,4,500]]]]}}]}", {{1, 2}, {3, 4}}},
+    {"a leading plus sign", head + "[[[[+1.5,+2],[ +3,4]]]]}}]}", {{1.5f, 2}, {3, 4}}},
     {"white space after commas and after the last bracket",
      head + "[[[[ 1, 2],[\t3,\n4]]]]}}]}", {{1, 2}, {3, 4}}},
     {"ends right after the last latitude", head + "[[[[1,2],[3,4", {{1, 2}, {3, 4}}},

@@ -32,7 +32,7 @@ std::string text(float value) {
   return out.str();
 }
 
-// Floats f of triangle t, vertex v in one of the three arrays.
+// The floats of vertex v of triangle t in one of the three arrays.
 const float* at(const float* array, std::size_t t, int v) { return array + 9 * t + 3 * v; }
 
 // The sea quad: per triangle the x, y of its three vertices; z is 0.
