@@ -62,7 +62,7 @@ TEST_F(SceneInvariants, CheckerNamesEachBrokenInvariant) {
   const std::vector<Fault> faults = {
       {"a cell without its site", false, [] { centers.pop_back(); }, "facets but"},
       {"a site outside the square", false, [] { centers[1].x = 950.0f; }, "outside 80..900"},
-      {"two cells with one site", false, [] { centers[2] = centers[1]; }, "an earlier cell"},
+      {"two cells with one site", false, [] { centers[2] = centers[1]; }, "is the site of cell 1"},
       {"a corner sum one float off", false,
        [] {
          float& sum = altitudes[facets[1][0]];

@@ -160,7 +160,8 @@ TEST_F(SiteNormalisation, NoSiteStopsTheDataPreparation) {
     readDataIn(makeTempFolder());
     ADD_FAILURE() << "no error";
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), "no site: neither villes.csv nor fra.geo.json gave a position");
+    EXPECT_EQ(std::string(e.what()),
+              "no site: neither villes.csv nor fra.geo.json gave a position");
   }
 }
 

@@ -73,14 +73,13 @@ bool beyondFloatRange(const float* p0, const float* p1, const float* p2) {
   return c[0] * c[0] + c[1] * c[1] + c[2] * c[2] > 1e37;
 }
 
-// Whether another site lies within a few floats of `s`. Among such sites
-// OpenCV's point location may miss that a site inserted again (equal scaled
-// positions apart in sorted order) is already there, and give it a second cell.
-bool amongNearSites(const cv::Point2f& s) {
-  for (const cv::Point2f& other : centers) {
-    const double d =
-        std::hypot(static_cast<double>(other.x) - s.x, static_cast<double>(other.y) - s.y);
-    if (d > 0.0 && d < 1e-3) return true;
+// Whether a cell lists one corner more than once: OpenCV's mark of a cell in
+// a degenerate stretch of the subdivision, where sites a few floats apart lie
+// nearly on one line.
+bool listsACornerTwice(const std::vector<cv::Point2f>& cell) {
+  std::set<cv::Point2f> seen;
+  for (const cv::Point2f& corner : cell) {
+    if (!seen.insert(corner).second) return true;
   }
   return false;
 }
@@ -94,17 +93,23 @@ std::string brokenSceneInvariant() {
     return broken.str();
   }
 
+  // In a degenerate stretch OpenCV's point location may miss that a site
+  // inserted again (equal scaled positions apart in sorted order) is there
+  // already, and give it a second cell; both cells then list a corner twice.
   std::set<cv::Point2f> sites;
+  std::map<cv::Point2f, std::size_t> cellOf;  // the first cell of each site
   for (std::size_t i = 0; i < centers.size(); ++i) {
     const cv::Point2f s = centers[i];
     if (!(s.x >= 80.0f && s.x <= 900.0f && s.y >= 80.0f && s.y <= 900.0f)) {
       broken << "site " << text(s) << " of cell " << i << " lies outside 80..900";
       return broken.str();
     }
-    if (!sites.insert(s).second && !amongNearSites(s)) {
-      broken << "site " << text(s) << " of cell " << i << " is the site of an earlier cell";
+    const auto [first, isNew] = cellOf.emplace(s, i);
+    if (!isNew && !(listsACornerTwice(facets[first->second]) && listsACornerTwice(facets[i]))) {
+      broken << "site " << text(s) << " of cell " << i << " is the site of cell " << first->second;
       return broken.str();
     }
+    sites.insert(s);
   }
 
   // The corner sums, taken again in cell order from the sites' heights. Where
