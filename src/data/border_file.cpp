@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "data/city_table.h"
 #include "data/number_fields.h"
 #include "data/scene_state.h"
 
@@ -27,8 +26,7 @@ float toRadians(float degrees) {
 
 }  // namespace
 
-void readBorderFile(const char* path, std::vector<cv::Point2f>& rawSites, float& lonMin,
-                    float& lonMax, float& latMin, float& latMax) {
+void readBorderFile(const char* path, std::vector<cv::Point2f>& rawSites, BoundingBox& box) {
   std::ifstream in(path);
   // The preamble: in a FeatureCollection of one MultiPolygon, the features
   // array and the four brackets that open the coordinates.
@@ -56,11 +54,7 @@ void readBorderFile(const char* path, std::vector<cv::Point2f>& rawSites, float&
       const float x = toRadians(lon);
       const float y = toRadians(lat);
 
-      if (x < lonMin) lonMin = x;
-      if (x > lonMax) lonMax = x;
-      if (y < latMin) latMin = y;
-      if (y > latMax) latMax = y;
-
+      box.widen(x, y);
       const cv::Point2f p(x, y);
       rawSites.push_back(p);
       altitudes[p] = -0.25f;
@@ -72,8 +66,8 @@ void readBorderFile(const char* path, std::vector<cv::Point2f>& rawSites, float&
   }
 
   std::cout << "Border File read !" << counter << std::endl;
-  std::cout << "  lons:" << lonMin << "..." << lonMax << " among " << rawSites.size() << " / "
-            << maxCities << std::endl;
-  std::cout << "  lats:" << latMin << "..." << latMax << " among " << rawSites.size() << " / "
-            << maxCities << std::endl;
+  std::cout << "  lons:" << box.lonMin << "..." << box.lonMax << " among " << rawSites.size()
+            << " / " << maxCities << std::endl;
+  std::cout << "  lats:" << box.latMin << "..." << box.latMax << " among " << rawSites.size()
+            << " / " << maxCities << std::endl;
 }

@@ -6,10 +6,11 @@
 #include <opencv2/core/types.hpp>
 #include <vector>
 
+#include "data/data_preparation.h"
+
 // Reads the border file at `path` (a missing file gives no position), appends
-// its positions to `rawSites`, widens the bounding box that the town table
-// reader began, then prints the three summary lines. Malformed input throws
+// its positions to `rawSites`, widens `box` (which the town table reader has
+// widened before), then prints the three summary lines. Malformed input throws
 // std::runtime_error "<file>: position P: <what is wrong>"; the positions
 // before it stay stored.
-void readBorderFile(const char* path, std::vector<cv::Point2f>& rawSites, float& lonMin,
-                    float& lonMax, float& latMin, float& latMax);
+void readBorderFile(const char* path, std::vector<cv::Point2f>& rawSites, BoundingBox& box);

@@ -39,15 +39,11 @@ void storeTowns(std::vector<Town>& towns) {
 
 }  // namespace
 
-void readCityTable(const char* path, std::vector<cv::Point2f>& rawSites, float& lonMin,
-                   float& lonMax, float& latMin, float& latMax) {
+void readCityTable(const char* path, std::vector<cv::Point2f>& rawSites, BoundingBox& box,
+                   int32_t cap) {
   std::ifstream in(path);
   in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');  // header line
 
-  lonMin = 10.0f;
-  lonMax = 0.0f;
-  latMin = 10.0f;
-  latMax = 0.0f;
   int32_t counter = 0;
   int64_t row = 0;  // 1-based data row, for messages
   int field = 0;    // 1-based field being read, for messages
@@ -82,13 +78,9 @@ void readCityTable(const char* path, std::vector<cv::Point2f>& rawSites, float& 
       const float denominator = floatField(readField(8), "", FloatKind::any);
 
       ++counter;
-      if (counter >= maxCities) continue;
+      if (counter >= cap) continue;
 
-      if (x < lonMin) lonMin = x;
-      if (x > lonMax) lonMax = x;
-      if (y < latMin) latMin = y;
-      if (y > latMax) latMax = y;
-
+      box.widen(x, y);
       const cv::Point2f p(x, y);
       const float height = static_cast<float>(static_cast<double>(altitude) / 20000.0);
       const float ratio = static_cast<float>(numerator) / denominator;  // float division
@@ -104,7 +96,7 @@ void readCityTable(const char* path, std::vector<cv::Point2f>& rawSites, float& 
 
   storeTowns(towns);
 
-  std::cout << "City File read !" << rawSites.size() << " / " << maxCities << std::endl;
-  std::cout << "  lons:" << lonMin << "..." << lonMax << std::endl;
-  std::cout << "  lats:" << latMin << "..." << latMax << std::endl;
+  std::cout << "City File read !" << rawSites.size() << " / " << cap << std::endl;
+  std::cout << "  lons:" << box.lonMin << "..." << box.lonMax << std::endl;
+  std::cout << "  lats:" << box.latMin << "..." << box.latMax << std::endl;
 }

@@ -7,13 +7,13 @@
 #include <opencv2/core/types.hpp>
 #include <vector>
 
-// Rows from this one on are read and converted but not stored.
-constexpr int32_t maxCities = 10000000;
+#include "data/data_preparation.h"
 
 // Reads the town table at `path` (a missing file gives no town), appends the
-// towns to `rawSites` in file order, starts the bounding box at 10, 0, 10, 0
-// and widens it, then prints the three summary lines. Malformed input throws
-// std::runtime_error "<file>: row R, field F: <what is wrong>"; the rows before
-// it stay stored.
-void readCityTable(const char* path, std::vector<cv::Point2f>& rawSites, float& lonMin,
-                   float& lonMax, float& latMin, float& latMax);
+// towns to `rawSites` in file order and widens `box` with them, then prints
+// the three summary lines. The row that brings the row count to `cap` and
+// every row after it are read and converted but not stored. Malformed input
+// throws std::runtime_error "<file>: row R, field F: <what is wrong>"; the rows
+// before it stay stored.
+void readCityTable(const char* path, std::vector<cv::Point2f>& rawSites, BoundingBox& box,
+                   int32_t cap = maxCities);

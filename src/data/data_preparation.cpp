@@ -2,6 +2,8 @@
 
 #include <iostream>
 #include <opencv2/imgproc.hpp>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "data/border_file.h"
@@ -17,12 +19,17 @@ void readData() {
   const int side = static_cast<int>(w);
   cv::Subdiv2D subdiv(cv::Rect(0, 0, side, side));
 
-  std::vector<cv::Point2f> rawSites;     // towns, then border positions, in radians
-  float lonMin, lonMax, latMin, latMax;  // bounding box of all raw sites
-  readCityTable(cityFileName, rawSites, lonMin, lonMax, latMin, latMax);
-  readBorderFile(borderFileName, rawSites, lonMin, lonMax, latMin, latMax);
+  std::vector<cv::Point2f> rawSites;  // towns, then border positions, in radians
+  BoundingBox box;                    // of all raw sites
+  readCityTable(cityFileName, rawSites, box);
+  readBorderFile(borderFileName, rawSites, box);
+  // The seed point is taken from the first site.
+  if (rawSites.empty()) {
+    throw std::runtime_error(std::string("no site: neither ") + cityFileName + " nor " +
+                             borderFileName + " gave a position");
+  }
 
   std::vector<cv::Point2f> normSites;  // the seed point, then the scaled sites
-  normaliseSites(rawSites, lonMin, lonMax, latMin, latMax, normSites);
+  normaliseSites(rawSites, box, normSites);
   buildTessellation(subdiv, normSites);
 }

@@ -7,7 +7,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "data/data_preparation.h"
 #include "data/ordered_lookup.h"
 #include "data/scene_state.h"
 
@@ -105,20 +104,16 @@ float siteScaled(float t) {
   return static_cast<float>((0.1 + 0.8 * static_cast<double>(t)) * static_cast<double>(w));
 }
 
-void normaliseSites(std::vector<cv::Point2f>& rawSites, float lonMin, float lonMax, float latMin,
-                    float latMax, std::vector<cv::Point2f>& normSites) {
-  if (rawSites.empty()) {
-    throw std::runtime_error(std::string("no site: neither ") + cityFileName + " nor " +
-                             borderFileName + " gave a position");
-  }
-  checkSpan("lons", "width", lonMin, lonMax);
-  checkSpan("lats", "height", latMin, latMax);
+void normaliseSites(std::vector<cv::Point2f>& rawSites, const BoundingBox& box,
+                    std::vector<cv::Point2f>& normSites) {
+  checkSpan("lons", "width", box.lonMin, box.lonMax);
+  checkSpan("lats", "height", box.latMin, box.latMax);
 
-  const float lonSpan = lonMax - lonMin;
-  const float latSpan = latMax - latMin;
+  const float lonSpan = box.lonMax - box.lonMin;
+  const float latSpan = box.latMax - box.latMin;
   // Float quotients of a raw site within the box, both in [0, 1].
-  auto tx = [&](const cv::Point2f& s) { return (s.x - lonMin) / lonSpan; };
-  auto ty = [&](const cv::Point2f& s) { return (s.y - latMin) / latSpan; };
+  auto tx = [&](const cv::Point2f& s) { return (s.x - box.lonMin) / lonSpan; };
+  auto ty = [&](const cv::Point2f& s) { return (s.y - box.latMin) / latSpan; };
 
   std::sort(rawSites.begin(), rawSites.end(), sitesOrdered);
 

@@ -7,13 +7,15 @@
 #include <opencv2/core/types.hpp>
 #include <vector>
 
-// Fills `normSites` (the seed point first) from `rawSites`, which it sorts in
-// place with sitesOrdered, and prints a warning line per dropped duplicate and a
-// closing line. Throws std::runtime_error, before the seed point is taken, when
-// there is no site or the bounding box cannot scale them (zero or overflowing
-// width or height).
-void normaliseSites(std::vector<cv::Point2f>& rawSites, float lonMin, float lonMax, float latMin,
-                    float latMax, std::vector<cv::Point2f>& normSites);
+#include "data/data_preparation.h"
+
+// Fills `normSites` (the seed point first) from `rawSites`, which holds at
+// least one site and which it sorts in place with sitesOrdered, and prints a
+// warning line per dropped duplicate and a closing line. Throws
+// std::runtime_error, before the seed point is taken, when `box` cannot scale
+// the sites (zero or overflowing width or height).
+void normaliseSites(std::vector<cv::Point2f>& rawSites, const BoundingBox& box,
+                    std::vector<cv::Point2f>& normSites);
 
 // The two scalings of a quotient t in [0, 1], in double precision, rounded to float.
 float seedScaled(float t);  // (0.1 + t) * 0.8 * w: 80 to 880

@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "data/border_file.h"
-#include "data/city_table.h"
+#include "data/data_preparation.h"
 #include "data/scene_state.h"
-#include "support/scene_test_support.h"
+#include "support/scene_test.h"
 
 namespace {
 
@@ -28,7 +28,6 @@ const std::string head =
 
 struct Border {
   std::vector<cv::Point2f> sites;
-  float lonMin = 10, lonMax = 0, latMin = 10, latMax = 0;
   std::string out;
 };
 
@@ -36,17 +35,12 @@ Border readBorder(const std::string& content) {
   const std::string folder = makeTempFolder();
   writeFile(folder, "fra.geo.json", content);
   Border b;
-  b.out = runIn(folder, [&] {
-    readBorderFile("fra.geo.json", b.sites, b.lonMin, b.lonMax, b.latMin, b.latMax);
-  });
+  BoundingBox box;
+  b.out = runIn(folder, [&] { readBorderFile("fra.geo.json", b.sites, box); });
   return b;
 }
 
-class BorderFile : public ::testing::Test {
- protected:
-  void SetUp() override { resetSceneState(); }
-  void TearDown() override { resetSceneState(); }
-};
+using BorderFile = SceneTest;
 
 struct LayoutCase {
   const char* what;
@@ -63,6 +57,7 @@ const std::vector<LayoutCase> layoutCases = {
      head + "[[[\n[1.5,2.5],\n[3.5,2.5],\n[1.5,2.5]\n]]]\n}}]}\n",
      {{1.5f, 2.5f}, {3.5f, 2.5f}, {1.5f, 2.5f}}},
     {"elevation as a third number", head + "[[[[1,2,300],[3,4,500]]]]}}]}", {{1, 2}, {3, 4}}},
+    {"a leading plus sign", head + "[[[[+1.5,+2],[ +3,4]]]]}}]}", {{1.5f, 2}, {3, 4}}},
     {"white space after commas and after the last bracket",
      head + "[[[[ 1, 2],[\t3,\n4]]]]}}]}", {{1, 2}, {3, 4}}},
     {"ends right after the last latitude", head + "[[[[1,2],[3,4", {{1, 2}, {3, 4}}},
@@ -108,39 +103,28 @@ TEST_F(BorderFile, ConvertsDegreesAndPrintsTheSummary) {
 
 TEST_F(BorderFile, MissingFileLeavesTheBoxAndCountsTheTowns) {
   const std::string folder = makeTempFolder();
-  writeFile(folder, "villes.csv", "h\n1;A;100;01;0.1;0.8;10;1\n");
-  std::vector<cv::Point2f> sites;
-  float lonMin, lonMax, latMin, latMax;
-  const std::string out = runIn(folder, [&] {
-    readCityTable("villes.csv", sites, lonMin, lonMax, latMin, latMax);
-    readBorderFile("fra.geo.json", sites, lonMin, lonMax, latMin, latMax);
-  });
-  EXPECT_NE(out.find("Border File read !0\n  lons:0.1...0.1 among 1 / 10000000\n"
-                     "  lats:0.8...0.8 among 1 / 10000000\n"),
+  writeFile(folder, "villes.csv", "h\n1;A;100;01;0.1;0.8;10;1\n2;B;100;01;0.2;0.6;10;1\n");
+  const std::string out = readDataIn(folder);
+  EXPECT_NE(out.find("Border File read !0\n  lons:0.1...0.2 among 2 / 10000000\n"
+                     "  lats:0.6...0.8 among 2 / 10000000\n"),
             std::string::npos)
       << out;
 }
 
-TEST_F(BorderFile, BorderVertexOnATownSinksItAndKeepsItsColour) {
-  // The town row holds the very float that the border's degrees convert to.
+TEST_F(BorderFile, BorderVertexOnATownSinksItsCellAndKeepsItsColour) {
+  // The first town row holds the very float that the border's degrees convert
+  // to; the second widens the box.
   const cv::Point2f shared = radians(2.5f, 45.0f);
   char row[128];
   std::snprintf(row, sizeof row, "1;A;1000;01;%.9g;%.9g;10;1\n", shared.x, shared.y);
   const std::string folder = makeTempFolder();
-  writeFile(folder, "villes.csv", std::string("h\n") + row);
+  writeFile(folder, "villes.csv", std::string("h\n") + row + "2;B;1000;01;0;0;10;1\n");
   writeFile(folder, "fra.geo.json", head + "[[[[2.5,45.0]]]]}}]}");
-  std::vector<cv::Point2f> sites;
-  float lonMin, lonMax, latMin, latMax;
-  runIn(folder, [&] {
-    readCityTable("villes.csv", sites, lonMin, lonMax, latMin, latMax);
-    readBorderFile("fra.geo.json", sites, lonMin, lonMax, latMin, latMax);
-  });
-  ASSERT_EQ(sites.size(), 2u);
-  ASSERT_EQ(sites[0], shared);
-  ASSERT_EQ(sites[1], shared);
-  EXPECT_EQ(altitudes.size(), 1u);
-  EXPECT_EQ(altitudes[shared], -0.25f);
-  EXPECT_EQ(infos2[shared], static_cast<float>(static_cast<double>(10.0f) / 200.0));
+  const std::string out = readDataIn(folder);
+  EXPECT_NE(out.find("WARNING: 900,900 is identical to 900,900\n"), std::string::npos) << out;
+  // The cell at the shared position: the border's height, the town's colour.
+  EXPECT_EQ(altitudes[cv::Point2f(900, 900)], -0.25f);
+  EXPECT_EQ(infos2[cv::Point2f(900, 900)], 0.05f);
 }
 
 struct MalformedCase {
@@ -176,9 +160,9 @@ TEST_F(BorderFile, MalformedInputStopsWithOneLine) {
     const std::string folder = makeTempFolder();
     writeFile(folder, "fra.geo.json", c.content);
     std::vector<cv::Point2f> sites;
-    float lonMin = 10, lonMax = 0, latMin = 10, latMax = 0;
+    BoundingBox box;
     try {
-      runIn(folder, [&] { readBorderFile("fra.geo.json", sites, lonMin, lonMax, latMin, latMax); });
+      runIn(folder, [&] { readBorderFile("fra.geo.json", sites, box); });
       ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
       EXPECT_EQ(std::string(e.what()), c.message);

@@ -1,6 +1,8 @@
 // Guards the town table reader: how rows end (line breaks, end of file, CRLF),
 // which texts convert to which numbers, the altitude and colour arithmetic,
-// the summary lines, and one clear message for each kind of malformed input.
+// which row wins at a repeated position, the row cap, the summary lines, and
+// one clear message for each kind of malformed input.
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -9,7 +11,7 @@
 
 #include "data/city_table.h"
 #include "data/scene_state.h"
-#include "support/scene_test_support.h"
+#include "support/scene_test.h"
 
 namespace {
 
@@ -17,25 +19,26 @@ const std::string header = "id;name;altitude;dept;lon;lat;population;scale\n";
 
 struct Table {
   std::vector<cv::Point2f> sites;
-  float lonMin = -1, lonMax = -1, latMin = -1, latMax = -1;
   std::string out;
 };
 
 // Reads `content` as villes.csv from a fresh folder.
-Table readTable(const std::string& content) {
+Table readTable(const std::string& content, int32_t cap = maxCities) {
   const std::string folder = makeTempFolder();
   writeFile(folder, "villes.csv", content);
   Table t;
-  t.out = runIn(folder, [&] {
-    readCityTable("villes.csv", t.sites, t.lonMin, t.lonMax, t.latMin, t.latMax);
-  });
+  BoundingBox box;
+  t.out = runIn(folder, [&] { readCityTable("villes.csv", t.sites, box, cap); });
   return t;
 }
 
-class CityTable : public ::testing::Test {
- protected:
-  void SetUp() override { resetSceneState(); }
-  void TearDown() override { resetSceneState(); }
+using CityTable = SceneTest;
+
+// An entry the reader must leave in both maps: its key as stored (the sign of
+// a zero included) and its two values.
+struct Stored {
+  cv::Point2f key;
+  float height, colour;
 };
 
 struct ReadCase {
@@ -43,7 +46,22 @@ struct ReadCase {
   std::string content;
   std::vector<cv::Point2f> sites;  // in file order
   std::string summary;             // the three lines, exactly
+  std::vector<Stored> stored = {};  // map entries to check, all of them when given
+  int32_t cap = maxCities;
 };
+
+// `rows` rows at one position whose x alternates between -0 and 0, row k with
+// altitude k and colour value k / 200: the first row's key and the last row's
+// values must stay. More than 16 rows, where a sort that is not stable
+// reorders equal keys.
+std::string rowsAtOnePosition(int rows) {
+  std::string table = header;
+  for (int k = 1; k <= rows; ++k) {
+    table += std::to_string(k) + ";A;" + std::to_string(k) + ";01;" + (k % 2 == 1 ? "-0" : "0") +
+             ";0.5;" + std::to_string(k) + ";1\n";
+  }
+  return table;
+}
 
 const std::vector<ReadCase> readCases = {
     {"last row ends at the end of the file",
@@ -77,10 +95,27 @@ const std::vector<ReadCase> readCases = {
      header + "1;A;100;01;-0.5;-0.25;10;1\n2;B;100;01;-0.1;-0.75;10;1\n",
      {{-0.5f, -0.25f}, {-0.1f, -0.75f}},
      "City File read !2 / 10000000\n  lons:-0.5...0\n  lats:-0.75...0\n"},
-    {"repeated position: both rows are sites",
+    {"repeated position: both rows are sites, the later row's values stay",
      header + "1;A;100;01;0.1;0.8;10;1\n2;B;300;02;0.1;0.8;30;1\n",
      {{0.1f, 0.8f}, {0.1f, 0.8f}},
-     "City File read !2 / 10000000\n  lons:0.1...0.1\n  lats:0.8...0.8\n"},
+     "City File read !2 / 10000000\n  lons:0.1...0.1\n  lats:0.8...0.8\n",
+     {{{0.1f, 0.8f}, 0.015f, 0.15f}}},
+    {"forty rows at one position, 0 and -0: the first key, the last values",
+     rowsAtOnePosition(40),
+     std::vector<cv::Point2f>(40, {0.0f, 0.5f}),
+     "City File read !40 / 10000000\n  lons:-0...0\n  lats:0.5...0.5\n",
+     {{{-0.0f, 0.5f}, 0.002f, 0.2f}}},
+    {"a leading plus sign before each number",
+     header + "1;A;+100;01;+0.1;+.8;+3;+2\n",
+     {{0.1f, 0.8f}},
+     "City File read !1 / 10000000\n  lons:0.1...0.1\n  lats:0.8...0.8\n",
+     {{{0.1f, 0.8f}, 0.005f, 0.0075f}}},
+    {"a cap of 2 stores the first row only; the rows after it are read",
+     header + "1;A;100;01;0.1;0.8;10;1\n2;B;200;02;0.2;0.9;20;1\n3;C;300;03;0.3;0.7;30;1\n",
+     {{0.1f, 0.8f}},
+     "City File read !1 / 2\n  lons:0.1...0.1\n  lats:0.8...0.8\n",
+     {{{0.1f, 0.8f}, 0.005f, 0.05f}},
+     2},
     {"small numbers print in scientific notation",
      header + "1;A;100;01;0.00001;0.0523598776;10;1\n",
      {{0.00001f, 0.0523598776f}},
@@ -91,26 +126,34 @@ TEST_F(CityTable, ReadsRowsAndPrintsSummary) {
   for (const ReadCase& c : readCases) {
     SCOPED_TRACE(c.what);
     resetSceneState();
-    const Table t = readTable(c.content);
+    const Table t = readTable(c.content, c.cap);
     ASSERT_EQ(t.sites.size(), c.sites.size());
     for (std::size_t i = 0; i < c.sites.size(); ++i) {
       EXPECT_EQ(t.sites[i], c.sites[i]) << "site " << i;
     }
     EXPECT_EQ(t.out, c.summary);
     EXPECT_EQ(altitudes.size(), infos2.size());
+    if (c.stored.empty()) continue;
+    EXPECT_EQ(altitudes.size(), c.stored.size());
+    for (const Stored& e : c.stored) {
+      const auto height = altitudes.find(e.key);
+      const auto colour = infos2.find(e.key);
+      ASSERT_TRUE(height != altitudes.end() && colour != infos2.end());
+      EXPECT_EQ(bitsOf(height->first.x), bitsOf(e.key.x)) << "the first row's key stays";
+      EXPECT_EQ(bitsOf(colour->first.x), bitsOf(e.key.x)) << "the first row's key stays";
+      EXPECT_EQ(bitsOf(height->second), bitsOf(e.height)) << "the last row's height stays";
+      EXPECT_EQ(bitsOf(colour->second), bitsOf(e.colour)) << "the last row's colour stays";
+    }
   }
 }
 
 TEST_F(CityTable, MissingFileGivesNoTown) {
   const std::string folder = makeTempFolder();
-  Table t;
-  t.out = runIn(folder, [&] {
-    readCityTable("villes.csv", t.sites, t.lonMin, t.lonMax, t.latMin, t.latMax);
-  });
-  EXPECT_TRUE(t.sites.empty());
-  EXPECT_EQ(t.out, "City File read !0 / 10000000\n  lons:10...0\n  lats:10...0\n");
-  EXPECT_EQ(t.lonMin, 10.0f);
-  EXPECT_EQ(t.latMax, 0.0f);
+  std::vector<cv::Point2f> sites;
+  BoundingBox box;
+  const std::string out = runIn(folder, [&] { readCityTable("villes.csv", sites, box); });
+  EXPECT_TRUE(sites.empty());
+  EXPECT_EQ(out, "City File read !0 / 10000000\n  lons:10...0\n  lats:10...0\n");
 }
 
 TEST_F(CityTable, AltitudeAndColourArithmetic) {
@@ -125,19 +168,13 @@ TEST_F(CityTable, AltitudeAndColourArithmetic) {
             bitsOf(static_cast<float>(7.0 / 20000.0)));
 }
 
-TEST_F(CityTable, LaterRowWinsAtARepeatedPosition) {
-  readTable(header + "1;A;100;01;0.1;0.8;10;1\n2;B;300;02;0.1;0.8;30;1\n");
-  EXPECT_EQ(altitudes.size(), 1u);
-  EXPECT_EQ(altitudes[cv::Point2f(0.1f, 0.8f)], static_cast<float>(300.0 / 20000.0));
-  EXPECT_EQ(infos2[cv::Point2f(0.1f, 0.8f)], static_cast<float>(30.0 / 200.0));
-}
-
 TEST_F(CityTable, IntegerFieldTakesTheLongestDecimalPrefix) {
   struct Case {
     const char* text;
     int n;
   };
-  const Case cases[] = {{"0x1F", 0}, {" 42", 42}, {"012", 12}, {"7 people", 7}, {"-3", -3}};
+  const Case cases[] = {{"0x1F", 0},      {" 42", 42}, {"012", 12},
+                        {"7 people", 7}, {"-3", -3},  {"+42", 42}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     resetSceneState();
@@ -158,6 +195,7 @@ struct MalformedCase {
   std::string rows;     // after the header
   std::string message;  // the whole text of the error
   std::size_t storedBefore;
+  int32_t cap = maxCities;
 };
 
 const std::vector<MalformedCase> malformedCases = {
@@ -183,6 +221,9 @@ const std::vector<MalformedCase> malformedCases = {
     {"control characters are escaped and long texts cut",
      "1;A;1;01;0.1;\t" + std::string(100, 'z') + ";1;1\n",
      "villes.csv: row 1, field 6: no number in \"\\t" + std::string(39, 'z') + "...\"", 0},
+    {"rows past the cap are still converted",
+     "1;A;100;01;0.1;0.8;10;1\n2;B;200;02;0.2;0.9;20;1\n3;C;300;03;x;0.7;30;1\n",
+     "villes.csv: row 3, field 5: no number in \"x\"", 1, 2},
 };
 
 TEST_F(CityTable, MalformedInputStopsWithOneLine) {
@@ -192,10 +233,10 @@ TEST_F(CityTable, MalformedInputStopsWithOneLine) {
     const std::string folder = makeTempFolder();
     writeFile(folder, "villes.csv", header + c.rows);
     std::vector<cv::Point2f> sites;
-    float lonMin, lonMax, latMin, latMax;
+    BoundingBox box;
     std::string out;
     try {
-      out = runIn(folder, [&] { readCityTable("villes.csv", sites, lonMin, lonMax, latMin, latMax); });
+      out = runIn(folder, [&] { readCityTable("villes.csv", sites, box, c.cap); });
       ADD_FAILURE() << "no error; printed: " << out;
     } catch (const std::runtime_error& e) {
       EXPECT_EQ(std::string(e.what()), c.message);

@@ -81,10 +81,10 @@ std::function<void()> tessellated(const std::string& folder) {
   return [folder] {
     runIn(folder, [] {
       std::vector<cv::Point2f> rawSites, normSites;
-      float lonMin, lonMax, latMin, latMax;
-      readCityTable("villes.csv", rawSites, lonMin, lonMax, latMin, latMax);
-      readBorderFile("fra.geo.json", rawSites, lonMin, lonMax, latMin, latMax);
-      normaliseSites(rawSites, lonMin, lonMax, latMin, latMax, normSites);
+      BoundingBox box;
+      readCityTable("villes.csv", rawSites, box);
+      readBorderFile("fra.geo.json", rawSites, box);
+      normaliseSites(rawSites, box, normSites);
       cv::Subdiv2D subdiv(cv::Rect(0, 0, 1000, 1000));
       tessellateSites(subdiv, normSites);
     });
@@ -186,7 +186,7 @@ bool expectSameCopies(const RawScene& scene) {
   resetSceneState();
   install(scene);
   std::vector<cv::Point2f> raw = scene.sites, built;
-  captureStdout([&] { normaliseSites(raw, lonMin, lonMax, latMin, latMax, built); });
+  captureStdout([&] { normaliseSites(raw, {lonMin, lonMax, latMin, latMax}, built); });
   const Maps builtMaps = mapsNow();
 
   resetSceneState();
@@ -211,9 +211,9 @@ RawScene rawSitesOf(const std::string& folder) {
   resetSceneState();
   RawScene scene;
   runIn(folder, [&] {
-    float lonMin, lonMax, latMin, latMax;
-    readCityTable("villes.csv", scene.sites, lonMin, lonMax, latMin, latMax);
-    readBorderFile("fra.geo.json", scene.sites, lonMin, lonMax, latMin, latMax);
+    BoundingBox box;
+    readCityTable("villes.csv", scene.sites, box);
+    readBorderFile("fra.geo.json", scene.sites, box);
   });
   for (const auto& [key, height] : altitudes) {
     const auto colour = infos2.find(key);
@@ -319,11 +319,10 @@ TEST(KeyOrderTownStores, RowsAtOnePositionAndRowsBeforeAMalformedOne) {
     const std::string folder = makeTempFolder();
     writeFile(folder, "villes.csv", tableOf(rows, malformedAfter ? "1;a;5;x;abc;1;1;1\n" : ""));
     std::vector<cv::Point2f> rawSites;
-    float lonMin, lonMax, latMin, latMax;
+    BoundingBox box;
     bool threw = false;
     try {
-      runIn(folder,
-            [&] { readCityTable("villes.csv", rawSites, lonMin, lonMax, latMin, latMax); });
+      runIn(folder, [&] { readCityTable("villes.csv", rawSites, box); });
     } catch (const std::runtime_error&) {
       threw = true;
     }

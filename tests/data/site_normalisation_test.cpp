@@ -11,20 +11,17 @@
 
 #include "data/scene_state.h"
 #include "data/site_normalisation.h"
-#include "support/scene_test_support.h"
+#include "support/scene_test.h"
 
 namespace {
 
-class SiteNormalisation : public ::testing::Test {
+class SiteNormalisation : public SceneTest {
  protected:
-  void SetUp() override { resetSceneState(); }
-  void TearDown() override { resetSceneState(); }
-
   // Normalises `raw` in a box from (0, 0) to (1, 1) unless told otherwise.
-  std::vector<cv::Point2f> normalise(std::vector<cv::Point2f> raw, float lonMin = 0,
-                                     float lonMax = 1, float latMin = 0, float latMax = 1) {
+  std::vector<cv::Point2f> normalise(std::vector<cv::Point2f> raw,
+                                     const BoundingBox& box = {0, 1, 0, 1}) {
     std::vector<cv::Point2f> norm;
-    out = captureStdout([&] { normaliseSites(raw, lonMin, lonMax, latMin, latMax, norm); });
+    out = captureStdout([&] { normaliseSites(raw, box, norm); });
     return norm;
   }
 
@@ -48,12 +45,12 @@ TEST_F(SiteNormalisation, SeedPointThenSortedSitesWithinTheirBounds) {
 
 TEST_F(SiteNormalisation, SeedTakesTheFarCornerWhenTheFirstSiteIsThere) {
   // One site at the box's maxima on both axes, one at the minima in y only.
-  const std::vector<cv::Point2f> norm = normalise({{4, 2}, {8, 2}, {8, 6}}, 4, 8, 2, 6);
+  const std::vector<cv::Point2f> norm = normalise({{4, 2}, {8, 2}, {8, 6}}, {4, 8, 2, 6});
   ASSERT_EQ(norm.size(), 4u);
   EXPECT_EQ(norm[0], cv::Point2f(80, 80));
   EXPECT_EQ(norm[2], cv::Point2f(900, 100));
   EXPECT_EQ(norm[3], cv::Point2f(900, 900));
-  const std::vector<cv::Point2f> high = normalise({{8, 6}}, 4, 8, 2, 6);
+  const std::vector<cv::Point2f> high = normalise({{8, 6}}, {4, 8, 2, 6});
   EXPECT_EQ(high[0], cv::Point2f(880, 880)) << "the seed scaling of 1 is 880, not 900";
 }
 
@@ -61,16 +58,22 @@ TEST_F(SiteNormalisation, ScalingsRoundThroughDouble) {
   struct Case {
     float t, seed, site;
   };
-  const Case cases[] = {{0.0f, 80.0f, 100.0f}, {1.0f, 880.0f, 900.0f}, {0.5f, 480.0f, 500.0f}};
+  const Case cases[] = {
+      {0.0f, 80.0f, 100.0f},
+      {1.0f, 880.0f, 900.0f},
+      {0.5f, 480.0f, 500.0f},
+      // The seed's factors taken in another order, (0.1 + t) * w * 0.8 or
+      // (0.1 + t) * (0.8 * w), round to the float below: 101.839996.
+      {0.0273f, 101.840004f, 121.839996f},
+      // Single-precision arithmetic would land one float higher on both
+      // scalings (86.07400512695312 and 106.07400512695312).
+      {0.007592500187456608f, 86.0739974975586f, 106.0739974975586f},
+  };
   for (const Case& c : cases) {
-    EXPECT_EQ(seedScaled(c.t), c.seed);
-    EXPECT_EQ(siteScaled(c.t), c.site);
+    SCOPED_TRACE(c.t);
+    EXPECT_EQ(bitsOf(seedScaled(c.t)), bitsOf(c.seed));
+    EXPECT_EQ(bitsOf(siteScaled(c.t)), bitsOf(c.site));
   }
-  // A quotient for which single-precision arithmetic would land one float
-  // higher on both scalings (106.07400512695312 and 86.07400512695312).
-  const float t = 0.007592500187456608f;
-  EXPECT_EQ(siteScaled(t), 106.0739974975586f);
-  EXPECT_EQ(seedScaled(t), 86.0739974975586f);
 }
 
 TEST_F(SiteNormalisation, RunOfKEqualSitesGivesKMinusOneWarnings) {
@@ -85,14 +88,14 @@ TEST_F(SiteNormalisation, RunOfKEqualSitesGivesKMinusOneWarnings) {
 }
 
 TEST_F(SiteNormalisation, DifferentRawSitesWithEqualScaledPositionsAreDuplicates) {
+  // Two raws one float apart that both scale to 108.
   const float a = 0.01f;
   const float b = std::nextafter(a, 1.0f);
-  ASSERT_EQ(siteScaled(a), siteScaled(b)) << "the fixture needs two raws that scale alike";
   infos2[{a, 0.5f}] = 1.0f;
   infos2[{b, 0.5f}] = 2.0f;
   const std::vector<cv::Point2f> norm = normalise({{b, 0.5f}, {a, 0.5f}, {0, 0}, {1, 1}});
   ASSERT_EQ(norm.size(), 5u - 1u);
-  const cv::Point2f scaled(siteScaled(a), 500);
+  const cv::Point2f scaled(108, 500);
   EXPECT_EQ(norm[2], scaled);
   // a sorts first and is kept; b is dropped and its value not copied.
   EXPECT_EQ(infos2[scaled], 1.0f);
@@ -102,14 +105,14 @@ TEST_F(SiteNormalisation, DifferentRawSitesWithEqualScaledPositionsAreDuplicates
 TEST_F(SiteNormalisation, EqualScaledPositionsApartInSortedOrderAreBothKept) {
   // y values one float apart scale to the same 108; the middle site's x differs.
   const float y0 = 0.01f, y1 = std::nextafter(y0, 1.0f), y2 = std::nextafter(y1, 1.0f);
-  ASSERT_EQ(siteScaled(y0), siteScaled(y2));
   altitudes[{0.3f, y0}] = 1.0f;
   altitudes[{0.3f, y2}] = 3.0f;
   const std::vector<cv::Point2f> norm =
       normalise({{0.3f, y2}, {0.9f, y1}, {0.3f, y0}, {0, 0}, {1, 1}});
   ASSERT_EQ(norm.size(), 6u);
-  EXPECT_EQ(norm[2], norm[4]) << "both copies of the scaled position are kept";
-  EXPECT_NE(norm[3], norm[2]);
+  EXPECT_EQ(norm[2], cv::Point2f(340, 108)) << "both copies of the scaled position are kept";
+  EXPECT_EQ(norm[3], cv::Point2f(820, 108));
+  EXPECT_EQ(norm[4], cv::Point2f(340, 108));
   EXPECT_EQ(out, doneLine);
   EXPECT_EQ(altitudes[norm[2]], 3.0f) << "the later site's value wins";
 }
@@ -132,8 +135,6 @@ TEST_F(SiteNormalisation, StopsWhenTheSitesCannotBeScaled) {
     std::string message;
   };
   const Case cases[] = {
-      {"no site", {}, 10, 0, 10, 0,
-       "no site: neither villes.csv nor fra.geo.json gave a position"},
       {"one longitude", {{0.5f, 0.2f}, {0.5f, 0.9f}}, 0.5f, 0.5f, 0.2f, 0.9f,
        "the bounding box of the sites has zero width: lons 0.5...0.5"},
       {"one latitude", {{0.1f, 0.5f}, {0.3f, 0.5f}}, 0, 0.3f, 0.5f, 0.5f,
@@ -145,12 +146,22 @@ TEST_F(SiteNormalisation, StopsWhenTheSitesCannotBeScaled) {
     SCOPED_TRACE(c.what);
     std::vector<cv::Point2f> raw = c.raw, norm;
     try {
-      normaliseSites(raw, c.lonMin, c.lonMax, c.latMin, c.latMax, norm);
+      normaliseSites(raw, {c.lonMin, c.lonMax, c.latMin, c.latMax}, norm);
       ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
     EXPECT_TRUE(norm.empty()) << "nothing is taken before the check";
+  }
+}
+
+TEST_F(SiteNormalisation, NoSiteStopsTheDataPreparation) {
+  try {
+    readDataIn(makeTempFolder());
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "no site: neither villes.csv nor fra.geo.json gave a position");
   }
 }
 

@@ -1,8 +1,8 @@
 // Guards the start-up failure that OpenCV's subdivision raises: its message
 // ends with a line break of its own, and the viewer prints the failure as one
-// line on standard error. The second case is a town table found by fuzzing,
-// whose sites lie so close together once scaled that the subdivision's point
-// location gives up.
+// line on standard error. The second case is a town table found by fuzzing
+// (fixtures/sites_too_close), whose sites lie so close together once scaled
+// that the subdivision's point location gives up.
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -12,7 +12,7 @@
 
 #include "data/scene_state.h"
 #include "data/tessellation.h"
-#include "support/scene_test_support.h"
+#include "support/scene_test.h"
 
 namespace {
 
@@ -27,14 +27,7 @@ void outsideTheSquare() {
   captureStdout([&] { buildTessellation(subdiv, {{200, 200}, {2000, 300}}); });
 }
 
-void sitesTooClose() {
-  const std::string folder = makeTempFolder();
-  writeFile(folder, "villes.csv",
-            "\n;;1;;.01;.796;6;1\n; ;6;0;2;7756287;4;1\n;;5;1;.031;.78;3;1\n"
-            ";;8;;.03;.79;8;8\n;;5;;.02;.8;0;1\n;;3;;0;.75;0;5\n;;1;;0;.85;1;5\n"
-            ";;6;;01;.78;0;0\n;;0;;1326;0;0;5\n");
-  readDataIn(folder);
-}
+void sitesTooClose() { readDataIn(std::string(RELIEF_FIXTURES) + "/sites_too_close"); }
 
 const std::vector<ErrorCase> errorCases = {
     {"a site outside the subdivision's square", outsideTheSquare,
@@ -43,7 +36,9 @@ const std::vector<ErrorCase> errorCases = {
      "Incorrect size of input array"},
 };
 
-TEST(TessellationErrors, OpenCvMessageBecomesOneLine) {
+using TessellationErrors = SceneTest;
+
+TEST_F(TessellationErrors, OpenCvMessageBecomesOneLine) {
   for (const ErrorCase& c : errorCases) {
     SCOPED_TRACE(c.what);
     resetSceneState();
@@ -58,7 +53,6 @@ TEST(TessellationErrors, OpenCvMessageBecomesOneLine) {
       EXPECT_NE(message.back(), ' ') << message;
     }
   }
-  resetSceneState();
 }
 
 }  // namespace
