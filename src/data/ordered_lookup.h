@@ -8,53 +8,71 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <opencv2/core/types.hpp>
+#include <utility>
 #include <vector>
 
 #include "data/scene_state.h"
 
 using PointMap = std::map<cv::Point2f, float>;
 
-// &map[keys[k]] for every k: the value of each key's entry, the entry created
-// with 0.0 where missing. The entries are those that the lookups one by one in
-// sequence order make, under the same keys: of keys that name one entry (0 and
-// -0), the one that comes first in the sequence creates it. Entries of a map
-// never move, so the caller then reads, stores and sums through the pointers
-// in the sequence order, with the effect of the lookups one by one (a later
-// store wins, a store is seen by a later read of the same entry). No key is
-// NaN: the readers reject non-finite positions and a box without width.
-inline std::vector<float*> lookUpAll(PointMap& map, const std::vector<cv::Point2f>& keys) {
-  struct Lookup {
-    cv::Point2f key;
-    uint32_t index;  // its place in the sequence
-  };
-  std::vector<Lookup> order(keys.size());
+// An unsigned number that orders as the float does, with 0 and -0 equal (no
+// NaN comes here): the sign bit flipped for positives, all bits for negatives.
+inline uint32_t orderedBits(float f) {
+  if (f == 0.0f) f = 0.0f;
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return (u & 0x80000000u) != 0 ? ~u : (u | 0x80000000u);
+}
+
+// The places of the keys of a sequence in ascending key order, equivalent keys
+// in sequence order (a stable sort). Sorted as integers: x's bits then y's, as
+// the key order compares x first.
+inline std::vector<uint32_t> keyOrder(const std::vector<cv::Point2f>& keys) {
+  std::vector<std::pair<uint64_t, uint32_t>> sorted(keys.size());
   for (std::size_t k = 0; k < keys.size(); ++k) {
     assert(!std::isnan(keys[k].x) && !std::isnan(keys[k].y));
-    order[k] = {keys[k], static_cast<uint32_t>(k)};
+    const uint64_t bits = (uint64_t{orderedBits(keys[k].x)} << 32) | orderedBits(keys[k].y);
+    sorted[k] = {bits, static_cast<uint32_t>(k)};
   }
-  // Ascending keys; equivalent keys in sequence order (a stable sort).
-  std::sort(order.begin(), order.end(), [](const Lookup& a, const Lookup& b) {
-    if (a.key < b.key) return true;
-    if (b.key < a.key) return false;
-    return a.index < b.index;
-  });
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<uint32_t> order(keys.size());
+  for (std::size_t k = 0; k < keys.size(); ++k) order[k] = sorted[k].second;
+  return order;
+}
 
+// &map[keys[k]] for every k: the value of each key's entry, the entry created
+// with 0.0 where missing, the lookups made in `order` (keyOrder(keys)). The
+// entries are those that the lookups one by one in sequence order make, under
+// the same keys: of keys that name one entry (0 and -0), the one that comes
+// first in the sequence creates it. Entries of a map never move, so the caller
+// then reads, stores and sums through the pointers in the sequence order, with
+// the effect of the lookups one by one (a later store wins, a store is seen by
+// a later read of the same entry). No key is NaN: the readers reject
+// non-finite positions and a box without width.
+inline std::vector<float*> lookUpAll(PointMap& map, const std::vector<cv::Point2f>& keys,
+                                     const std::vector<uint32_t>& order) {
   std::vector<float*> values(keys.size());
-  auto next = map.end();  // the entry after the last one looked up: the hint
+  auto next = map.end();  // the entry after the last one looked up: the next hint
+  const cv::Point2f* last = nullptr;
   float* value = nullptr;
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    if (k > 0 && !(order[k - 1].key < order[k].key)) {  // the same entry as before
-      values[order[k].index] = value;
-      continue;
+  for (const uint32_t k : order) {
+    const cv::Point2f& key = keys[k];
+    if (last == nullptr || *last < key) {  // else the same entry as the key before
+      const auto at = map.try_emplace(last == nullptr ? map.lower_bound(key) : next, key);
+      // Stepping past the last entry would climb the whole tree: end() is known.
+      next = at == std::prev(map.end()) ? map.end() : std::next(at);
+      value = &at->second;
     }
-    const auto at = map.try_emplace(k == 0 ? map.lower_bound(order[k].key) : next, order[k].key);
-    // Stepping past the last entry would climb the whole tree: end() is known.
-    next = at == std::prev(map.end()) ? map.end() : std::next(at);
-    value = &at->second;
-    values[order[k].index] = value;
+    last = &key;
+    values[k] = value;
   }
   return values;
+}
+
+inline std::vector<float*> lookUpAll(PointMap& map, const std::vector<cv::Point2f>& keys) {
+  return lookUpAll(map, keys, keyOrder(keys));
 }

@@ -76,10 +76,13 @@ TEST(LookUpAll, ReadsAndStoresAsLookupsOneByOne) {
     PointMap before;
     std::vector<Lookup> lookups;
   };
-  std::vector<Lookup> manyAtOneKey;  // more rows than a sort handles by insertion
-  for (int k = 0; k < 40; ++k) {
-    manyAtOneKey.push_back(store(k % 3 == 0 ? -0.0f : 0.0f, 7, static_cast<float>(k)));
-    manyAtOneKey.push_back(store(static_cast<float>(40 - k), 1, 1.0f));
+  // Far more lookups than a sort orders by insertion, most at one key: only
+  // the first has -0, so a sort that does not keep equivalent keys in order
+  // makes the entry under 0.
+  std::vector<Lookup> manyAtOneKey;
+  for (int k = 0; k < 300; ++k) {
+    manyAtOneKey.push_back(store(k == 0 ? -0.0f : 0.0f, 7, static_cast<float>(k)));
+    manyAtOneKey.push_back(store(static_cast<float>(k % 17), 1, 1.0f));
   }
   manyAtOneKey.push_back(read(0.0f, 7));
   std::vector<Lookup> pastTheEnd;  // keys after every entry, as the scaled after the raw
@@ -111,7 +114,7 @@ TEST(LookUpAll, ReadsAndStoresAsLookupsOneByOne) {
        {{cv::Point2f(10, 0), 1.0f}, {cv::Point2f(20, 0), 2.0f}, {cv::Point2f(30, 0), 3.0f}},
        {read(35, 0), read(5, 0), store(15, 0, 4.0f), read(20, 0), read(25, 1), read(15, 0),
         read(20, -1), read(10, 0), store(40, 0, 5.0f), read(-1, 0)}},
-      {"forty stores at one key of both signs, among others", {}, manyAtOneKey},
+      {"three hundred stores at one key, the first at -0", {}, manyAtOneKey},
       {"keys past the last entry", {{cv::Point2f(0, 0), 1.0f}}, pastTheEnd},
   };
   for (const Case& c : cases) {
