@@ -26,7 +26,7 @@ struct Town {
 void storeTowns(std::vector<Town>& towns) {
   std::vector<cv::Point2f> positions(towns.size());
   for (std::size_t k = 0; k < towns.size(); ++k) positions[k] = towns[k].position;
-  const std::vector<uint32_t> order = keyOrder(positions);
+  const KeyOrder order = keyOrder(positions);
   const std::vector<float*> heights = lookUpAll(altitudes, positions, order);
   const std::vector<float*> colours = lookUpAll(infos2, positions, order);
   for (std::size_t k = 0; k < towns.size(); ++k) {

@@ -28,19 +28,19 @@ inline uint32_t orderedBits(float f) {
   return (u & 0x80000000u) != 0 ? ~u : (u | 0x80000000u);
 }
 
-// The places of the keys of a sequence in ascending key order, equivalent keys
-// in sequence order (a stable sort). Sorted as integers: x's bits then y's, as
-// the key order compares x first.
-inline std::vector<uint32_t> keyOrder(const std::vector<cv::Point2f>& keys) {
-  std::vector<std::pair<uint64_t, uint32_t>> sorted(keys.size());
+// The keys of a sequence in ascending key order, equivalent keys in sequence
+// order (a stable sort): per key its orderedBits, x's then y's as the key
+// order compares x first, and its place in the sequence.
+using KeyOrder = std::vector<std::pair<uint64_t, uint32_t>>;
+
+inline KeyOrder keyOrder(const std::vector<cv::Point2f>& keys) {
+  KeyOrder order(keys.size());
   for (std::size_t k = 0; k < keys.size(); ++k) {
     assert(!std::isnan(keys[k].x) && !std::isnan(keys[k].y));
     const uint64_t bits = (uint64_t{orderedBits(keys[k].x)} << 32) | orderedBits(keys[k].y);
-    sorted[k] = {bits, static_cast<uint32_t>(k)};
+    order[k] = {bits, static_cast<uint32_t>(k)};
   }
-  std::sort(sorted.begin(), sorted.end());
-  std::vector<uint32_t> order(keys.size());
-  for (std::size_t k = 0; k < keys.size(); ++k) order[k] = sorted[k].second;
+  std::sort(order.begin(), order.end());
   return order;
 }
 
@@ -54,21 +54,19 @@ inline std::vector<uint32_t> keyOrder(const std::vector<cv::Point2f>& keys) {
 // a later read of the same entry). No key is NaN: the readers reject
 // non-finite positions and a box without width.
 inline std::vector<float*> lookUpAll(PointMap& map, const std::vector<cv::Point2f>& keys,
-                                     const std::vector<uint32_t>& order) {
+                                     const KeyOrder& order) {
   std::vector<float*> values(keys.size());
   auto next = map.end();  // the entry after the last one looked up: the next hint
-  const cv::Point2f* last = nullptr;
   float* value = nullptr;
-  for (const uint32_t k : order) {
-    const cv::Point2f& key = keys[k];
-    if (last == nullptr || *last < key) {  // else the same entry as the key before
-      const auto at = map.try_emplace(last == nullptr ? map.lower_bound(key) : next, key);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k == 0 || order[k].first != order[k - 1].first) {  // else the entry of the key before
+      const cv::Point2f& key = keys[order[k].second];
+      const auto at = map.try_emplace(k == 0 ? map.lower_bound(key) : next, key);
       // Stepping past the last entry would climb the whole tree: end() is known.
       next = at == std::prev(map.end()) ? map.end() : std::next(at);
       value = &at->second;
     }
-    last = &key;
-    values[k] = value;
+    values[order[k].second] = value;
   }
   return values;
 }

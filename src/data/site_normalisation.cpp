@@ -42,7 +42,7 @@ void copySiteValues(const std::vector<SiteCopy>& copies) {
     keys.push_back(c.raw);
     keys.push_back(c.scaled);
   }
-  const std::vector<uint32_t> order = keyOrder(keys);
+  const KeyOrder order = keyOrder(keys);
   for (PointMap* map : {&altitudes, &infos2}) {
     const std::vector<float*> values = lookUpAll(*map, keys, order);
     for (std::size_t k = 0; k < copies.size(); ++k) *values[2 * k + 1] = *values[2 * k];
