@@ -100,8 +100,8 @@ std::vector<float*> lookUpColours() {
 }
 
 // Takes the plan from the scene state, with the corner sums' heights where
-// they were handed over. Draws every cell's tint: the generator seeded with
-// the cell's index, two draws.
+// they were handed over. Draws the tint of every cell with corners: the
+// generator seeded with the cell's index, two draws.
 void takePlan() {
   std::vector<float> heights = std::move(handedHeights);
   handedHeights = {};
