@@ -201,6 +201,8 @@ TEST(KeyOrderCornerSums, HandMadeCells) {
       {"a corner on a site of another cell",
        cells({{a, b, s2}, {c, d}}, {s1, s2}, {{s1, 0.5f}, {s2, 0.75f}})},
       {"a corner on its own site", cells({{a, s1, b}}, {s1}, {{s1, 0.5f}})},
+      {"corner 0 at -0 on its site at 0, neither with an entry: the corner's key",
+       cells({{{-0.0f, 1}, b}}, {{0.0f, 1}}, {})},
       {"corners 0 and -0 share an entry",
        cells({{{0.0f, 1}, b}, {{-0.0f, 1}, c}}, {s1, s2}, {{s1, 0.5f}, {s2, 0.25f}})},
   };
