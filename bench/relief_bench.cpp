@@ -1,9 +1,10 @@
-// Benchmarks of the two costly things the viewer does: readData once at
-// start-up, and updateRepr in every frame while an arrow key is held. Each is
-// measured beside what it cannot beat, in the same run: OpenCV's subdivision
-// (inserts and facet list) alone on the same sites, and a plain pass that
-// writes as many floats into three arrays of sss bytes. A closing table gives
-// the figures and their ratios, and a child process the peak resident memory.
+// Benchmarks of the two costly things the viewer does: readData and the first
+// updateRepr once at start-up, and updateRepr in every frame while an arrow
+// key is held. Each is measured beside what it cannot beat, in the same run:
+// OpenCV's subdivision (inserts and facet list) alone on the same sites, and a
+// plain pass that writes as many floats into three arrays of sss bytes. A
+// closing table gives the figures and their ratios, and a child process the
+// peak resident memory.
 //
 //   relief_bench [Google Benchmark flags]   every data set, then the table
 //   relief_bench --peak-rss FOLDER          readData and one updateRepr in FOLDER,
@@ -19,18 +20,15 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <opencv2/imgproc.hpp>
 #include <sstream>
 #include <stdexcept>
 #include <streambuf>
 #include <string>
 #include <vector>
 
-#include "data/border_file.h"
-#include "data/city_table.h"
 #include "data/data_preparation.h"
 #include "data/scene_state.h"
-#include "data/site_normalisation.h"
-#include "data/tessellation.h"
 #include "mesh/relief_mesh.h"
 #include "support/scene_test_support.h"
 
@@ -80,9 +78,10 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 // Seconds of the best call of each measurement, for the closing table.
 struct Figures {
   double readData = nan;
-  double files = nan, sortScale = nan, subdivision = nan, corners = nan;  // readData's stretches
+  double firstUpdate = nan;  // the first updateRepr, right after readData
+  double startUp = nan;      // readData then the first updateRepr, in one call
   double subdivisionAlone = nan;
-  double firstUpdate = nan, update = nan, floor = nan;
+  double update = nan, floor = nan;
   std::size_t cells = 0;
   int64_t triangles = 0;
 };
@@ -92,39 +91,10 @@ struct DataSet {
   std::string folder;
   long towns;  // 0 for the shipped data
   Figures figures;
-  std::vector<cv::Point2f> normSites;  // taken once, for the subdivision alone
+  std::vector<cv::Point2f> sites;  // `centers` of one readData, for the subdivision alone
 };
 
 std::vector<DataSet> dataSets;
-
-// readData as it runs, with a clock around each stretch: reading both files,
-// sorting and scaling, the subdivision's inserts plus facet list, then the
-// corner sums and the allocation.
-void readDataInStretches(double seconds[4]) {
-  std::cout << "readData " << std::endl;
-  const int side = static_cast<int>(w);
-  cv::Subdiv2D subdiv(cv::Rect(0, 0, side, side));
-  std::vector<cv::Point2f> rawSites;
-  float lonMin, lonMax, latMin, latMax;
-
-  Clock::time_point start = Clock::now();
-  readCityTable(cityFileName, rawSites, lonMin, lonMax, latMin, latMax);
-  readBorderFile(borderFileName, rawSites, lonMin, lonMax, latMin, latMax);
-  seconds[0] += secondsSince(start);
-
-  start = Clock::now();
-  std::vector<cv::Point2f> normSites;
-  normaliseSites(rawSites, lonMin, lonMax, latMin, latMax, normSites);
-  seconds[1] += secondsSince(start);
-
-  start = Clock::now();
-  tessellateSites(subdiv, normSites);
-  seconds[2] += secondsSince(start);
-
-  start = Clock::now();
-  sizeVertexArrays();
-  seconds[3] += secondsSince(start);
-}
 
 void prepare(const DataSet& set) {
   resetSceneState();
@@ -145,22 +115,17 @@ void keepBest(double& best, double seconds) {
   if (std::isnan(best) || seconds < best) best = seconds;
 }
 
-// The sites that readData inserts into the subdivision, taken once.
-void takeNormalisedSites(DataSet& set) {
-  if (!set.normSites.empty()) return;
-  resetSceneState();
-  InFolder here(set.folder);
-  QuietOutput quiet;
-  std::vector<cv::Point2f> rawSites;
-  float lonMin, lonMax, latMin, latMax;
-  readCityTable(cityFileName, rawSites, lonMin, lonMax, latMin, latMax);
-  readBorderFile(borderFileName, rawSites, lonMin, lonMax, latMin, latMax);
-  normaliseSites(rawSites, lonMin, lonMax, latMin, latMax, set.normSites);
+// The sites of the cells, exactly as readData inserted them (the seed point
+// first), taken once.
+void takeSites(DataSet& set) {
+  if (!set.sites.empty()) return;
+  prepare(set);
+  set.sites = centers;
   resetSceneState();
 }
 
 // Construction, inserts, facet list and release of the subdivision alone,
-// on the sites that readData inserts; the facet lists are dropped untimed.
+// on the sites of the cells; the facet lists are dropped untimed.
 double subdivisionAlone(const std::vector<cv::Point2f>& sites) {
   const int side = static_cast<int>(w);
   std::vector<std::vector<cv::Point2f>> cellCorners;
@@ -176,51 +141,35 @@ double subdivisionAlone(const std::vector<cv::Point2f>& sites) {
   return seconds;
 }
 
-// readData from a reset scene state, then the subdivision alone.
-void benchReadData(benchmark::State& state, DataSet* set) {
-  takeNormalisedSites(*set);
+// readData and the first updateRepr from a reset scene state, as start-up
+// runs them, then the subdivision alone.
+void benchStartUp(benchmark::State& state, DataSet* set) {
+  takeSites(*set);
   Figures& f = set->figures;
   for (auto _ : state) {
     resetSceneState();
-    double seconds;
+    double read, first;
     {
       InFolder here(set->folder);
       QuietOutput quiet;
       const Clock::time_point start = Clock::now();
       readData();
-      seconds = secondsSince(start);
+      read = secondsSince(start);
+      const Clock::time_point update = Clock::now();
+      updateRepr(1.0f, 1.0f);
+      first = secondsSince(update);
     }
-    state.SetIterationTime(seconds);
-    keepBest(f.readData, seconds);
+    state.SetIterationTime(read + first);
+    keepBest(f.readData, read);
+    keepBest(f.firstUpdate, first);
+    keepBest(f.startUp, read + first);
     recordTessellationSize(*set);
     resetSceneState();
-    keepBest(f.subdivisionAlone, subdivisionAlone(set->normSites));
+    keepBest(f.subdivisionAlone, subdivisionAlone(set->sites));
   }
   state.counters["cells"] = static_cast<double>(f.cells);
-  state.counters["best_ms"] = f.readData * 1e3;
+  state.counters["best_ms"] = f.startUp * 1e3;
   state.counters["subdivision_best_ms"] = f.subdivisionAlone * 1e3;
-}
-
-void benchReadDataStretches(benchmark::State& state, DataSet* set) {
-  Figures& f = set->figures;
-  for (auto _ : state) {
-    resetSceneState();
-    InFolder here(set->folder);
-    QuietOutput quiet;
-    double seconds[4] = {0, 0, 0, 0};
-    readDataInStretches(seconds);
-    state.SetIterationTime(seconds[0] + seconds[1] + seconds[2] + seconds[3]);
-    keepBest(f.files, seconds[0]);
-    keepBest(f.sortScale, seconds[1]);
-    keepBest(f.subdivision, seconds[2]);
-    keepBest(f.corners, seconds[3]);
-    recordTessellationSize(*set);
-  }
-  resetSceneState();
-  state.counters["files_ms"] = f.files * 1e3;
-  state.counters["sort_scale_ms"] = f.sortScale * 1e3;
-  state.counters["subdiv_ms"] = f.subdivision * 1e3;
-  state.counters["corners_alloc_ms"] = f.corners * 1e3;
 }
 
 // updateRepr as a held arrow key calls it, after the first call of start-up
@@ -231,9 +180,8 @@ void benchUpdateRepr(benchmark::State& state, DataSet* set) {
   Figures& f = set->figures;
   prepare(*set);
   recordTessellationSize(*set);
-  Clock::time_point start = Clock::now();
   updateRepr(1.0f, 1.0f);
-  keepBest(f.firstUpdate, secondsSince(start));
+  Clock::time_point start;
 
   const std::size_t floats = static_cast<std::size_t>(sss / 4);
   std::vector<float> positions(floats), colours(floats), normals(floats);
@@ -263,7 +211,6 @@ void benchUpdateRepr(benchmark::State& state, DataSet* set) {
   }
   resetSceneState();
   state.counters["triangles"] = static_cast<double>(f.triangles);
-  state.counters["first_call_ms"] = f.firstUpdate * 1e3;
   state.counters["best_ms"] = f.update * 1e3;
   state.counters["floor_best_ms"] = f.floor * 1e3;
 }
@@ -304,8 +251,7 @@ void registerBenchmarks() {
           ->Unit(benchmark::kMillisecond)
           ->Repetitions(repetitions);
     };
-    add("readData", benchReadData);
-    add("readDataStretches", benchReadDataStretches);
+    add("startUp", benchStartUp);
     add("updateRepr", benchUpdateRepr);
   }
 }
@@ -357,65 +303,33 @@ std::string ratio(double a, double b) {
   return text;
 }
 
-// The project's own part of readData, measured directly: its three stretches
-// that are not the subdivision.
-double ownStretches(const Figures& f) { return f.files + f.sortScale + f.corners; }
-
 void printSummary() {
-  std::cout << "\nTimes in ms, best call of the run. subdivision alone: Subdiv2D inserts + "
-               "facet list on the same sites; own share: readData - subdivision alone; own "
-               "stretches: files + sort+scale + corners+alloc; floor: a plain pass writing the "
-               "same floats.\n\n"
-            << "| set | cells | triangles | readData | files | sort+scale | subdiv. stretch | "
-               "corners+alloc | subdivision alone | readData / subdivision | own share | "
-               "own stretches | first updateRepr | updateRepr | floor | updateRepr / floor |\n"
-            << "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+  std::cout << "\nTimes in ms, best call of the run. start-up: readData then the first "
+               "updateRepr; subdivision alone: Subdiv2D inserts + facet list on the same "
+               "sites; own share: start-up - subdivision alone; floor: a plain pass writing "
+               "the same floats.\n\n"
+            << "| set | cells | triangles | readData | first updateRepr | start-up | "
+               "subdivision alone | start-up / subdivision | own share | updateRepr | floor | "
+               "updateRepr / floor |\n"
+            << "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
   for (const DataSet& set : dataSets) {
     const Figures& f = set.figures;
     if (f.cells == 0) continue;  // filtered out of this run
     std::cout << "| " << set.name << " | " << f.cells << " | " << f.triangles << " | "
-              << ms(f.readData) << " | " << ms(f.files) << " | " << ms(f.sortScale) << " | "
-              << ms(f.subdivision) << " | " << ms(f.corners) << " | " << ms(f.subdivisionAlone)
-              << " | " << ratio(f.readData, f.subdivisionAlone) << " | "
-              << ms(f.readData - f.subdivisionAlone) << " | " << ms(ownStretches(f)) << " | "
-              << ms(f.firstUpdate) << " | " << ms(f.update) << " | " << ms(f.floor) << " | "
-              << ratio(f.update, f.floor) << " |\n";
-  }
-
-  // Growth of the project's own share of readData against n log n, n the cells.
-  const DataSet* smallest = nullptr;
-  const DataSet* largest = nullptr;
-  for (const DataSet& set : dataSets) {
-    if (set.towns == 0 || std::isnan(set.figures.files)) {
-      continue;
-    }
-    if (smallest == nullptr || set.towns < smallest->towns) smallest = &set;
-    if (largest == nullptr || set.towns > largest->towns) largest = &set;
-  }
-  if (smallest != nullptr && largest != smallest) {
-    auto nLogN = [](std::size_t n) { return n * std::log(static_cast<double>(n)); };
-    const Figures& a = smallest->figures;
-    const Figures& b = largest->figures;
-    std::cout << "\nown share of readData, " << smallest->name << " to " << largest->name
-              << ": n log n grows x" << ratio(nLogN(b.cells), nLogN(a.cells))
-              << " with n the cells (x"
-              << ratio(nLogN(static_cast<std::size_t>(largest->towns)),
-                       nLogN(static_cast<std::size_t>(smallest->towns)))
-              << " with n the towns); the own stretches grow x"
-              << ratio(ownStretches(b), ownStretches(a))
-              << "; readData - subdivision alone grows x"
-              << ratio(b.readData - b.subdivisionAlone, a.readData - a.subdivisionAlone)
-              << " (a difference of two noisy figures)\n";
+              << ms(f.readData) << " | " << ms(f.firstUpdate) << " | " << ms(f.startUp) << " | "
+              << ms(f.subdivisionAlone) << " | " << ratio(f.startUp, f.subdivisionAlone) << " | "
+              << ms(f.startUp - f.subdivisionAlone) << " | " << ms(f.update) << " | " << ms(f.floor)
+              << " | " << ratio(f.update, f.floor) << " |\n";
   }
 
   for (const DataSet& set : dataSets) {
     if (set.towns != 100000) continue;
     double afterRead = 0, afterUpdate = 0;
     if (measurePeakMemory(set.folder, afterRead, afterUpdate)) {
-      std::printf("peak resident memory, %s: %.1f MiB (%.1f MB) after readData, %.1f MiB "
-                  "(%.1f MB) after the first updateRepr\n",
-                  set.name.c_str(), afterRead, afterRead * 1.048576, afterUpdate,
-                  afterUpdate * 1.048576);
+      std::printf(
+          "peak resident memory, %s: %.1f MiB (%.1f MB) after readData, %.1f MiB "
+          "(%.1f MB) after the first updateRepr\n",
+          set.name.c_str(), afterRead, afterRead * 1.048576, afterUpdate, afterUpdate * 1.048576);
     } else {
       std::printf("peak resident memory, %s: the child process failed\n", set.name.c_str());
     }

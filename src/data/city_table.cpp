@@ -20,19 +20,18 @@ struct Town {
   float height, colour;
 };
 
-// Stores the towns' values in `altitudes` and `infos2` as one store per row in
-// file order would, but in key order, so that consecutive stores walk the same
-// part of each map instead of jumping about it: rows at the same position keep
-// their order, so the later row's values win.
+// Stores the towns' values in `altitudes` and `infos2` with the effect of one
+// store per row in file order (a later row at the same position wins), the
+// lookups made at once in key order.
 void storeTowns(std::vector<Town>& towns) {
-  if (towns.empty()) return;
-  std::stable_sort(towns.begin(), towns.end(),
-                   [](const Town& a, const Town& b) { return a.position < b.position; });
-  auto height = altitudes.lower_bound(towns.front().position);
-  auto colour = infos2.lower_bound(towns.front().position);
-  for (const Town& town : towns) {
-    lookUpInOrder(altitudes, height, town.position).second = town.height;
-    lookUpInOrder(infos2, colour, town.position).second = town.colour;
+  std::vector<cv::Point2f> positions(towns.size());
+  for (std::size_t k = 0; k < towns.size(); ++k) positions[k] = towns[k].position;
+  const KeyOrder order = keyOrder(positions);
+  const std::vector<float*> heights = lookUpAll(altitudes, positions, order);
+  const std::vector<float*> colours = lookUpAll(infos2, positions, order);
+  for (std::size_t k = 0; k < towns.size(); ++k) {
+    *heights[k] = towns[k].height;
+    *colours[k] = towns[k].colour;
   }
   towns.clear();
 }

@@ -30,67 +30,21 @@ struct SiteCopy {
   cv::Point2f raw, scaled;
 };
 
-// The copies one by one in order: read at the raw position, store at the
-// scaled one, height then colour.
-void copyOneByOne(const std::vector<SiteCopy>& copies) {
-  for (const SiteCopy& c : copies) {
-    const float altitude = altitudes[c.raw];
-    altitudes[c.scaled] = altitude;
-    const float colour = infos2[c.raw];
-    infos2[c.scaled] = colour;
-  }
-}
-
-// The same copies in key order of the scaled positions, so that consecutive
-// lookups walk the same part of each map (the raw positions follow nearly the
-// same order, the scaling being monotonic) instead of jumping about it.
-// Equal scaled positions keep their order, so the later site's values win as
-// above; a raw position is only read and a scaled one only stored, so the
-// other interleavings change nothing while no raw position is a scaled one.
-// Where one might be (their x ranges meet) or a coordinate is NaN, the copies
-// go one by one.
+// Per copy in order: altitudes[raw] is read and stored at altitudes[scaled],
+// then the same in infos2. The lookups are made at once in key order, the
+// copies then go through them in order (the later site wins where two share
+// a scaled position).
 void copySiteValues(const std::vector<SiteCopy>& copies) {
-  if (copies.empty()) return;
-  float rawLow = copies[0].raw.x, rawHigh = rawLow;
-  float scaledLow = copies[0].scaled.x, scaledHigh = scaledLow;
+  std::vector<cv::Point2f> keys;  // per copy: raw, scaled
+  keys.reserve(2 * copies.size());
   for (const SiteCopy& c : copies) {
-    if (std::isnan(c.raw.x) || std::isnan(c.raw.y) || std::isnan(c.scaled.x) ||
-        std::isnan(c.scaled.y)) {
-      copyOneByOne(copies);
-      return;
-    }
-    rawLow = std::min(rawLow, c.raw.x);
-    rawHigh = std::max(rawHigh, c.raw.x);
-    scaledLow = std::min(scaledLow, c.scaled.x);
-    scaledHigh = std::max(scaledHigh, c.scaled.x);
+    keys.push_back(c.raw);
+    keys.push_back(c.scaled);
   }
-  if (!(rawHigh < scaledLow || scaledHigh < rawLow)) {
-    copyOneByOne(copies);
-    return;
-  }
-
-  struct Ordered {
-    SiteCopy copy;
-    uint32_t k;  // its place among the copies
-  };
-  std::vector<Ordered> order(copies.size());
-  for (std::size_t k = 0; k < order.size(); ++k) order[k] = {copies[k], static_cast<uint32_t>(k)};
-  std::sort(order.begin(), order.end(), [](const Ordered& a, const Ordered& b) {
-    if (a.copy.scaled < b.copy.scaled) return true;
-    if (b.copy.scaled < a.copy.scaled) return false;
-    return a.k < b.k;
-  });
-
-  auto heightAtRaw = altitudes.lower_bound(order[0].copy.raw);
-  auto heightAtScaled = altitudes.lower_bound(order[0].copy.scaled);
-  auto colourAtRaw = infos2.lower_bound(order[0].copy.raw);
-  auto colourAtScaled = infos2.lower_bound(order[0].copy.scaled);
-  for (const Ordered& o : order) {
-    const SiteCopy& c = o.copy;
-    const float altitude = lookUpInOrder(altitudes, heightAtRaw, c.raw).second;
-    lookUpInOrder(altitudes, heightAtScaled, c.scaled).second = altitude;
-    const float colour = lookUpInOrder(infos2, colourAtRaw, c.raw).second;
-    lookUpInOrder(infos2, colourAtScaled, c.scaled).second = colour;
+  const KeyOrder order = keyOrder(keys);
+  for (PointMap* map : {&altitudes, &infos2}) {
+    const std::vector<float*> values = lookUpAll(*map, keys, order);
+    for (std::size_t k = 0; k < copies.size(); ++k) *values[2 * k + 1] = *values[2 * k];
   }
 }
 

@@ -13,8 +13,7 @@
 // failed allocation throws std::runtime_error with its message.
 void buildTessellation(cv::Subdiv2D& subdiv, const std::vector<cv::Point2f>& normSites);
 
-// The two halves of buildTessellation, apart so that each can be timed:
-// the subdivision's inserts, its facet list and the count line;
-void tessellateSites(cv::Subdiv2D& subdiv, const std::vector<cv::Point2f>& normSites);
-// then the corner sums, the array size with its line, and the three arrays.
+// Its second half, apart so that cells made by hand can go through it: the
+// corner sums (whose heights it hands to the mesh builder), the array size with
+// its line, and the three arrays.
 void sizeVertexArrays();

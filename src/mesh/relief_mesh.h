@@ -3,14 +3,23 @@
 // triangle per cell corner, then the four triangles of the sea quad.
 #pragma once
 
+#include <vector>
+
 // heightScale multiplies every height, colorScale every site colour value.
-// Reads the maps through the inserting lookup, so it may add 0.0 entries, and
-// reseeds the standard pseudo-random generator once per cell. Between calls it
-// keeps the map entry of every site and corner and the tint of every cell, so
-// that a held arrow key rebuilds without lookups; it checks them against the
-// scene state on every call.
+// The first call after the scene was built takes a plan of it: per cell its
+// scaled site, height, colour value and tint, per corner its scaled position
+// and summed altitude; its lookups add the 0.0 entries that lookups triangle
+// by triangle add. Every call then writes the triangles from the plan, and
+// leaves the standard pseudo-random generator as reseeding it once per cell
+// would (seeded with the last cell's index, two values drawn).
 void updateRepr(float heightScale, float colorScale);
 
-// Drops what updateRepr keeps between calls. Whoever empties the maps (the
-// entries kept would dangle) must call it; the next updateRepr starts afresh.
+// Drops the plan, so that the next updateRepr takes a new one. Whoever changes
+// the tessellation or the maps after the first updateRepr calls it.
 void forgetMeshNotes();
+
+// Called by the corner sums of the data preparation, which have looked up all
+// the mesh's heights already: per cell with corners, the value of its site in
+// `altitudes`, then the summed value of each of its corners. Drops the plan;
+// the next updateRepr takes its heights from these instead of looking them up.
+void handOverHeights(std::vector<float> heights);

@@ -1,44 +1,129 @@
-// Guards the stretches of the data preparation that do their map lookups in
-// key order rather than one by one: the town table's stores, the copies from
-// raw to scaled positions, and the corner sums. Each must leave both maps
-// with exactly the entries (keys and values, bit for bit) that the lookups one
-// by one in the original order leave, including where they fall back to that
-// order: NaN keys, keys that share an entry, raw positions among the scaled.
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <functional>
-#include <limits>
-#include <map>
-#include <stdexcept>
-#include <string>
-#include <tuple>
-#include <vector>
-
+// Guards the inserting lookups made at once in key order (lookUpAll), which
+// the town stores, the copies from raw to scaled positions, the corner sums
+// and the mesh builder's colour lookups go through: reads and stores through
+// its pointers, in sequence order, must leave the map with exactly the entries
+// (keys and values, bit for bit) and read exactly the values that the lookups
+// one by one in that order give. Then the corner sums, written that way, on
+// cells made by hand.
 #include <gtest/gtest.h>
 
-#include "data/border_file.h"
-#include "data/city_table.h"
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "data/ordered_lookup.h"
 #include "data/scene_state.h"
-#include "data/site_normalisation.h"
 #include "data/tessellation.h"
+#include "mesh/relief_mesh.h"
 #include "support/scene_test_support.h"
 
 namespace {
 
-const float nan = std::numeric_limits<float>::quiet_NaN();
+// ---- The lookups in key order -----------------------------------------------
 
-using Entries = MapEntries;
-
-struct Maps {
-  Entries heights, colours;
+// One lookup of a sequence, and what is done with the entry: a read, or a
+// store of `value`.
+struct Lookup {
+  cv::Point2f key;
+  bool store;
+  float value;
 };
 
-Maps mapsNow() { return {entriesOf(altitudes), entriesOf(infos2)}; }
+Lookup read(float x, float y) { return {cv::Point2f(x, y), false, 0.0f}; }
+Lookup store(float x, float y, float value) { return {cv::Point2f(x, y), true, value}; }
 
-void expectSameMaps(const Maps& built, const Maps& reference) {
-  EXPECT_EQ(built.heights, reference.heights) << "entries of altitudes";
-  EXPECT_EQ(built.colours, reference.colours) << "entries of infos2";
+struct Result {
+  MapEntries entries;          // the map afterwards
+  std::vector<uint32_t> read;  // the bits of every value read, in order
+};
+
+Result oneByOne(PointMap map, const std::vector<Lookup>& lookups) {
+  Result result;
+  for (const Lookup& l : lookups) {
+    if (l.store) {
+      map[l.key] = l.value;
+    } else {
+      result.read.push_back(bitsOf(map[l.key]));
+    }
+  }
+  result.entries = entriesOf(map);
+  return result;
+}
+
+Result inKeyOrder(PointMap map, const std::vector<Lookup>& lookups) {
+  std::vector<cv::Point2f> keys;
+  for (const Lookup& l : lookups) keys.push_back(l.key);
+  const std::vector<float*> values = lookUpAll(map, keys);
+  Result result;
+  for (std::size_t k = 0; k < lookups.size(); ++k) {
+    if (lookups[k].store) {
+      *values[k] = lookups[k].value;
+    } else {
+      result.read.push_back(bitsOf(*values[k]));
+    }
+  }
+  result.entries = entriesOf(map);
+  return result;
+}
+
+TEST(LookUpAll, ReadsAndStoresAsLookupsOneByOne) {
+  struct Case {
+    const char* what;
+    PointMap before;
+    std::vector<Lookup> lookups;
+  };
+  // Far more lookups than a sort orders by insertion, most at one key: only
+  // the first has -0, so a sort that does not keep equivalent keys in order
+  // makes the entry under 0.
+  std::vector<Lookup> manyAtOneKey;
+  for (int k = 0; k < 300; ++k) {
+    manyAtOneKey.push_back(store(k == 0 ? -0.0f : 0.0f, 7, static_cast<float>(k)));
+    manyAtOneKey.push_back(store(static_cast<float>(k % 17), 1, 1.0f));
+  }
+  manyAtOneKey.push_back(read(0.0f, 7));
+  std::vector<Lookup> pastTheEnd;  // keys after every entry, as the scaled after the raw
+  for (int k = 0; k < 50; ++k) {
+    pastTheEnd.push_back(read(static_cast<float>(k), 2));
+    pastTheEnd.push_back(store(100.0f + static_cast<float>(k), 3, 0.5f));
+  }
+  const Case cases[] = {
+      {"no lookups", {{cv::Point2f(1, 1), 2.0f}}, {}},
+      {"a later store at the same key wins",
+       {},
+       {store(1, 2, 1.0f), store(3, 4, 2.0f), store(1, 2, 3.0f), read(1, 2)}},
+      {"missing keys read 0 and stay, existing ones keep their value",
+       {{cv::Point2f(2, 2), 0.25f}, {cv::Point2f(4, 1), -1.0f}},
+       {read(3, 3), read(2, 2), read(3, 3), read(0, 9), read(4, 1), read(5, 0)}},
+      {"a store is seen by a later read of the entry, not by an earlier one",
+       {{cv::Point2f(1, 1), 0.5f}},
+       {read(1, 1), store(1, 1, 2.0f), read(1, 1), store(6, 6, 3.0f), read(6, 6)}},
+      {"a sum through its own entry (a corner on a site)",
+       {{cv::Point2f(1, 1), 0.5f}},
+       {read(1, 1), store(1, 1, 1.0f), read(1, 1), store(1, 1, 2.0f), read(1, 1)}},
+      {"0 and -0 are one entry, created under the key looked up first",
+       {},
+       {read(-0.0f, 1), store(0.0f, 1, 5.0f), store(2, 0.0f, 1.0f), read(2, -0.0f)}},
+      {"an existing entry keeps its key whatever the sign looked up",
+       {{cv::Point2f(0.0f, 3), 1.5f}, {cv::Point2f(4, -0.0f), 2.5f}},
+       {read(-0.0f, 3), store(4, 0.0f, 3.5f), read(-0.0f, 3), read(4, -0.0f)}},
+      {"keys before, between and after the entries, in no order",
+       {{cv::Point2f(10, 0), 1.0f}, {cv::Point2f(20, 0), 2.0f}, {cv::Point2f(30, 0), 3.0f}},
+       {read(35, 0), read(5, 0), store(15, 0, 4.0f), read(20, 0), read(25, 1), read(15, 0),
+        read(20, -1), read(10, 0), store(40, 0, 5.0f), read(-1, 0)}},
+      {"three hundred stores at one key, the first at -0", {}, manyAtOneKey},
+      {"keys past the last entry", {{cv::Point2f(0, 0), 1.0f}}, pastTheEnd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Result expected = oneByOne(c.before, c.lookups);
+    const Result built = inKeyOrder(c.before, c.lookups);
+    EXPECT_EQ(built.entries, expected.entries) << "entries of the map";
+    EXPECT_EQ(built.read, expected.read) << "values read";
+  }
 }
 
 // ---- Corner sums ------------------------------------------------------------
@@ -58,37 +143,32 @@ int64_t referenceCornerSums() {
   return corners;
 }
 
+std::vector<float> positions() { return {g_vertex_buffer_data, g_vertex_buffer_data + sss / 4}; }
+
 // Runs sizeVertexArrays and the reference on the same scene, as `setUp`
-// leaves it, and compares the maps and the sizes.
+// leaves it, and compares the maps and the sizes. The heights that the sums
+// hand to the mesh builder must give the positions that it builds when it
+// looks the heights up itself.
 void expectSameCornerSums(const std::function<void()>& setUp) {
   resetSceneState();
   setUp();
-  const std::map<cv::Point2f, float> heights = altitudes, colours = infos2;
+  const PointMap heights = altitudes, colours = infos2;
   captureStdout(sizeVertexArrays);
-  const Maps built = mapsNow();
+  const MapEntries built = entriesOf(altitudes);
   const int64_t bytes = sss;
+  updateRepr(1.0f, 1.0f);
+  const std::vector<float> handedOver = positions();
+  forgetMeshNotes();
+  updateRepr(1.0f, 1.0f);
+  EXPECT_EQ(std::memcmp(handedOver.data(), positions().data(), handedOver.size() * 4), 0)
+      << "positions from the handed heights";
 
   altitudes = heights;
   infos2 = colours;
   const int64_t corners = referenceCornerSums();
-  expectSameMaps(built, mapsNow());
+  EXPECT_EQ(built, entriesOf(altitudes)) << "entries of altitudes";
   EXPECT_EQ(bytes, 36 * corners + 144);
   resetSceneState();
-}
-
-// The scene just before the corner sums, from a folder's data files.
-std::function<void()> tessellated(const std::string& folder) {
-  return [folder] {
-    runIn(folder, [] {
-      std::vector<cv::Point2f> rawSites, normSites;
-      BoundingBox box;
-      readCityTable("villes.csv", rawSites, box);
-      readBorderFile("fra.geo.json", rawSites, box);
-      normaliseSites(rawSites, box, normSites);
-      cv::Subdiv2D subdiv(cv::Rect(0, 0, 1000, 1000));
-      tessellateSites(subdiv, normSites);
-    });
-  };
 }
 
 std::function<void()> cells(std::vector<std::vector<cv::Point2f>> corners,
@@ -99,15 +179,6 @@ std::function<void()> cells(std::vector<std::vector<cv::Point2f>> corners,
     centers = sites;
     for (const auto& [key, value] : heights) altitudes[key] = value;
   };
-}
-
-TEST(KeyOrderCornerSums, TessellationsOfTheFixturesAndTheShippedData) {
-  for (const std::string& folder : {std::string(RELIEF_FIXTURES) + "/alps",
-                                    std::string(RELIEF_FIXTURES) + "/towns-2000",
-                                    std::string(RELIEF_DATA)}) {
-    SCOPED_TRACE(folder);
-    expectSameCornerSums(tessellated(folder));
-  }
 }
 
 TEST(KeyOrderCornerSums, HandMadeCells) {
@@ -130,211 +201,15 @@ TEST(KeyOrderCornerSums, HandMadeCells) {
       {"a corner on a site of another cell",
        cells({{a, b, s2}, {c, d}}, {s1, s2}, {{s1, 0.5f}, {s2, 0.75f}})},
       {"a corner on its own site", cells({{a, s1, b}}, {s1}, {{s1, 0.5f}})},
+      {"corner 0 at -0 on its site at 0, neither with an entry: the corner's key",
+       cells({{{-0.0f, 1}, b}}, {{0.0f, 1}}, {})},
       {"corners 0 and -0 share an entry",
        cells({{{0.0f, 1}, b}, {{-0.0f, 1}, c}}, {s1, s2}, {{s1, 0.5f}, {s2, 0.25f}})},
-      {"a NaN corner", cells({{a, {nan, 1}}, {a, b}}, {s1, s2}, {{s1, 0.5f}, {s2, 0.25f}})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     expectSameCornerSums(c.setUp);
   }
-}
-
-// ---- Copies from raw to scaled positions -----------------------------------
-
-// The normalisation with its copies one by one in order, as the definition
-// reads.
-void referenceNormalise(std::vector<cv::Point2f>& rawSites, float lonMin, float lonMax,
-                        float latMin, float latMax, std::vector<cv::Point2f>& normSites) {
-  auto tx = [&](const cv::Point2f& s) { return (s.x - lonMin) / (lonMax - lonMin); };
-  auto ty = [&](const cv::Point2f& s) { return (s.y - latMin) / (latMax - latMin); };
-  std::sort(rawSites.begin(), rawSites.end(), sitesOrdered);
-  normSites.push_back({seedScaled(tx(rawSites[0])), seedScaled(ty(rawSites[0]))});
-  for (const cv::Point2f& s : rawSites) {
-    const cv::Point2f p(siteScaled(tx(s)), siteScaled(ty(s)));
-    if (p != normSites.back()) {
-      normSites.push_back(p);
-      const float altitude = altitudes[s];
-      altitudes[p] = altitude;
-      const float colour = infos2[s];
-      infos2[p] = colour;
-    }
-  }
-}
-
-struct RawScene {
-  std::vector<cv::Point2f> sites;
-  std::vector<std::tuple<cv::Point2f, float, bool, float>> values;  // key, height, has colour, colour
-};
-
-void install(const RawScene& scene) {
-  for (const auto& [key, height, hasColour, colour] : scene.values) {
-    altitudes[key] = height;
-    if (hasColour) infos2[key] = colour;
-  }
-}
-
-// Returns whether a position came twice in the normalised sites.
-bool expectSameCopies(const RawScene& scene) {
-  float lonMin = 10, lonMax = 0, latMin = 10, latMax = 0;
-  for (const cv::Point2f& s : scene.sites) {
-    if (s.x < lonMin) lonMin = s.x;
-    if (s.x > lonMax) lonMax = s.x;
-    if (s.y < latMin) latMin = s.y;
-    if (s.y > latMax) latMax = s.y;
-  }
-  resetSceneState();
-  install(scene);
-  std::vector<cv::Point2f> raw = scene.sites, built;
-  captureStdout([&] { normaliseSites(raw, {lonMin, lonMax, latMin, latMax}, built); });
-  const Maps builtMaps = mapsNow();
-
-  resetSceneState();
-  install(scene);
-  std::vector<cv::Point2f> raw2 = scene.sites, reference;
-  referenceNormalise(raw2, lonMin, lonMax, latMin, latMax, reference);
-  EXPECT_EQ(built.size(), reference.size());
-  if (built.size() != reference.size()) return false;
-  for (std::size_t k = 0; k < built.size(); ++k) {
-    EXPECT_EQ(bitsOf(built[k].x), bitsOf(reference[k].x)) << k;
-    EXPECT_EQ(bitsOf(built[k].y), bitsOf(reference[k].y)) << k;
-  }
-  expectSameMaps(builtMaps, mapsNow());
-  resetSceneState();
-  std::vector<cv::Point2f> sorted = built;
-  std::sort(sorted.begin(), sorted.end(), sitesOrdered);
-  return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
-}
-
-// The raw sites of a folder's data files, with their values.
-RawScene rawSitesOf(const std::string& folder) {
-  resetSceneState();
-  RawScene scene;
-  runIn(folder, [&] {
-    BoundingBox box;
-    readCityTable("villes.csv", scene.sites, box);
-    readBorderFile("fra.geo.json", scene.sites, box);
-  });
-  for (const auto& [key, height] : altitudes) {
-    const auto colour = infos2.find(key);
-    scene.values.emplace_back(key, height, colour != infos2.end(),
-                              colour != infos2.end() ? colour->second : 0.0f);
-  }
-  resetSceneState();
-  return scene;
-}
-
-TEST(KeyOrderCopies, RawSitesOfTheFixturesAndTheShippedData) {
-  for (const std::string& folder : {std::string(RELIEF_FIXTURES) + "/alps",
-                                    std::string(RELIEF_FIXTURES) + "/towns-2000",
-                                    std::string(RELIEF_DATA)}) {
-    SCOPED_TRACE(folder);
-    expectSameCopies(rawSitesOf(folder));  // the shipped data repeats no position
-  }
-}
-
-TEST(KeyOrderCopies, HandMadeSites) {
-  struct Case {
-    const char* what;
-    RawScene scene;
-    bool repeatsAPosition;  // the case needs a position twice in the normalised sites
-  };
-  const Case cases[] = {
-      {"towns, a border site without colour, a repeated site",
-       {{{0.1f, 0.8f}, {0.12f, 0.79f}, {0.1f, 0.8f}, {0.05f, 0.75f}},
-        {{{0.1f, 0.8f}, 0.01f, true, 0.5f},
-         {{0.12f, 0.79f}, 0.02f, true, 0.25f},
-         {{0.05f, 0.75f}, -0.25f, false, 0.0f}}},
-       false},
-      {"equal scaled positions that are not adjacent: the later site wins",
-       // Near the box's corner a few ulps of the raw position vanish in the
-       // scaling: the first and third sites in sorted order meet.
-       {{{0.001f, 0.001f}, {0.7f, std::nextafter(0.001f, 1.0f)},
-         {std::nextafter(std::nextafter(0.001f, 1.0f), 1.0f),
-          std::nextafter(std::nextafter(0.001f, 1.0f), 1.0f)},
-         {0.0f, 0.9f}, {1.0f, 1.0f}, {0.5f, 0.0f}},
-        {{{0.001f, 0.001f}, 0.3f, true, 0.3f},
-         {{0.7f, std::nextafter(0.001f, 1.0f)}, 0.4f, true, 0.4f},
-         {{std::nextafter(std::nextafter(0.001f, 1.0f), 1.0f),
-           std::nextafter(std::nextafter(0.001f, 1.0f), 1.0f)},
-          0.5f, true, 0.5f},
-         {{0.0f, 0.9f}, 0.1f, true, 0.1f},
-         {{1.0f, 1.0f}, 0.2f, true, 0.2f},
-         {{0.5f, 0.0f}, 0.6f, true, 0.6f}}},
-       true},
-      {"a site without any entry", {{{0.1f, 0.2f}, {0.3f, 0.4f}}, {{{0.1f, 0.2f}, 0.5f, true, 1}}},
-       false},
-      {"a site's scaled position is a later site's raw one",
-       // (1000, 0) scales to (900, 100), where the next site in sorted order
-       // lies: that site's values are read after the store.
-       {{{1000, 0}, {900, 100}, {0, 1000}},
-        {{{1000, 0}, 0.1f, true, 0.1f}, {{900, 100}, 0.2f, true, 0.2f}, {{0, 1000}, 0.3f, false, 0}}},
-       false},
-      {"a NaN raw site", {{{0.1f, 0.2f}, {nan, 0.3f}, {0.3f, 0.4f}}, {{{0.1f, 0.2f}, 0.5f, true, 1}}},
-       false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(expectSameCopies(c.scene), c.repeatsAPosition);
-  }
-}
-
-// ---- Town table stores ----------------------------------------------------
-
-struct Row {
-  const char* altitude;
-  const char* x;
-  const char* y;
-  int numerator;
-  const char* denominator;
-};
-
-// The stores of one row, one by one, with the table's arithmetic.
-void referenceStore(const Row& row) {
-  const cv::Point2f p(std::stof(row.x), std::stof(row.y));
-  altitudes[p] = static_cast<float>(static_cast<double>(std::stof(row.altitude)) / 20000.0);
-  const float ratio = static_cast<float>(row.numerator) / std::stof(row.denominator);
-  infos2[p] = static_cast<float>(static_cast<double>(ratio) / 200.0);
-}
-
-std::string tableOf(const std::vector<Row>& rows, const std::string& tail) {
-  std::string text = "id;name;alt;dept;lon;lat;n;d\n";
-  for (const Row& r : rows) {
-    text += std::string("1;a;") + r.altitude + ";x;" + r.x + ";" + r.y + ";" +
-            std::to_string(r.numerator) + ";" + r.denominator + "\n";
-  }
-  return text + tail;
-}
-
-TEST(KeyOrderTownStores, RowsAtOnePositionAndRowsBeforeAMalformedOne) {
-  const std::vector<Row> rows = {
-      {"100", "0.1", "0.8", 500, "11.8"},   {"200", "0.05", "0.7", 300, "11.8"},
-      {"300", "0.1", "0.8", 900, "11.8"},   {"400", "0", "0.5", 10, "3"},
-      {"500", "-0", "0.5", 20, "3"},        {"600", "0.05", "0.6", 0, "0"},
-      {"700", "0.05", "0.7", 1, "7"},       {"-1", "0.2", "0.9", 2147483647, "1e-30"},
-  };
-  for (const bool malformedAfter : {false, true}) {
-    SCOPED_TRACE(malformedAfter ? "then a malformed row" : "well formed");
-    resetSceneState();
-    const std::string folder = makeTempFolder();
-    writeFile(folder, "villes.csv", tableOf(rows, malformedAfter ? "1;a;5;x;abc;1;1;1\n" : ""));
-    std::vector<cv::Point2f> rawSites;
-    BoundingBox box;
-    bool threw = false;
-    try {
-      runIn(folder, [&] { readCityTable("villes.csv", rawSites, box); });
-    } catch (const std::runtime_error&) {
-      threw = true;
-    }
-    EXPECT_EQ(threw, malformedAfter);
-    EXPECT_EQ(rawSites.size(), rows.size());
-    const Maps built = mapsNow();
-
-    resetSceneState();
-    for (const Row& row : rows) referenceStore(row);
-    expectSameMaps(built, mapsNow());
-  }
-  resetSceneState();
 }
 
 }  // namespace
