@@ -8,6 +8,7 @@
 #include <string>
 
 #include "data/city_table.h"
+#include "data/data_file.h"
 #include "data/number_fields.h"
 #include "data/scene_state.h"
 
@@ -29,7 +30,8 @@ float toRadians(float degrees) {
 
 void readBorderFile(const char* path, std::vector<cv::Point2f>& rawSites, float& lonMin,
                     float& lonMax, float& latMin, float& latMax) {
-  std::ifstream in(path);
+  std::ifstream in;
+  openDataFile(path, in);
   // The preamble: in a FeatureCollection of one MultiPolygon, the features
   // array and the four brackets that open the coordinates.
   for (int i = 0; i < 5; ++i) skipPastBracket(in);

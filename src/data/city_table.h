@@ -13,7 +13,8 @@ constexpr int32_t maxCities = 10000000;
 // Reads the town table at `path` (a missing file gives no town), appends the
 // towns to `rawSites` in file order, starts the bounding box at 10, 0, 10, 0
 // and widens it, then prints the three summary lines. Malformed input throws
-// std::runtime_error "<file>: row R, field F: <what is wrong>"; the rows before
-// it stay stored.
+// std::runtime_error "<file>: row R, field F: <what is wrong>" (or "<file>:
+// row R: ..." for a colour value that is not finite); the rows before it stay
+// stored. A file that is there but cannot be read throws as openDataFile says.
 void readCityTable(const char* path, std::vector<cv::Point2f>& rawSites, float& lonMin,
                    float& lonMax, float& latMin, float& latMax);

@@ -310,8 +310,8 @@ TEST(KeyOrderTownStores, RowsAtOnePositionAndRowsBeforeAMalformedOne) {
   const std::vector<Row> rows = {
       {"100", "0.1", "0.8", 500, "11.8"},   {"200", "0.05", "0.7", 300, "11.8"},
       {"300", "0.1", "0.8", 900, "11.8"},   {"400", "0", "0.5", 10, "3"},
-      {"500", "-0", "0.5", 20, "3"},        {"600", "0.05", "0.6", 0, "0"},
-      {"700", "0.05", "0.7", 1, "7"},       {"-1", "0.2", "0.9", 2147483647, "1e-30"},
+      {"500", "-0", "0.5", 20, "3"},        {"600", "0.05", "0.6", 0, "1"},
+      {"700", "0.05", "0.7", 1, "7"},       {"-1", "0.2", "0.9", 2147483647, "1e-29"},
   };
   for (const bool malformedAfter : {false, true}) {
     SCOPED_TRACE(malformedAfter ? "then a malformed row" : "well formed");

@@ -113,7 +113,7 @@ ROWS = [
     ("sites too close together for the subdivision",
      {"villes.csv": b"\n;;1;;.01;.796;6;1\n; ;6;0;2;7756287;4;1\n;;5;1;.031;.78;3;1\n"
                     b";;8;;.03;.79;8;8\n;;5;;.02;.8;0;1\n;;3;;0;.75;0;5\n;;1;;0;.85;1;5\n"
-                    b";;6;;01;.78;0;0\n;;0;;1326;0;0;5\n"}, STOPS,
+                    b";;6;;01;.78;0;1\n;;0;;1326;0;0;5\n"}, STOPS,
      re.compile(r"the Voronoi tessellation failed: OpenCV\([0-9.]+\) \S+: error: "
                 r"\(-201:Incorrect size of input array\) +in function 'insert'")),
     # Sizes.
