@@ -5,8 +5,8 @@
 
 #include <string>
 
-// How a coordinate must look: any float, or only a finite one (NaN and infinity
-// have no meaning as map keys and would break the tessellation).
+// How a number must look: any float, or only a finite one (NaN and infinity
+// have no meaning as map keys or heights and would break the tessellation).
 enum class FloatKind { any, finite };
 
 // What may follow the number in its field. Text after a number is ignored, but
