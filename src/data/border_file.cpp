@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "data/data_file.h"
 #include "data/number_fields.h"
 #include "data/scene_state.h"
 
@@ -27,7 +28,8 @@ float toRadians(float degrees) {
 }  // namespace
 
 void readBorderFile(const char* path, std::vector<cv::Point2f>& rawSites, BoundingBox& box) {
-  std::ifstream in(path);
+  std::ifstream in;
+  openDataFile(path, in);
   // The preamble: in a FeatureCollection of one MultiPolygon, the features
   // array and the four brackets that open the coordinates.
   for (int i = 0; i < 5; ++i) skipPastBracket(in);

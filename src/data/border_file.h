@@ -12,5 +12,6 @@
 // its positions to `rawSites`, widens `box` (which the town table reader has
 // widened before), then prints the three summary lines. Malformed input throws
 // std::runtime_error "<file>: position P: <what is wrong>"; the positions
-// before it stay stored.
+// before it stay stored. A file that is there but cannot be read throws as
+// openDataFile says.
 void readBorderFile(const char* path, std::vector<cv::Point2f>& rawSites, BoundingBox& box);

@@ -1,13 +1,16 @@
 #include "data/city_table.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
+#include "data/data_file.h"
 #include "data/number_fields.h"
 #include "data/ordered_lookup.h"
 #include "data/scene_state.h"
@@ -36,11 +39,20 @@ void storeTowns(std::vector<Town>& towns) {
   towns.clear();
 }
 
+// The message for a colour value n / d that is infinite or NaN (d = 0, or a
+// quotient past float range): n and d as read, in the stream's default format.
+std::string colourNotFinite(int numerator, float denominator) {
+  std::ostringstream text;
+  text << "colour value " << numerator << " / " << denominator << " is not a finite number";
+  return text.str();
+}
+
 }  // namespace
 
 void readCityTable(const char* path, std::vector<cv::Point2f>& rawSites, BoundingBox& box,
                    int32_t cap) {
-  std::ifstream in(path);
+  std::ifstream in;
+  openDataFile(path, in);
   in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');  // header line
 
   int32_t counter = 0;
@@ -69,12 +81,13 @@ void readCityTable(const char* path, std::vector<cv::Point2f>& rawSites, Boundin
 
       readField(1);
       readField(2);
-      const float altitude = floatField(readField(3), "", FloatKind::any);
+      const AfterNumber after = AfterNumber::noDecimalComma;
+      const float altitude = floatField(readField(3), "", FloatKind::finite, after);
       readField(4);
-      const float x = floatField(readField(5), "", FloatKind::finite);
-      const float y = floatField(readField(6), "", FloatKind::finite);
-      const int numerator = intField(readField(7), "");
-      const float denominator = floatField(readField(8), "", FloatKind::any);
+      const float x = floatField(readField(5), "", FloatKind::finite, after);
+      const float y = floatField(readField(6), "", FloatKind::finite, after);
+      const int numerator = intField(readField(7), "", after);
+      const float denominator = floatField(readField(8), "", FloatKind::any, after);
 
       ++counter;
       if (counter >= cap) continue;
@@ -83,14 +96,19 @@ void readCityTable(const char* path, std::vector<cv::Point2f>& rawSites, Boundin
       const cv::Point2f p(x, y);
       const float height = static_cast<float>(static_cast<double>(altitude) / 20000.0);
       const float ratio = static_cast<float>(numerator) / denominator;  // float division
+      if (!std::isfinite(ratio)) {
+        field = 0;  // the fault is the row's pair of fields, not one of them
+        throw std::runtime_error(colourNotFinite(numerator, denominator));
+      }
       const float colour = static_cast<float>(static_cast<double>(ratio) / 200.0);
       towns.push_back({p, height, colour});
       rawSites.push_back(p);
     }
   } catch (const std::runtime_error& e) {
     storeTowns(towns);  // the rows before the malformed one stay stored
-    throw std::runtime_error(std::string(path) + ": row " + std::to_string(row) + ", field " +
-                             std::to_string(field) + ": " + e.what());
+    const std::string place =
+        "row " + std::to_string(row) + (field > 0 ? ", field " + std::to_string(field) : "");
+    throw std::runtime_error(std::string(path) + ": " + place + ": " + e.what());
   }
 
   storeTowns(towns);

@@ -13,7 +13,9 @@
 // towns to `rawSites` in file order and widens `box` with them, then prints
 // the three summary lines. The row that brings the row count to `cap` and
 // every row after it are read and converted but not stored. Malformed input
-// throws std::runtime_error "<file>: row R, field F: <what is wrong>"; the rows
-// before it stay stored.
+// throws std::runtime_error "<file>: row R, field F: <what is wrong>" (or
+// "<file>: row R: ..." for a colour value that is not finite); the rows before
+// it stay stored. A file that is there but cannot be read throws as
+// openDataFile says.
 void readCityTable(const char* path, std::vector<cv::Point2f>& rawSites, BoundingBox& box,
                    int32_t cap = maxCities);

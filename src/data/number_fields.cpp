@@ -1,5 +1,6 @@
 #include "data/number_fields.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -10,6 +11,24 @@ constexpr std::size_t quotedLimit = 40;  // characters of a field shown in a mes
 
 [[noreturn]] void fail(const char* problem, const char* label, const std::string& text) {
   throw std::runtime_error(std::string(problem) + " in " + label + quoted(text));
+}
+
+// Throws when the number that ends at `end` is followed by a comma and a digit;
+// the message shows the number as it was meant, with a decimal point.
+void checkAfterNumber(const std::string& text, std::size_t end, const char* label,
+                      AfterNumber after) {
+  if (after == AfterNumber::anything || end + 1 >= text.size() || text[end] != ',' ||
+      !std::isdigit(static_cast<unsigned char>(text[end + 1]))) {
+    return;
+  }
+  std::size_t start = 0;  // the conversions skip leading white space
+  while (std::isspace(static_cast<unsigned char>(text[start]))) ++start;
+  std::size_t last = end + 1;
+  while (last < text.size() && std::isdigit(static_cast<unsigned char>(text[last]))) ++last;
+  std::string meant = text.substr(start, end - start) + "." + text.substr(end + 1, last - end - 1);
+  if (meant.size() > quotedLimit) meant = meant.substr(0, quotedLimit) + "...";
+  throw std::runtime_error(std::string("decimal comma in ") + label + quoted(text) + ": write " +
+                           meant);
 }
 
 }  // namespace
@@ -36,27 +55,33 @@ std::string quoted(const std::string& text) {
   return out + "\"";
 }
 
-float floatField(const std::string& text, const char* label, FloatKind kind) {
+float floatField(const std::string& text, const char* label, FloatKind kind, AfterNumber after) {
   float value = 0.0f;
+  std::size_t end = 0;
   try {
-    value = std::stof(text);
+    value = std::stof(text, &end);
   } catch (const std::invalid_argument&) {
     fail("no number", label, text);
   } catch (const std::out_of_range&) {
     fail("number out of range", label, text);
   }
+  checkAfterNumber(text, end, label, after);
   if (kind == FloatKind::finite && !std::isfinite(value)) {
     fail("not a finite number", label, text);
   }
   return value;
 }
 
-int intField(const std::string& text, const char* label) {
+int intField(const std::string& text, const char* label, AfterNumber after) {
+  int value = 0;
+  std::size_t end = 0;
   try {
-    return std::stoi(text);
+    value = std::stoi(text, &end);
   } catch (const std::invalid_argument&) {
     fail("no number", label, text);
   } catch (const std::out_of_range&) {
     fail("number out of range", label, text);
   }
+  checkAfterNumber(text, end, label, after);
+  return value;
 }

@@ -5,16 +5,24 @@
 
 #include <string>
 
-// How a coordinate must look: any float, or only a finite one (NaN and infinity
-// have no meaning as map keys and would break the tessellation).
+// How a number must look: any float, or only a finite one (NaN and infinity
+// have no meaning as map keys or heights and would break the tessellation).
 enum class FloatKind { any, finite };
+
+// What may follow the number in its field. Text after a number is ignored, but
+// in the town table a comma and a digit right after it are a decimal comma (a
+// table saved with French settings), which would silently read as its whole part.
+// In the border file a comma after the latitude starts an elevation.
+enum class AfterNumber { anything, noDecimalComma };
 
 // stof(text); on failure throws std::runtime_error "<problem> in <label>"<text>"",
 // for instance `no number in latitude "]"`; the reader puts the place in front.
-float floatField(const std::string& text, const char* label, FloatKind kind);
+// A decimal comma reads `decimal comma in "0,8": write 0.8`.
+float floatField(const std::string& text, const char* label, FloatKind kind,
+                 AfterNumber after = AfterNumber::anything);
 
 // stoi(text) in base 10; failures as for floatField.
-int intField(const std::string& text, const char* label);
+int intField(const std::string& text, const char* label, AfterNumber after = AfterNumber::anything);
 
 // text quoted for a one-line message: control characters escaped, long texts cut.
 std::string quoted(const std::string& text);

@@ -38,7 +38,8 @@ glm::mat4 modelMatrix() {
 }
 
 float scaledBy(float scale, double factor) {
-  return static_cast<float>(static_cast<double>(scale) * factor);
+  const float scaled = static_cast<float>(static_cast<double>(scale) * factor);
+  return scaled >= minScale && scaled <= maxScale ? scaled : scale;
 }
 
 float turned(float theta) { return static_cast<float>(static_cast<double>(theta) + dangle); }

@@ -30,7 +30,13 @@ glm::vec3 eyePoint(float theta, float phi);
 // Scales the unit square of the map by 1.9 around its centre (0.5, 0.5, 0).
 glm::mat4 modelMatrix();
 
-// A scale key's step: the float scale times a double factor, rounded to float.
+// Bounds of heightScale and colorScale: far from float overflow and underflow,
+// so every array stays finite and the opposite key always brings the map back.
+constexpr float minScale = 0x1p-32f;
+constexpr float maxScale = 0x1p32f;
+
+// A scale key's step: the float scale times a double factor, rounded to float;
+// a step whose result would leave minScale...maxScale leaves the scale as it is.
 float scaledBy(float scale, double factor);
 
 // The E key's step: theta + dangle in double, rounded to float.

@@ -7,7 +7,9 @@
 // buffer, shaders), then the frame loop until Escape or a close request.
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
+#include <fcntl.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -20,7 +22,23 @@
 #include "display/vertex_buffer.h"
 #include "mesh/relief_mesh.h"
 
+namespace {
+
+// Gives each of the descriptors 0, 1 and 2 that the caller left closed to
+// /dev/null. A closed one would be taken by the next file or socket opened (the
+// X server's connection), and the shader loader's getchar would read from it.
+// Taken in order, each open lands on the lowest closed descriptor.
+void reopenClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", O_RDWR);
+  }
+}
+
+}  // namespace
+
 int main() try {
+  reopenClosedStandardDescriptors();
+
   // GLFW and a window with an OpenGL 3.3 core-profile context.
   if (!glfwInit()) {
     std::fprintf(stderr, "Failed to initialize GLFW\n");

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "data/data_file.h"
+
 namespace {
 
 // The file's lines, each behind a line feed: the source starts with a line
@@ -36,33 +38,41 @@ void compileShader(GLuint shader, const char* path, const std::string& source, G
   printLog(shader, glGetShaderiv, glGetShaderInfoLog);
 }
 
+void printOpenFailure(const char* path) {
+  std::printf(
+      "Impossible to open %s. Are you in the right directory ? Don't forget to read the FAQ !\n",
+      path);
+}
+
 }  // namespace
 
 GLuint LoadShaders(const char* vertexPath, const char* fragmentPath) {
   const GLuint vertexShader = glCreateShader(GL_VERTEX_SHADER);
   const GLuint fragmentShader = glCreateShader(GL_FRAGMENT_SHADER);
 
-  std::ifstream vertexFile(vertexPath);
-  if (!vertexFile.is_open()) {
-    std::printf(
-        "Impossible to open %s. Are you in the right directory ? Don't forget to read the FAQ !\n",
-        vertexPath);
+  // Only regular files are read: a FIFO would block in open, a device such
+  // as /dev/urandom would never end.
+  std::ifstream vertexFile;
+  if (!openRegularFile(vertexPath, vertexFile)) {
+    printOpenFailure(vertexPath);
     std::getchar();
     return 0;
   }
   const std::string vertexSource = sourceFrom(vertexFile);
   vertexFile.close();
 
-  // A fragment shader file that does not open leaves an empty source, which
-  // the GL compiles and logs like any other.
+  // A fragment shader file that does not open is said, without a wait, and
+  // leaves an empty source, which the GL compiles and logs like any other.
   std::string fragmentSource;
-  std::ifstream fragmentFile(fragmentPath);
-  if (fragmentFile.is_open()) {
+  std::ifstream fragmentFile;
+  if (openRegularFile(fragmentPath, fragmentFile)) {
     fragmentSource = sourceFrom(fragmentFile);
     fragmentFile.close();
+  } else {
+    printOpenFailure(fragmentPath);
   }
 
-  GLint status = GL_FALSE;  // queried as the GL asks, never examined: logs tell
+  GLint status = GL_FALSE;  // compile results show in the logs; the link result is said
   compileShader(vertexShader, vertexPath, vertexSource, status);
   compileShader(fragmentShader, fragmentPath, fragmentSource, status);
 
@@ -73,6 +83,10 @@ GLuint LoadShaders(const char* vertexPath, const char* fragmentPath) {
   glLinkProgram(program);
   glGetProgramiv(program, GL_LINK_STATUS, &status);
   printLog(program, glGetProgramiv, glGetProgramInfoLog);
+  // Without a linked program every frame draws nothing: say so once, then go on.
+  if (status != GL_TRUE) {
+    std::fprintf(stderr, "the shader program did not link: the map cannot be drawn\n");
+  }
 
   glDetachShader(program, vertexShader);
   glDetachShader(program, fragmentShader);

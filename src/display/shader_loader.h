@@ -6,6 +6,8 @@
 #include <GL/glew.h>
 
 // Returns the linked program's name, or 0 when the vertex shader file cannot be
-// opened (after its message and one character read from standard input).
-// Compile and link errors only show in the printed logs.
+// opened (after its message and one character read from standard input). A
+// file that is not a regular file cannot be opened. A fragment shader that
+// cannot be opened is said and compiled empty. Compile errors show in the
+// printed logs; a program that does not link is also said on standard error.
 GLuint LoadShaders(const char* vertexPath, const char* fragmentPath);

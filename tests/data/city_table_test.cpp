@@ -3,6 +3,9 @@
 // which row wins at a repeated position, the row cap, the summary lines, and
 // one clear message for each kind of malformed input.
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -72,15 +75,21 @@ const std::vector<ReadCase> readCases = {
      header + "1;A;100;01;0.1;0.8;10;1\n2;B;200;02;0.2;0.9;20;1\n",
      {{0.1f, 0.8f}, {0.2f, 0.9f}},
      "City File read !2 / 10000000\n  lons:0.1...0.2\n  lats:0.8...0.9\n"},
-    {"blank lines after the last row", header + "1;A;100;01;0.1;0.8;10;1\n\n\r\n",
+    {"blank lines after the last row",
+     header + "1;A;100;01;0.1;0.8;10;1\n\n\r\n",
      {{0.1f, 0.8f}},
      "City File read !1 / 10000000\n  lons:0.1...0.1\n  lats:0.8...0.8\n"},
-    {"header only, no line break", "id;name;altitude", {},
+    {"header only, no line break",
+     "id;name;altitude",
+     {},
      "City File read !0 / 10000000\n  lons:10...0\n  lats:10...0\n"},
-    {"header only, with its line break", header, {},
+    {"header only, with its line break",
+     header,
+     {},
      "City File read !0 / 10000000\n  lons:10...0\n  lats:10...0\n"},
     {"empty file", "", {}, "City File read !0 / 10000000\n  lons:10...0\n  lats:10...0\n"},
-    {"CRLF line ends", "h\r\n1;A;100;01;0.1;0.8;10;1\r\n2;B;200;02;0.2;0.9;20;1\r\n",
+    {"CRLF line ends",
+     "h\r\n1;A;100;01;0.1;0.8;10;1\r\n2;B;200;02;0.2;0.9;20;1\r\n",
      {{0.1f, 0.8f}, {0.2f, 0.9f}},
      "City File read !2 / 10000000\n  lons:0.1...0.2\n  lats:0.8...0.9\n"},
     {"ten fields: the last two land in field 8 and are ignored",
@@ -164,8 +173,7 @@ TEST_F(CityTable, AltitudeAndColourArithmetic) {
   const float third = 1.0f / 3.0f;
   EXPECT_EQ(bitsOf(infos2[cv::Point2f(0.3f, 0.7f)]),
             bitsOf(static_cast<float>(static_cast<double>(third) / 200.0)));
-  EXPECT_EQ(bitsOf(altitudes[cv::Point2f(0.3f, 0.7f)]),
-            bitsOf(static_cast<float>(7.0 / 20000.0)));
+  EXPECT_EQ(bitsOf(altitudes[cv::Point2f(0.3f, 0.7f)]), bitsOf(static_cast<float>(7.0 / 20000.0)));
 }
 
 TEST_F(CityTable, IntegerFieldTakesTheLongestDecimalPrefix) {
@@ -184,10 +192,20 @@ TEST_F(CityTable, IntegerFieldTakesTheLongestDecimalPrefix) {
   }
 }
 
-TEST_F(CityTable, ZeroDenominatorStoresInfinityOrNan) {
-  readTable(header + "1;A;0;01;0.1;0.8;5;0\n2;B;0;01;0.2;0.8;0;0\n");
-  EXPECT_TRUE(std::isinf(infos2[cv::Point2f(0.1f, 0.8f)]));
-  EXPECT_TRUE(std::isnan(infos2[cv::Point2f(0.2f, 0.8f)]));
+TEST_F(CityTable, TextAfterANumberIsIgnoredUnlessItIsADecimalComma) {
+  struct Case {
+    const char* text;  // field 6, the latitude
+    float y;
+  };
+  const Case cases[] = {{"0.8,", 0.8f},  {"0.8,x", 0.8f},  {"0.8 ,5", 0.8f},
+                        {"0.8\r", 0.8f}, {"0.8e0,", 0.8f}, {"0.8 km", 0.8f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    resetSceneState();
+    const Table t = readTable(header + "1;A;0;01;0.1;" + c.text + ";1;1\n");
+    ASSERT_EQ(t.sites.size(), 1u);
+    EXPECT_EQ(t.sites[0].y, c.y);
+  }
 }
 
 struct MalformedCase {
@@ -218,6 +236,31 @@ const std::vector<MalformedCase> malformedCases = {
     {"row with too few fields takes the next line's",
      "1;A;100;01;0.1;0.8\n2;B;100;01;0.2;0.9;10;1\n",
      "villes.csv: row 1, field 7: no number in \"B\"", 0},
+    {"decimal comma in a coordinate", "1;A;100;01;0,1;0.8;10;1\n",
+     "villes.csv: row 1, field 5: decimal comma in \"0,1\": write 0.1", 0},
+    {"decimal comma after rows that read",
+     "1;A;100;01;0.1;0.8;10;1\n2;B;100;01;0.2; -0,0523\r;10;1\n",
+     "villes.csv: row 2, field 6: decimal comma in \" -0,0523\\r\": write -0.0523", 1},
+    {"decimal comma in the altitude", "1;A;1,5;01;0.1;0.8;10;1\n",
+     "villes.csv: row 1, field 3: decimal comma in \"1,5\": write 1.5", 0},
+    {"decimal comma in the numerator", "1;A;1;01;0.1;0.8;10,5;1\n",
+     "villes.csv: row 1, field 7: decimal comma in \"10,5\": write 10.5", 0},
+    {"decimal comma in the denominator, before its line break", "1;A;1;01;0.1;0.8;10;11,8\r\n",
+     "villes.csv: row 1, field 8: decimal comma in \"11,8\\r\": write 11.8", 0},
+    {"only the first comma of a number shows", "1;A;1;01;0.1;0.8;10;1,5,7\n",
+     "villes.csv: row 1, field 8: decimal comma in \"1,5,7\": write 1.5", 0},
+    {"NaN altitude", "1;A;100;01;0.1;0.8;10;1\n2;B;nan;01;0.2;0.9;10;1\n",
+     "villes.csv: row 2, field 3: not a finite number in \"nan\"", 1},
+    {"infinite altitude", "1;A;-INF;01;0.1;0.8;10;1\n",
+     "villes.csv: row 1, field 3: not a finite number in \"-INF\"", 0},
+    {"zero denominator", "1;A;0;01;0.1;0.8;5;0\n",
+     "villes.csv: row 1: colour value 5 / 0 is not a finite number", 0},
+    {"zero over zero, the values as read", "1;A;0;01;0.1;0.8;0;-0.0e3\r\n",
+     "villes.csv: row 1: colour value 0 / -0 is not a finite number", 0},
+    {"NaN denominator", "1;A;0;01;0.1;0.8;5;nan\n",
+     "villes.csv: row 1: colour value 5 / nan is not a finite number", 0},
+    {"a quotient past float range", "1;A;0;01;0.1;0.8;1;1\n2;B;0;01;0.2;0.8;2000000000;1e-30\n",
+     "villes.csv: row 2: colour value 2000000000 / 1e-30 is not a finite number", 1},
     {"control characters are escaped and long texts cut",
      "1;A;1;01;0.1;\t" + std::string(100, 'z') + ";1;1\n",
      "villes.csv: row 1, field 6: no number in \"\\t" + std::string(39, 'z') + "...\"", 0},
@@ -242,6 +285,31 @@ TEST_F(CityTable, MalformedInputStopsWithOneLine) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
     EXPECT_EQ(sites.size(), c.storedBefore);
+  }
+}
+
+// The shipped table as a spreadsheet with French settings saves it: every
+// decimal point of the rows a comma. It used to read as towns all at 0.
+TEST_F(CityTable, ShippedTableWithDecimalCommasStopsAtItsFirstNumber) {
+  std::ifstream shipped(std::string(RELIEF_DATA) + "/villes.csv", std::ios::binary);
+  std::string headerLine, rows;
+  std::getline(shipped, headerLine);
+  rows.assign(std::istreambuf_iterator<char>(shipped), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(rows.empty());
+  rows = std::regex_replace(rows, std::regex("([0-9])\\.([0-9])"), "$1,$2");
+  const std::string folder = makeTempFolder();
+  writeFile(folder, "villes.csv", headerLine + "\n" + rows);
+  std::ifstream border(std::string(RELIEF_DATA) + "/fra.geo.json", std::ios::binary);
+  writeFile(folder, "fra.geo.json",
+            std::string(std::istreambuf_iterator<char>(border), std::istreambuf_iterator<char>()));
+  const std::string firstRow = rows.substr(0, rows.find('\n'));
+  try {
+    readDataIn(folder);
+    ADD_FAILURE() << "the table read";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "villes.csv: row 1, field 5: decimal comma in \"0,0309377\": write 0.0309377")
+        << "first row: " << firstRow;
   }
 }
 

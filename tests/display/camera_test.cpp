@@ -1,8 +1,8 @@
 // Guards the camera arithmetic: the first frame's elevation and eye point,
 // the fixed model matrix, the view that looks from the eye toward the target,
 // the aspect ratio kept through a zero-sized window, and the key steps with
-// their float-double-float rounding; the key step's chain read through a fake
-// sticky keyboard.
+// their float-double-float rounding and the bounds of the two scales; the key
+// step's chain read through a fake sticky keyboard.
 #include "display/camera.h"
 
 #include <gtest/gtest.h>
@@ -85,14 +85,60 @@ TEST(Camera, ProjectionOf66DegreesKeepsTheLastValidAspect) {
 TEST(Keys, ScaleStepsRoundThroughDouble) {
   EXPECT_EQ(scaledBy(scaledBy(1.0f, 1.5), 0.75), 1.125f) << "Up then Down";
   EXPECT_EQ(scaledBy(scaledBy(1.0f, 0.75), 1.5), 1.125f) << "Down then Up";
-  float height = 1.0f;
+  // Every step that stays within the bounds is the plain float-double-float
+  // product, over every scale that a held key reaches.
+  for (const double factor : {1.5, 0.75}) {
+    float scale = 1.0f;
+    for (int frame = 0; frame < 200; ++frame) {
+      const float plain = static_cast<float>(static_cast<double>(scale) * factor);
+      const float next = scaledBy(scale, factor);
+      if (plain >= minScale && plain <= maxScale) {
+        ASSERT_EQ(bitsOf(next), bitsOf(plain)) << "factor " << factor << ", frame " << frame;
+      } else {
+        ASSERT_EQ(bitsOf(next), bitsOf(scale)) << "factor " << factor << ", frame " << frame;
+      }
+      scale = next;
+    }
+  }
+}
+
+TEST(Keys, ScaleStopsAtItsBoundsAndComesBack) {
+  // The bounds themselves are inside.
+  EXPECT_EQ(scaledBy(0x1p31f, 2.0), maxScale);
+  EXPECT_EQ(scaledBy(0x1p-31f, 0.5), minScale);
+  EXPECT_EQ(scaledBy(maxScale, 1.5), maxScale);
+  EXPECT_EQ(scaledBy(minScale, 0.75), minScale);
+
+  // Up held from 1: 54 steps, then the scale stays below 2^32 for good.
+  float scale = 1.0f;
+  int changes = 0;
+  for (int frame = 0; frame < 300; ++frame) {
+    const float next = scaledBy(scale, 1.5);
+    if (next != scale) ++changes;
+    scale = next;
+  }
+  EXPECT_EQ(changes, 54);
+  EXPECT_LE(scale, maxScale);
+  EXPECT_GT(static_cast<double>(scale) * 1.5, static_cast<double>(maxScale));
+  // Down held: back under 1 in 77 frames (1.5^54 * 0.75^76 > 1), then down to
+  // the lower bound, where it stays; Up held comes back above 1.
   int frames = 0;
-  while (std::isfinite(height)) {
-    height = scaledBy(height, 1.5);
+  while (scale > 1.0f && frames < 1000) {
+    scale = scaledBy(scale, 0.75);
     ++frames;
   }
-  EXPECT_EQ(frames, 219) << "Up held overflows to infinity after 219 frames";
-  EXPECT_EQ(height, std::numeric_limits<float>::infinity());
+  EXPECT_EQ(frames, 77);
+  EXPECT_GE(scale, 0.75f);
+  for (int frame = 0; frame < 300; ++frame) scale = scaledBy(scale, 0.75);
+  EXPECT_GE(scale, minScale);
+  EXPECT_LT(static_cast<double>(scale) * 0.75, static_cast<double>(minScale));
+  frames = 0;
+  while (scale < 1.0f && frames < 1000) {
+    scale = scaledBy(scale, 1.5);
+    ++frames;
+  }
+  EXPECT_LT(frames, 1000);
+  EXPECT_LT(scale, 1.5f);
 }
 
 TEST(Keys, TurnAddsDangleInDouble) {

@@ -1,21 +1,28 @@
-"""End-to-end matrix of bad and odd data files against the real viewer: each
-row is one pair of data files and its outcome. A row that stops expects
-status 255, nothing drawn, and its one line on standard error naming the file
-and the row or position; a row that reads expects the window, status 0 after
-Escape, an empty standard error and the summary lines it names (files of many
-megabytes are read in-process, by tests/data/large_inputs_test.cpp). Then
-scales held far past float range, which must leave the viewer running."""
+"""End-to-end matrix of bad and odd input files against the real viewer: each
+row is a set of files (the data files, and the shader files where it names
+them) and its outcome. A row that stops expects status 255, nothing drawn,
+and its one line on standard error naming the file and the row or position;
+a row that reads expects the window, status 0 after Escape, an empty
+standard error and the summary lines it names; a row that reads but does not
+link its shaders also expects the frame loop to run without a wait and one
+line on standard error (files of many megabytes are read in-process, by
+tests/data/large_inputs_test.cpp). Then scales held far past float range,
+which must stop at their bound and come back, and closed standard
+descriptors."""
 
 import os
 import re
+import shutil
+import socket
+import subprocess
 import unittest
 
-from viewer_harness import (FIXTURES, Viewer, ViewerTestCase, counting_frames, frames_shown,
-                            is_sea, key_down, key_up, make_run_folder, wait_frames)
+from viewer_harness import (FIXTURES, SHADERS, VIEWER, Viewer, ViewerTestCase, counting_frames,
+                            frames_shown, is_sea, key_down, key_up, make_run_folder, wait_frames)
 
 
-def fixture(name):
-    with open(os.path.join(FIXTURES, "alps", name), "rb") as f:
+def fixture(name, folder="alps"):
+    with open(os.path.join(FIXTURES, folder, name), "rb") as f:
         return f.read()
 
 
@@ -39,7 +46,47 @@ ALPS_READ = ALPS_TOWNS_READ + ALPS_BORDER_READ + ["  facets&centers list: 11 % 1
                                                   "allocate arrays  => 2268"]
 
 DIRECTORY = object()  # in place of a file's content: a folder of that name
+FIFO = object()       # a FIFO of that name, with no writer
+SOCKET = object()     # a Unix socket of that name
+ABSENT = object()     # no file of that name (for the shader files, copied by default)
+
+
+class LinkTo:
+    """In place of a file's content: a symbolic link of that name."""
+
+    def __init__(self, target):
+        self.target = target
+
+
+class Unreadable:
+    """In place of a file's content: a file of that content that the viewer,
+    run as the unprivileged user nobody, may not read."""
+
+    def __init__(self, content):
+        self.content = content
+
+
 STOPS, READS = "stops", "reads"
+# Reads, but the shader program does not link: the frame loop runs without
+# waiting on standard input, and standard error holds the one line below.
+UNDRAWN = "reads but draws nothing"
+LINK_FAILURE = "the shader program did not link: the map cannot be drawn\n"
+VERTEX_SHADER = "SimpleVertexShader54.vertexshader"
+FRAGMENT_SHADER = "SimpleFragmentShader54.fragmentshader"
+
+
+def shader(name):
+    with open(os.path.join(SHADERS, name), "rb") as f:
+        return f.read()
+
+
+def cannot_open(name):
+    return ("Impossible to open %s. Are you in the right directory ? Don't forget to read the "
+            "FAQ !" % name)
+
+
+SHADERS_BUILT = ["Compiling shader : " + VERTEX_SHADER, "Compiling shader : " + FRAGMENT_SHADER,
+                 "Linking program"]
 
 # (what, {file name: content}, outcome, the error line or the lines read)
 ROWS = [
@@ -57,9 +104,28 @@ ROWS = [
      'villes.csv: row 1, field 5: not a finite number in "nan"'),
     ("an infinite latitude", {"villes.csv": HEADER + ROW_1 + b"2;B;100;01;0.2;-inf;10;1\n"},
      STOPS, 'villes.csv: row 2, field 6: not a finite number in "-inf"'),
-    ("a NaN altitude and a zero denominator still read",
-     {"villes.csv": HEADER + b"1;A;nan;01;0.1;0.8;10;0\n" + ROW_2}, READS,
+    ("a NaN altitude", {"villes.csv": HEADER + b"1;A;nan;01;0.1;0.8;10;1\n" + ROW_2}, STOPS,
+     'villes.csv: row 1, field 3: not a finite number in "nan"'),
+    ("an infinite altitude", {"villes.csv": HEADER + ROW_1 + b"2;B;inf;02;0.2;0.9;20;1\n"},
+     STOPS, 'villes.csv: row 2, field 3: not a finite number in "inf"'),
+    ("a zero denominator", {"villes.csv": HEADER + ROW_1 + b"2;B;200;02;0.2;0.9;20;0\n"},
+     STOPS, "villes.csv: row 2: colour value 20 / 0 is not a finite number"),
+    ("zero over zero", {"villes.csv": HEADER + b"1;A;100;01;0.1;0.8;0;0.0\r\n"}, STOPS,
+     "villes.csv: row 1: colour value 0 / 0 is not a finite number"),
+    ("a colour value past float range",
+     {"villes.csv": HEADER + b"1;A;100;01;0.1;0.8;2000000000;1e-30\n"}, STOPS,
+     "villes.csv: row 1: colour value 2000000000 / 1e-30 is not a finite number"),
+    ("an infinite denominator gives the colour value 0",
+     {"villes.csv": HEADER + b"1;A;100;01;0.1;0.8;10;inf\n" + ROW_2}, READS,
      ["City File read !2 / 10000000"]),
+    ("decimal commas", {"villes.csv": HEADER + b"1;A;100;01;0,1;0,8;10;1\n"}, STOPS,
+     'villes.csv: row 1, field 5: decimal comma in "0,1": write 0.1'),
+    ("a decimal comma in the last field of a CRLF row",
+     {"villes.csv": HEADER + ROW_1 + b"2;B;200;02;0.2;0.9;20;11,8\r\n"}, STOPS,
+     'villes.csv: row 2, field 8: decimal comma in "11,8\\r": write 11.8'),
+    ("a comma after a number but no digit after it keeps the number",
+     {"villes.csv": HEADER + b"1;A;100,;01;0.1,x;0.8, 5;10,;1,\n" + ROW_2}, READS,
+     ["City File read !2 / 10000000", "  lons:0.1...0.2", "  lats:0.8...0.9"]),
     ("a cut last row", {"villes.csv": HEADER + ROW_1 + b"2;B;100;01;0.2"}, STOPS,
      "villes.csv: row 2, field 6: row cut short by the end of the file"),
     ("a row with fewer fields takes the next line's",
@@ -111,9 +177,7 @@ ROWS = [
                              b"3;C;1;01;-0.1;0.7;1;1\n"}, READS,
      ["  lons:-0.1...0", "  facets&centers list: 4 % 4"]),
     ("sites too close together for the subdivision",
-     {"villes.csv": b"\n;;1;;.01;.796;6;1\n; ;6;0;2;7756287;4;1\n;;5;1;.031;.78;3;1\n"
-                    b";;8;;.03;.79;8;8\n;;5;;.02;.8;0;1\n;;3;;0;.75;0;5\n;;1;;0;.85;1;5\n"
-                    b";;6;;01;.78;0;0\n;;0;;1326;0;0;5\n"}, STOPS,
+     {"villes.csv": fixture("villes.csv", "sites_too_close")}, STOPS,
      re.compile(r"the Voronoi tessellation failed: OpenCV\([0-9.]+\) \S+: error: "
                 r"\(-201:Incorrect size of input array\) +in function 'insert'")),
     # Names that are folders read as missing files.
@@ -121,14 +185,90 @@ ROWS = [
      ["City File read !0 / 10000000", "Border File read !5"]),
     ("a folder named fra.geo.json", {"villes.csv": TOWNS, "fra.geo.json": DIRECTORY}, READS,
      ALPS_TOWNS_READ + ["Border File read !0"]),
+    ("a link to nothing reads as a missing file",
+     {"villes.csv": LinkTo("absent.csv"), "fra.geo.json": BORDER}, READS,
+     ["City File read !0 / 10000000", "Border File read !5"]),
+    # Data files that are there but are no readable regular file: never
+    # opened (a FIFO without a writer would block in open, /dev/zero never ends).
+    ("a FIFO named villes.csv", {"villes.csv": FIFO, "fra.geo.json": BORDER}, STOPS,
+     "villes.csv: not a regular file"),
+    ("a FIFO named fra.geo.json", {"villes.csv": TOWNS, "fra.geo.json": FIFO}, STOPS,
+     "fra.geo.json: not a regular file"),
+    ("villes.csv a link to /dev/zero", {"villes.csv": LinkTo("/dev/zero")}, STOPS,
+     "villes.csv: not a regular file"),
+    ("fra.geo.json a link to /dev/null", {"villes.csv": TOWNS, "fra.geo.json": LinkTo("/dev/null")},
+     STOPS, "fra.geo.json: not a regular file"),
+    ("a socket named fra.geo.json", {"villes.csv": TOWNS, "fra.geo.json": SOCKET}, STOPS,
+     "fra.geo.json: not a regular file"),
+    ("villes.csv a link to itself", {"villes.csv": LinkTo("villes.csv")}, STOPS,
+     "villes.csv: cannot be read: Too many levels of symbolic links"),
+    ("villes.csv not readable", {"villes.csv": Unreadable(TOWNS), "fra.geo.json": BORDER}, STOPS,
+     "villes.csv: cannot be read: Permission denied"),
+    ("fra.geo.json not readable", {"villes.csv": TOWNS, "fra.geo.json": Unreadable(BORDER)},
+     STOPS, "fra.geo.json: cannot be read: Permission denied"),
+    # Shader files: one that is not a regular file cannot be opened, and is
+    # never read (a link to /dev/urandom would grow the source for ever).
+    ("the vertex shader a link to /dev/urandom",
+     {"villes.csv": TOWNS, "fra.geo.json": BORDER, VERTEX_SHADER: LinkTo("/dev/urandom")}, READS,
+     ALPS_READ + [cannot_open(VERTEX_SHADER)]),
+    ("no fragment shader", {"villes.csv": TOWNS, "fra.geo.json": BORDER, FRAGMENT_SHADER: ABSENT},
+     UNDRAWN, ALPS_READ + [cannot_open(FRAGMENT_SHADER)] + SHADERS_BUILT),
+    ("a folder in place of the fragment shader",
+     {"villes.csv": TOWNS, "fra.geo.json": BORDER, FRAGMENT_SHADER: DIRECTORY}, UNDRAWN,
+     ALPS_READ + [cannot_open(FRAGMENT_SHADER)] + SHADERS_BUILT),
+    ("a FIFO in place of the fragment shader",
+     {"villes.csv": TOWNS, "fra.geo.json": BORDER, FRAGMENT_SHADER: FIFO}, UNDRAWN,
+     ALPS_READ + [cannot_open(FRAGMENT_SHADER)] + SHADERS_BUILT),
+    ("the fragment shader a link to /dev/urandom",
+     {"villes.csv": TOWNS, "fra.geo.json": BORDER, FRAGMENT_SHADER: LinkTo("/dev/urandom")},
+     UNDRAWN, ALPS_READ + [cannot_open(FRAGMENT_SHADER)] + SHADERS_BUILT),
+    ("the two shader files swapped",
+     {"villes.csv": TOWNS, "fra.geo.json": BORDER, VERTEX_SHADER: shader(FRAGMENT_SHADER),
+      FRAGMENT_SHADER: shader(VERTEX_SHADER)}, UNDRAWN, ALPS_READ + SHADERS_BUILT),
 ]
 
 
+def unprivileged_run_skipped():
+    """Why the viewer cannot be run as the user nobody here, or None."""
+    if os.geteuid() != 0:
+        return "dropping to the user nobody needs root"
+    if shutil.which("setpriv") is None:
+        return "setpriv is not installed"
+    probe = subprocess.run(AS_NOBODY + ["test", "-x", VIEWER], timeout=10)
+    if probe.returncode != 0:
+        return "the user nobody cannot run %s" % VIEWER
+    return None
+
+
+AS_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+
+
 def run_folder(files):
-    folder = make_run_folder(files={n: c for n, c in files.items() if c is not DIRECTORY})
+    folder = make_run_folder(files={n: c for n, c in files.items() if isinstance(c, bytes)})
     for name, content in files.items():
+        path = os.path.join(folder, name)
+        if isinstance(content, bytes):
+            continue
+        if os.path.exists(path):
+            os.remove(path)  # a shader file copied by default
         if content is DIRECTORY:
-            os.mkdir(os.path.join(folder, name))
+            os.mkdir(path)
+        elif content is FIFO:
+            os.mkfifo(path)
+        elif content is SOCKET:
+            with socket.socket(socket.AF_UNIX) as s:
+                s.bind(path)
+        elif isinstance(content, LinkTo):
+            os.symlink(content.target, path)
+        elif isinstance(content, Unreadable):
+            with open(path, "wb") as f:
+                f.write(content.content)
+            os.chmod(path, 0)
+            # Everything else stays readable by the unprivileged viewer.
+            os.chmod(folder, 0o755)
+            for other in os.listdir(folder):
+                if other != name:
+                    os.chmod(os.path.join(folder, other), 0o644)
     return folder
 
 
@@ -143,7 +283,21 @@ class BadInputs(ViewerTestCase):
     def test_matrix(self):
         for what, files, outcome, expected in ROWS:
             with self.subTest(what):
-                viewer = Viewer(run_folder(files))
+                command = None
+                if any(isinstance(c, Unreadable) for c in files.values()):
+                    reason = unprivileged_run_skipped()
+                    if reason is not None:
+                        self.skipTest(reason)
+                    command = AS_NOBODY + [VIEWER]
+                folder = run_folder(files)
+                if outcome == UNDRAWN:
+                    # Standard input stays open and empty: a wait on it would
+                    # keep the frame loop from starting.
+                    viewer = Viewer(folder, env=counting_frames(folder), stdin=None)
+                    viewer.wait_window()
+                    wait_frames(viewer, 3, 60)
+                else:
+                    viewer = Viewer(folder, command=command)
                 if outcome == STOPS:
                     self.assertEqual(viewer.wait_exit(), 255)
                     message = viewer.stderr()
@@ -156,37 +310,81 @@ class BadInputs(ViewerTestCase):
                     viewer.wait_window()
                     viewer.key("Escape")
                     self.assertEqual(viewer.wait_exit(), 0)
-                    self.assertEqual(viewer.stderr(), "")
+                    self.assertEqual(viewer.stderr(), LINK_FAILURE if outcome == UNDRAWN else "")
                     lines = viewer.stdout().splitlines()
                     self.assertTrue(in_order(expected, lines),
                                     "expected, in order: %r\nprinted: %r" % (expected, lines))
 
 
 class ScalesPastFloatRange(ViewerTestCase):
-    """Up multiplies the heights by 1.5 each frame: from 1, float overflows
-    to infinity after 219 frames; Right does the same to the greys."""
+    """Up multiplies the heights by 1.5 each frame: from 1, float would
+    overflow to infinity after 219 frames; Right does the same to the greys.
+    Each scale stops at 2^32 instead (54 steps from 1, to 1.5^54), so the
+    opposite key held for 77 frames (1.5^54 * 0.75^77 = 0.77) brings the
+    picture back close to the start."""
 
-    FRAMES = 300
+    FRAMES = 300   # far past the bound
+    BACK = 77      # frames of the opposite key back to about 1
     TIMEOUT = 240  # seconds for FRAMES frames under software rendering
 
-    def test_held_up_then_right_keep_the_viewer_running(self):
+    def hold(self, viewer, key, frames):
+        key_down(viewer, key)
+        try:
+            wait_frames(viewer, frames_shown(viewer) + frames, self.TIMEOUT)
+        finally:
+            key_up(viewer, key)
+
+    def shown(self, viewer):
+        """A screenshot once the frames after the last key are drawn."""
+        wait_frames(viewer, frames_shown(viewer) + 5, self.TIMEOUT)
+        return viewer.screenshot()
+
+    def test_held_keys_stop_at_the_bound_and_the_opposite_keys_come_back(self):
         folder = make_run_folder("alps")
         viewer = Viewer(folder, env=counting_frames(folder))
         viewer.wait_window()
         try:
-            for key in ("Up", "Right"):
-                key_down(viewer, key)
-                try:
-                    wait_frames(viewer, frames_shown(viewer) + self.FRAMES, self.TIMEOUT)
-                finally:
-                    key_up(viewer, key)
-            # Frames still come and the flat sea is still drawn.
-            wait_frames(viewer, frames_shown(viewer) + 5, self.TIMEOUT)
-            self.assertGreater(viewer.screenshot().fraction(is_sea), 0.1)
+            start = self.shown(viewer)
+            self.assertGreater(start.fraction(is_sea), 0.1)
+            for key, opposite in (("Up", "Down"), ("Right", "Left")):
+                with self.subTest(key):
+                    self.hold(viewer, key, self.FRAMES)
+                    at_bound = self.shown(viewer)
+                    self.hold(viewer, opposite, self.BACK)
+                    back = self.shown(viewer)
+                    away = at_bound.difference(start)
+                    self.assertGreater(away, 0.02, "%s held changes the picture" % key)
+                    self.assertLess(back.difference(start), away / 4,
+                                    "%s held brings the picture back" % opposite)
+                    self.assertGreater(back.fraction(is_sea), 0.1)
         finally:
             viewer.key("Escape")
         self.assertEqual(viewer.wait_exit(), 0)
         self.assertEqual(viewer.stderr(), "")
+
+
+class ClosedStandardDescriptors(ViewerTestCase):
+    """A descriptor 0, 1 or 2 left closed would be taken by the next file or
+    socket opened: the X server's connection, from which the wait for a key
+    after a missing vertex shader would read the window's events. The viewer
+    gives each one to /dev/null first."""
+
+    def test_closed_descriptors_are_on_dev_null_and_the_viewer_goes_on(self):
+        for closed in ((0,), (1, 2), (0, 1, 2)):
+            with self.subTest(closed=closed):
+                folder = make_run_folder("alps")
+                os.remove(os.path.join(folder, VERTEX_SHADER))
+                viewer = Viewer(folder, env=counting_frames(folder), closed=closed)
+                viewer.wait_window()
+                wait_frames(viewer, 3, 60)  # no wait on standard input
+                for fd in closed:
+                    self.assertEqual(os.readlink("/proc/%d/fd/%d" % (viewer.process.pid, fd)),
+                                     "/dev/null", "descriptor %d" % fd)
+                viewer.key("Escape")
+                self.assertEqual(viewer.wait_exit(), 0)
+                if 1 not in closed:
+                    self.assertTrue(viewer.stdout().endswith(cannot_open(VERTEX_SHADER) + "\n"),
+                                    viewer.stdout())
 
 
 if __name__ == "__main__":

@@ -75,8 +75,10 @@ class Viewer:
     """One run of the viewer in `folder`; output goes to files so that a full
     pipe never blocks it."""
 
-    def __init__(self, folder, env=None, stdin=b""):
-        """stdin: bytes written and closed at once, or None to keep it open."""
+    def __init__(self, folder, env=None, stdin=b"", command=None, closed=()):
+        """stdin: bytes written and closed at once, or None to keep it open;
+        command: the viewer's command line (by default the viewer alone);
+        closed: standard descriptors (0, 1, 2) the viewer starts with closed."""
         self.folder = folder
         self.out_path = os.path.join(folder, "stdout.txt")
         self.err_path = os.path.join(folder, "stderr.txt")
@@ -85,11 +87,18 @@ class Viewer:
         for name, value in list(run_env.items()):
             if value is None:
                 del run_env[name]
+        def close_descriptors():
+            for fd in closed:
+                os.close(fd)
+
         with open(self.out_path, "wb") as out, open(self.err_path, "wb") as err:
-            self.process = subprocess.Popen([VIEWER], cwd=folder, env=run_env,
-                                            stdin=subprocess.PIPE, stdout=out, stderr=err)
+            self.process = subprocess.Popen(
+                command or [VIEWER], cwd=folder, env=run_env, stdin=subprocess.PIPE, stdout=out,
+                stderr=err, preexec_fn=close_descriptors if closed else None)
         _viewers.append(self)
-        if stdin is not None:
+        if 0 in closed:
+            self.process.stdin.close()
+        elif stdin is not None:
             self.write_stdin(stdin)
         self.window = None
 

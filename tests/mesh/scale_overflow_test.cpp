@@ -1,10 +1,11 @@
-// Guards the mesh builder against scales far past float range. A held arrow
-// key multiplies heightScale (Up) or colorScale (Right) by 1.5 every frame,
-// so either reaches infinity after a few hundred frames, and Down or Left
-// bring it to 0 through the subnormals. Heights, greys and normals may then
-// be infinite or NaN, but every rebuild must write the same triangles into
-// the same blocks: x and y of every vertex and the whole sea quad as at scale
-// 1, the tessellation and the maps untouched.
+// Guards the mesh builder and the key steps against scales far past float
+// range. The key steps keep each scale within 2^-32 to 2^32, so a held arrow
+// key stops at the bound and the opposite key brings the map back, every
+// array finite on the way. Below that, the builder itself must take any
+// scale, infinity and 0 included: heights, greys and normals may then be
+// infinite or NaN, but every rebuild must write the same triangles into the
+// same blocks: x and y of every vertex and the whole sea quad as at scale 1,
+// the tessellation and the maps untouched.
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -69,6 +70,16 @@ class ScaleOverflow : public ::testing::Test {
     }
   }
 
+  // Whether every float of the three arrays is finite.
+  bool allFinite() const {
+    for (const float* array : {g_vertex_buffer_data, g_vertex_color_data, g_vertex_normal_data}) {
+      for (int64_t i = 0; i < sss / 4; ++i) {
+        if (!std::isfinite(array[i])) return false;
+      }
+    }
+    return true;
+  }
+
   // How many heights (z of the relief's vertices) are not finite.
   int64_t unboundedHeights() const {
     int64_t count = 0;
@@ -113,29 +124,62 @@ TEST_F(ScaleOverflow, ExtremeScalesKeepTheLayout) {
   EXPECT_EQ(std::memcmp(g_vertex_color_data, startColours.data(), sss), 0);
 }
 
-TEST_F(ScaleOverflow, UpHeldUntilInfinityThenDownHeld) {
-  // The key step's arithmetic, one rebuild per frame as in the frame loop.
-  float heightScale = 1.0f;
-  int frames = 0;
-  while (!std::isinf(heightScale) && frames < 1000) {
-    heightScale = scaledBy(heightScale, 1.5);
-    updateRepr(heightScale, 1.0f);
-    ++frames;
+// The key step's arithmetic, one rebuild per frame as in the frame loop: a
+// scale key held far past the bound, then the opposite key held. Every array
+// stays finite, a frame at the bound rebuilds the same arrays, and on the way
+// back the relief passes through its start heights scaled by 0.75 to 1.
+TEST_F(ScaleOverflow, HeldKeyStopsAtTheBoundAndTheOppositeKeyComesBack) {
+  struct Case {
+    const char* what;
+    double up, down;  // the factors of the key held first and of its opposite
+    bool heights;     // the keys change heightScale, else colorScale
+  };
+  const Case cases[] = {
+      {"Up then Down", 1.5, 0.75, true},
+      {"Down then Up", 0.75, 1.5, true},
+      {"Right then Left", 1.5, 0.75, false},
+      {"Left then Right", 0.75, 1.5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    float scale = 1.0f;
+    auto frame = [&](double factor) {
+      scale = scaledBy(scale, factor);
+      updateRepr(c.heights ? scale : 1.0f, c.heights ? 1.0f : scale);
+    };
+    for (int i = 0; i < 300; ++i) {
+      frame(c.up);
+      ASSERT_TRUE(allFinite()) << "frame " << i << " of the first key, scale " << scale;
+    }
+    EXPECT_TRUE(scale >= minScale && scale <= maxScale) << scale;
+    const std::vector<float> atBound = copy(g_vertex_buffer_data);
+    frame(c.up);
+    EXPECT_EQ(std::memcmp(g_vertex_buffer_data, atBound.data(), sss), 0) << "the bound holds";
+    expectSameLayout();
+
+    int frames = 0;
+    const auto back = [&] { return c.up > 1 ? scale <= 1.0f : scale >= 1.0f; };
+    while (!back() && frames < 1000) {
+      frame(c.down);
+      ASSERT_TRUE(allFinite()) << "frame " << frames << " of the opposite key, scale " << scale;
+      ++frames;
+    }
+    ASSERT_TRUE(back()) << "the opposite key never came back past 1: " << scale;
+    // One step past 1 at most: the map is near its start.
+    EXPECT_GE(scale, c.up > 1 ? 0.75f : 1.0f);
+    EXPECT_LT(scale, c.up > 1 ? 1.0f + 1e-6f : 1.5f);
+    if (c.heights) {
+      for (int64_t i = 2; i < seaStart(); i += 3) {
+        ASSERT_NEAR(g_vertex_buffer_data[i], scale * startPositions[i],
+                    1e-6f * std::fabs(startPositions[i]) + 1e-30f)
+            << "height " << i;
+      }
+    } else {
+      EXPECT_EQ(std::memcmp(g_vertex_buffer_data, startPositions.data(), sss), 0)
+          << "the colour scale leaves the positions as at the start";
+    }
+    expectSameLayout();
   }
-  EXPECT_EQ(frames, 219) << "frames of Up from 1 to infinity";
-  expectSameLayout();
-  EXPECT_GT(unboundedHeights(), 0);
-  for (int i = 0; i < 50; ++i) {
-    heightScale = scaledBy(heightScale, 1.5);
-    updateRepr(heightScale, 1.0f);
-  }
-  EXPECT_TRUE(std::isinf(heightScale)) << "infinity stays";
-  expectSameLayout();
-  // Down never brings infinity back: inf * 0.75 is inf.
-  heightScale = scaledBy(heightScale, 0.75);
-  updateRepr(heightScale, 1.0f);
-  EXPECT_TRUE(std::isinf(heightScale));
-  expectSameLayout();
 }
 
 }  // namespace
