@@ -243,6 +243,18 @@ def unprivileged_run_skipped():
 AS_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
 
 
+def readable_x_authority(folder):
+    """The X server's cookie file, when there is one, copied where the user
+    nobody may read it (the server started by xvfb-run wants the cookie)."""
+    source = os.environ.get("XAUTHORITY")
+    if not source or not os.path.exists(source):
+        return None
+    copy = os.path.join(folder, "x-authority")
+    shutil.copy(source, copy)
+    os.chmod(copy, 0o644)
+    return {"XAUTHORITY": copy}
+
+
 def run_folder(files):
     folder = make_run_folder(files={n: c for n, c in files.items() if isinstance(c, bytes)})
     for name, content in files.items():
@@ -283,13 +295,14 @@ class BadInputs(ViewerTestCase):
     def test_matrix(self):
         for what, files, outcome, expected in ROWS:
             with self.subTest(what):
-                command = None
+                command, env = None, None
+                folder = run_folder(files)
                 if any(isinstance(c, Unreadable) for c in files.values()):
                     reason = unprivileged_run_skipped()
                     if reason is not None:
                         self.skipTest(reason)
                     command = AS_NOBODY + [VIEWER]
-                folder = run_folder(files)
+                    env = readable_x_authority(folder)
                 if outcome == UNDRAWN:
                     # Standard input stays open and empty: a wait on it would
                     # keep the frame loop from starting.
@@ -297,7 +310,7 @@ class BadInputs(ViewerTestCase):
                     viewer.wait_window()
                     wait_frames(viewer, 3, 60)
                 else:
-                    viewer = Viewer(folder, command=command)
+                    viewer = Viewer(folder, env=env, command=command)
                 if outcome == STOPS:
                     self.assertEqual(viewer.wait_exit(), 255)
                     message = viewer.stderr()
