@@ -1,15 +1,16 @@
 // Guards the border file reader: which numbers the bracket scan picks out of
 // the GeoJSON layouts met in practice, how the file may end, the conversion to
 // radians, the sunk height of border sites, and the malformed pieces.
+#include "data/border_file.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "data/border_file.h"
 #include "data/data_preparation.h"
 #include "data/scene_state.h"
 #include "support/scene_test.h"
@@ -59,17 +60,20 @@ const std::vector<LayoutCase> layoutCases = {
     {"elevation as a third number", head + "[[[[1,2,300],[3,4,500]]]]}}]}", {{1, 2}, {3, 4}}},
     {"a leading plus sign", head + "[[[[+1.5,+2],[ +3,4]]]]}}]}", {{1.5f, 2}, {3, 4}}},
     {"white space after commas and after the last bracket",
-     head + "[[[[ 1, 2],[\t3,\n4]]]]}}]}", {{1, 2}, {3, 4}}},
+     head + "[[[[ 1, 2],[\t3,\n4]]]]}}]}",
+     {{1, 2}, {3, 4}}},
     {"ends right after the last latitude", head + "[[[[1,2],[3,4", {{1, 2}, {3, 4}}},
     {"ends right after the last closing bracket", head + "[[[[1,2],[3,4]", {{1, 2}, {3, 4}}},
-    {"ends after closing brackets, braces and line breaks", head + "[[[[1,2],[3,4]]]]}}]}\n\n",
+    {"ends after closing brackets, braces and line breaks",
+     head + "[[[[1,2],[3,4]]]]}}]}\n\n",
      {{1, 2}, {3, 4}}},
     {"a second feature is read on",
      head + "[[[[1,2],[3,4]]]]}},{\"type\":\"Feature\",\"geometry\":{\"type\":\"MultiPolygon\","
             "\"coordinates\":[[[[5,6]]]]}}]}",
      {{1, 2}, {3, 4}, {5, 6}}},
     {"a bbox member after the coordinates reads as a position",
-     head + "[[[[1,2],[3,4]]]]},\"bbox\":[-1,-2,3,4]}]}", {{1, 2}, {3, 4}, {-1, -2}}},
+     head + "[[[[1,2],[3,4]]]]},\"bbox\":[-1,-2,3,4]}]}",
+     {{1, 2}, {3, 4}, {-1, -2}}},
     {"a Polygon loses its first position to the preamble",
      "{\"type\":\"FeatureCollection\",\"features\":[{\"geometry\":{\"type\":\"Polygon\","
      "\"coordinates\":[[[1,2],[3,4],[5,6]]]}}]}",

@@ -2,6 +2,10 @@
 // which texts convert to which numbers, the altitude and colour arithmetic,
 // which row wins at a repeated position, the row cap, the summary lines, and
 // one clear message for each kind of malformed input.
+#include "data/city_table.h"
+
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -10,9 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "data/city_table.h"
 #include "data/scene_state.h"
 #include "support/scene_test.h"
 
@@ -47,8 +48,8 @@ struct Stored {
 struct ReadCase {
   const char* what;
   std::string content;
-  std::vector<cv::Point2f> sites;  // in file order
-  std::string summary;             // the three lines, exactly
+  std::vector<cv::Point2f> sites;   // in file order
+  std::string summary;              // the three lines, exactly
   std::vector<Stored> stored = {};  // map entries to check, all of them when given
   int32_t cap = maxCities;
 };
@@ -181,7 +182,7 @@ TEST_F(CityTable, IntegerFieldTakesTheLongestDecimalPrefix) {
     const char* text;
     int n;
   };
-  const Case cases[] = {{"0x1F", 0},      {" 42", 42}, {"012", 12},
+  const Case cases[] = {{"0x1F", 0},     {" 42", 42}, {"012", 12},
                         {"7 people", 7}, {"-3", -3},  {"+42", 42}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

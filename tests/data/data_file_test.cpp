@@ -3,6 +3,9 @@
 // regular file stops with "<file>: ..." and is never opened (a FIFO without a
 // writer would block this test for ever), and the shader loader's check lets
 // only regular files through.
+#include "data/data_file.h"
+
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -14,11 +17,8 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "data/border_file.h"
 #include "data/city_table.h"
-#include "data/data_file.h"
 #include "support/scene_test_support.h"
 
 namespace {

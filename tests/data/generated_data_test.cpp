@@ -1,10 +1,10 @@
 // Guards the agreement between the data generator and the viewer's readers:
 // every town and border position the generator says it wrote is read back,
 // and the shipped files read whole, with their known counts and warnings.
+#include <gtest/gtest.h>
+
 #include <regex>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "data/scene_state.h"
 #include "support/scene_test.h"

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scene_test.h"
 #include "support/scene_test_support.h"
 
 namespace {
@@ -42,11 +43,7 @@ bool inOrder(const std::vector<std::string>& expected, const std::string& out) {
   return true;
 }
 
-class LargeInputs : public ::testing::Test {
- protected:
-  void SetUp() override { resetSceneState(); }
-  void TearDown() override { resetSceneState(); }
-};
+using LargeInputs = SceneTest;
 
 TEST_F(LargeInputs, ReadOrStopWithTheirLine) {
   struct Case {

@@ -2,17 +2,18 @@
 // set at hand: the fixtures, the shipped files and synthetic sets of growing
 // size, the mesh at the start-up scales and after a few key presses. Then
 // checks that the checker itself names each kind of broken invariant.
+#include "support/scene_invariants.h"
+
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "data/scene_state.h"
 #include "mesh/relief_mesh.h"
-#include "support/scene_invariants.h"
 #include "support/scene_test.h"
 #include "support/synthetic_data.h"
 
@@ -32,9 +33,9 @@ void expectInvariantsOf(const std::string& folder) {
 }
 
 TEST_F(SceneInvariants, FixturesAndShippedData) {
-  for (const std::string& folder : {std::string(RELIEF_FIXTURES) + "/alps",
-                                    std::string(RELIEF_FIXTURES) + "/towns-2000",
-                                    std::string(RELIEF_DATA)}) {
+  for (const std::string& folder :
+       {std::string(RELIEF_FIXTURES) + "/alps", std::string(RELIEF_FIXTURES) + "/towns-2000",
+        std::string(RELIEF_DATA)}) {
     SCOPED_TRACE(folder);
     resetSceneState();
     expectInvariantsOf(folder);

@@ -1,9 +1,9 @@
 // Guards the two orders on points and the fixed model values: a wrong order
 // merges or splits map entries and changes which duplicates the normalisation
 // drops.
-#include <gtest/gtest.h>
-
 #include "data/scene_state.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -2,15 +2,16 @@
 // bounds every scaled site keeps to, which duplicates are dropped (only a
 // repeat of the last accepted point), the values copied to scaled positions,
 // and the stop when the sites cannot be scaled.
+#include "data/site_normalisation.h"
+
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "data/scene_state.h"
-#include "data/site_normalisation.h"
 #include "support/scene_test.h"
 
 namespace {
@@ -135,11 +136,26 @@ TEST_F(SiteNormalisation, StopsWhenTheSitesCannotBeScaled) {
     std::string message;
   };
   const Case cases[] = {
-      {"one longitude", {{0.5f, 0.2f}, {0.5f, 0.9f}}, 0.5f, 0.5f, 0.2f, 0.9f,
+      {"one longitude",
+       {{0.5f, 0.2f}, {0.5f, 0.9f}},
+       0.5f,
+       0.5f,
+       0.2f,
+       0.9f,
        "the bounding box of the sites has zero width: lons 0.5...0.5"},
-      {"one latitude", {{0.1f, 0.5f}, {0.3f, 0.5f}}, 0, 0.3f, 0.5f, 0.5f,
+      {"one latitude",
+       {{0.1f, 0.5f}, {0.3f, 0.5f}},
+       0,
+       0.3f,
+       0.5f,
+       0.5f,
        "the bounding box of the sites has zero height: lats 0.5...0.5"},
-      {"span beyond float range", {{-3e38f, 0}, {3e38f, 1}}, -3e38f, 3e38f, 0, 1,
+      {"span beyond float range",
+       {{-3e38f, 0}, {3e38f, 1}},
+       -3e38f,
+       3e38f,
+       0,
+       1,
        "the bounding box of the sites has too large a width: lons -3e+38...3e+38"},
   };
   for (const Case& c : cases) {

@@ -3,12 +3,12 @@
 // line on standard error. The second case is a town table found by fuzzing
 // (fixtures/sites_too_close), whose sites lie so close together once scaled
 // that the subdivision's point location gives up.
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "data/scene_state.h"
 #include "data/tessellation.h"

@@ -2,24 +2,23 @@
 // order with its site exactly as inserted, every corner holding the float sum
 // of the altitudes of the cells that list it (three in general position, one
 // or two on the rim), the corner count in `sss`, and the three arrays.
+#include "data/tessellation.h"
+
+#include <gtest/gtest.h>
+
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "data/scene_state.h"
-#include "data/tessellation.h"
+#include "support/scene_test.h"
 #include "support/scene_test_support.h"
 
 namespace {
 
-class Tessellation : public ::testing::Test {
+class Tessellation : public SceneTest {
  protected:
-  void SetUp() override { resetSceneState(); }
-  void TearDown() override { resetSceneState(); }
-
   // Inserts `sites` (the first one without map entries, like the seed point)
   // and returns what was printed.
   std::string build(const std::vector<cv::Point2f>& sites) {
@@ -82,7 +81,8 @@ TEST_F(Tessellation, CellsCornersAndSizesOverAScatteredSet) {
   EXPECT_EQ(altitudes[sites[0]], 0.0f);
 
   EXPECT_EQ(sss, 36 * corners + 144);
-  EXPECT_EQ(out, "  facets&centers list: 82 % 82\nallocate arrays  => " + std::to_string(sss) + "\n");
+  EXPECT_EQ(out,
+            "  facets&centers list: 82 % 82\nallocate arrays  => " + std::to_string(sss) + "\n");
   ASSERT_NE(g_vertex_buffer_data, nullptr);
   ASSERT_NE(g_vertex_color_data, nullptr);
   ASSERT_NE(g_vertex_normal_data, nullptr);
@@ -131,8 +131,7 @@ TEST_F(Tessellation, SubdivisionErrorBecomesAMessage) {
     build({{200, 200}, {2000, 300}});
     ADD_FAILURE() << "a site outside the square must fail";
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("the Voronoi tessellation failed: ", 0), 0u)
-        << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind("the Voronoi tessellation failed: ", 0), 0u) << e.what();
   }
   EXPECT_EQ(g_vertex_buffer_data, nullptr) << "nothing is allocated after the error";
 }

@@ -2,16 +2,18 @@
 // per cell corner, then the sea quad), the values of every vertex bit for bit
 // (float products, double divisions), the per-cell tint, the normals, and the
 // entries its lookups leave in the maps.
+#include "mesh/relief_mesh.h"
+
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "data/scene_state.h"
-#include "mesh/relief_mesh.h"
+#include "support/scene_test.h"
 #include "support/scene_test_support.h"
 
 namespace {
@@ -32,11 +34,8 @@ void expectVertex(const Vertex& v, float x, float y, float z) {
   EXPECT_EQ(bitsOf(v.z), bitsOf(z));
 }
 
-class ReliefMesh : public ::testing::Test {
+class ReliefMesh : public SceneTest {
  protected:
-  void SetUp() override { resetSceneState(); }
-  void TearDown() override { resetSceneState(); }
-
   // Installs a hand-made tessellation with arrays sized as the data
   // preparation sizes them; the normal array starts as garbage but for the
   // sea quad's upward normals.
@@ -63,8 +62,8 @@ void expectSeaQuadAt(int64_t first) {
   for (int k = 0; k < 4; ++k) {
     SCOPED_TRACE(k);
     for (int v = 0; v < 3; ++v) {
-      expectVertex(at(g_vertex_buffer_data, first + k, v), seaQuad[k][2 * v],
-                   seaQuad[k][2 * v + 1], 0.0f);
+      expectVertex(at(g_vertex_buffer_data, first + k, v), seaQuad[k][2 * v], seaQuad[k][2 * v + 1],
+                   0.0f);
       expectVertex(at(g_vertex_color_data, first + k, v), 0.0f, 0.0f, v == 0 ? 0.7f : 0.1f);
       expectVertex(at(g_vertex_normal_data, first + k, v), 0.0f, 0.0f, 1.0f);
     }
@@ -151,7 +150,6 @@ TEST_F(ReliefMesh, InvariantsOverTheShippedData) {
   const int64_t last = sss / 36 - 5;
   for (int64_t t : {int64_t{0}, int64_t{1}, last}) printTriangle(t);
 }
-
 
 TEST_F(ReliefMesh, NoCellsLeaveOnlyTheSeaQuad) {
   useCells({}, {});

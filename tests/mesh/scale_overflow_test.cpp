@@ -6,17 +6,18 @@
 // infinite or NaN, but every rebuild must write the same triangles into the
 // same blocks: x and y of every vertex and the whole sea quad as at scale 1,
 // the tessellation and the maps untouched.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "data/scene_state.h"
 #include "display/camera.h"
 #include "mesh/relief_mesh.h"
+#include "support/scene_test.h"
 #include "support/scene_test_support.h"
 
 namespace {
@@ -24,10 +25,10 @@ namespace {
 constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float biggest = std::numeric_limits<float>::max();
 
-class ScaleOverflow : public ::testing::Test {
+class ScaleOverflow : public SceneTest {
  protected:
   void SetUp() override {
-    resetSceneState();
+    SceneTest::SetUp();
     readDataIn(std::string(RELIEF_FIXTURES) + "/alps");
     updateRepr(1.0f, 1.0f);
     bytes = sss;
@@ -41,7 +42,6 @@ class ScaleOverflow : public ::testing::Test {
     startColours = copy(g_vertex_color_data);
     startNormals = copy(g_vertex_normal_data);
   }
-  void TearDown() override { resetSceneState(); }
 
   std::vector<float> copy(const float* array) const {
     return std::vector<float>(array, array + sss / 4);

@@ -12,7 +12,7 @@
 #include <vector>
 
 // Empties the maps and the tessellation, frees the vertex arrays, sets sss to 0,
-// and makes the mesh builder forget the map entries it kept.
+// and makes the mesh builder drop its plan.
 void resetSceneState();
 
 // Runs `body` with std::cout going to a string, and returns that string.
