@@ -550,12 +550,12 @@ def read_border(text):
 
 def warned_duplicates(sites, w=1000.0):
     """How many sites the viewer drops as duplicates: it sorts by (y, x), scales into the
-    square of side w with single-precision quotients and drops a site whose scaled
-    position equals the one kept before it."""
-    lon_min = min([10.0] + [x for x, _ in sites])
-    lon_max = max([0.0] + [x for x, _ in sites])
-    lat_min = min([10.0] + [y for _, y in sites])
-    lat_max = max([0.0] + [y for _, y in sites])
+    bounding box of the sites with single-precision quotients and drops a site whose
+    scaled position equals the one kept before it."""
+    if not sites:
+        return 0
+    lon_min, lon_max = min(x for x, _ in sites), max(x for x, _ in sites)
+    lat_min, lat_max = min(y for _, y in sites), max(y for _, y in sites)
     dx, dy = f32(lon_max - lon_min), f32(lat_max - lat_min)
     ordered = sorted(sites, key=lambda p: (p[1], p[0]))
     dropped, last = 0, None

@@ -13,13 +13,21 @@ constexpr const char* borderFileName = "fra.geo.json";  // the border file
 constexpr int32_t maxCities = 10000000;
 
 // The bounding box of the raw sites, in radians, that both readers widen and
-// the site normalisation scales with. It starts at 10, 0, 10, 0: 10 lies above
-// any position in radians, and 0 is a floor for both maxima.
+// the site normalisation scales with. It is empty until the first site, which
+// sets all four bounds; an empty box prints as 10, 0, 10, 0.
 struct BoundingBox {
   float lonMin = 10.0f, lonMax = 0.0f, latMin = 10.0f, latMax = 0.0f;
+  bool empty = true;  // no site has widened it yet
 
-  // A bound moves only on a strict comparison, so a NaN never enters the box.
+  // After the first site a bound moves only on a strict comparison. Both
+  // readers stop at a coordinate that is not finite before they widen.
   void widen(float x, float y) {
+    if (empty) {
+      lonMin = lonMax = x;
+      latMin = latMax = y;
+      empty = false;
+      return;
+    }
     if (x < lonMin) lonMin = x;
     if (x > lonMax) lonMax = x;
     if (y < latMin) latMin = y;

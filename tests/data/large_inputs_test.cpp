@@ -1,8 +1,8 @@
 // Guards the readers against data files of many megabytes: a line of 5 MB
-// that reads, and files of 40 MB holding one field or one number, which stop
+// that reads, files of 40 MB holding one field or one number, which stop
 // with one line naming the file and the place (the number cut to 40 digits in
-// the message). Each row writes its files to a fresh folder and runs readData
-// there, in-process.
+// the message), and a million copies of one town, which stop at the box. Each row writes its files
+// to a fresh folder and runs readData there, in-process.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -25,6 +25,14 @@ const std::string head =
     "{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"properties\":{},"
     "\"geometry\":{\"type\":\"MultiPolygon\",\"coordinates\":";
 const std::string tail = "}}]}\n";
+
+// `count` copies of one town row.
+std::string copiesOf(const std::string& row, int count) {
+  std::string table = header;
+  table.reserve(header.size() + row.size() * count);
+  for (int k = 0; k < count; ++k) table += row;
+  return table;
+}
 
 std::string alpsTowns() {
   std::ifstream in(std::string(RELIEF_FIXTURES) + "/alps/villes.csv", std::ios::binary);
@@ -77,6 +85,11 @@ TEST_F(LargeInputs, ReadOrStopWithTheirLine) {
        alpsTowns(),
        head + "[[[[" + std::string(40 * megabyte, '1'),
        "fra.geo.json: position 1: position cut short by the end of the file",
+       {}},
+      {"a million copies of one town west and south of 0: one site, no box to scale it in",
+       copiesOf("1;Santiago;570;RM;-1.2363;-0.5836;10;1\n", 1000000),
+       "",
+       "the bounding box of the sites has zero width: lons -1.2363...-1.2363",
        {}},
   };
   for (const Case& c : cases) {
