@@ -433,6 +433,16 @@ def unwrap(lon, centre):
     return lon - 360.0 * math.floor((lon - centre + 180.0) / 360.0)
 
 
+def land_centre(lons):
+    """The middle of the shortest arc of longitude that holds all of `lons`: the land lies
+    opposite the widest gap between them on the circle, which for land across 180 degrees
+    (a ring of Natural Earth that runs from -180 to 180) is not where their mean lies."""
+    around = sorted({unwrap(lon, 0.0) for lon in lons})
+    gaps = [(b - a, b) for a, b in zip(around, around[1:])] + [(around[0] + 360 - around[-1], around[0])]
+    gap, start = max(gaps)
+    return unwrap(start + (360 - gap) / 2, 0.0)
+
+
 def pick_country(topology, places):
     """The world-atlas geometry that holds most of the country's most populous places,
     as (name, numeric id, polygons in degrees). Natural Earth's ids are ISO 3166 numeric
@@ -456,8 +466,7 @@ def country_land(polygons, keep_all):
     """The main land (the largest polygon) and the parts within NEAR_KM of it, all moved
     to the main land's side of 180 degrees, and a line for each part left out."""
     main = max(polygons, key=lambda p: ring_area_km2(p[0]))
-    lons = [p[0] for p in main[0]]
-    centre = (min(lons) + max(lons)) / 2
+    centre = land_centre([p[0] for p in main[0]])
     moved = [[[(unwrap(lon, centre), lat) for lon, lat in ring] for ring in polygon]
              for polygon in polygons]
     main = moved[polygons.index(main)]

@@ -400,8 +400,14 @@ EXTRACTS = {
 }
 
 
+# One ring that runs on from 180 as -180, as Natural Earth draws Russia's Chukotka.
+ACROSS_180_RING = [[170, 60], [180, 60], [-180, 60], [-175, 60], [-175, 65], [-180, 65],
+                   [180, 65], [170, 65], [170, 60]]
+
+
 def extract_topology():
-    arcs, geometries = [], []
+    arcs, geometries = [ACROSS_180_RING], [{"type": "Polygon", "id": "906", "arcs": [[0]],
+                                            "properties": {"name": "Land XR"}}]
     for code, (iso_n3, boxes) in EXTRACTS.items():
         polygons = []
         for box in boxes:
@@ -426,6 +432,9 @@ def extract_places():
             lines.append(geonames_row(id=str(n), name="{}{}".format(code, k), cc=code,
                                       lon=str(lon if lon >= -180 else lon + 360), lat=str(lat),
                                       pop=str(1000 * (k + 1))))
+    for k, lon in enumerate((175, -177, -160)):  # west of 180, east of it, in the sea
+        lines.append(geonames_row(id=str(n + k + 1), name="XR{}".format(k), cc="XR",
+                                  lon=str(lon), lat="62"))
     return lines
 
 
@@ -481,6 +490,13 @@ class CountryTest(unittest.TestCase):
     def test_the_land_across_180_runs_on_past_it(self):
         _, _, log = self.run_mode("country", "XA")
         self.assertIn("the land crosses 180 degrees: longitudes run on past it, 176.0 to 182.0", log)
+        # One ring from 170 on to -175: its positions at 180 and -180 are one position.
+        towns, border, log = self.run_mode("country", "XR")
+        self.assertIn("longitudes run on past it, 170.0 to 185.0", log)
+        self.assertEqual([round(math.degrees(x), 3) for x, _ in border],
+                         [170, 180, 185, 185, 180, 170, 170])
+        self.assertEqual(sorted(round(math.degrees(x), 3) for _, x, _, _, _ in towns), [175, 183])
+        self.assertEqual(md.warned_duplicates([(r[1], r[2]) for r in towns] + border), 1)
 
     def test_a_code_without_places_is_refused(self):
         for code, message in (("ZZ", "ZZ: no GeoNames place"), ("USA", "not an ISO 3166 alpha-2")):
