@@ -438,7 +438,8 @@ def land_centre(lons):
     opposite the widest gap between them on the circle, which for land across 180 degrees
     (a ring of Natural Earth that runs from -180 to 180) is not where their mean lies."""
     around = sorted({unwrap(lon, 0.0) for lon in lons})
-    gaps = [(b - a, b) for a, b in zip(around, around[1:])] + [(around[0] + 360 - around[-1], around[0])]
+    gaps = [(b - a, b) for a, b in zip(around, around[1:])]
+    gaps.append((around[0] + 360 - around[-1], around[0]))
     gap, start = max(gaps)
     return unwrap(start + (360 - gap) / 2, 0.0)
 
@@ -673,8 +674,8 @@ def user_towns(text, source):
             source, " and no ".join(missing), ", ".join(header) or "nothing"))
     rows = [(reader.line_num, row) for row in reader if any(f.strip() for f in row)]
     numbers = [k for k in ("latitude", "longitude", "altitude", "population") if k in columns]
-    mark = "," if sep == ";" and any(
-        "," in row[columns[k]] for _, row in rows for k in numbers if columns[k] < len(row)) else "."
+    comma = any("," in row[columns[k]] for _, row in rows for k in numbers if columns[k] < len(row))
+    mark = "," if sep == ";" and comma else "."
 
     def number(row, key):
         field = row[columns[key]].strip()
@@ -694,7 +695,8 @@ def user_towns(text, source):
     for line, row in rows:
         try:
             if len(row) < len(header):
-                raise ValueError("{} fields where the header names {}".format(len(row), len(header)))
+                raise ValueError("{} fields where the header names {}".format(
+                    len(row), len(header)))
             name = row[columns["name"]].strip()
             if not name:
                 raise ValueError("no name")
@@ -703,7 +705,9 @@ def user_towns(text, source):
                 raise ValueError("latitude {} is outside -90..90".format(lat))
             if not -180 <= lon <= 180:
                 raise ValueError("longitude {} is outside -180..180".format(lon))
-            alt = number(row, "altitude") if "altitude" in columns and row[columns["altitude"]].strip() else 0
+            alt = 0  # an empty altitude is sea level
+            if "altitude" in columns and row[columns["altitude"]].strip():
+                alt = number(row, "altitude")
             pop = NO_POPULATION
             if "population" in columns:
                 pop = number(row, "population")

@@ -413,8 +413,8 @@ def extract_topology():
         for box in boxes:
             polygons.append([[len(arcs)]])
             arcs.append(square_ring(*box))
-        geometries.append({"type": "MultiPolygon", "id": iso_n3, "properties": {"name": "Land " + code},
-                           "arcs": polygons})
+        geometries.append({"type": "MultiPolygon", "id": iso_n3, "arcs": polygons,
+                           "properties": {"name": "Land " + code}})
     return {"type": "Topology", "arcs": arcs,
             "objects": {"countries": {"type": "GeometryCollection", "geometries": geometries}}}
 
@@ -424,13 +424,14 @@ def extract_places():
     place in the sea beside the first one."""
     lines, n = [], 0
     for code, (_, boxes) in EXTRACTS.items():
-        spots = [((w + e) / 2, (s + n_) / 2) for w, s, e, n_ in boxes]
-        w, s, e, n_ = boxes[0]
-        spots += [(w + (e - w) / 4, s + (n_ - s) / 4), (e + 0.3 if e < 180 else w - 0.3, s + 0.5)]
+        spots = [((west + east) / 2, (south + north) / 2) for west, south, east, north in boxes]
+        west, south, east, north = boxes[0]
+        spots += [(west + (east - west) / 4, south + (north - south) / 4),
+                  (east + 0.3 if east < 180 else west - 0.3, south + 0.5)]
         for k, (lon, lat) in enumerate(spots):
             n += 1
             lines.append(geonames_row(id=str(n), name="{}{}".format(code, k), cc=code,
-                                      lon=str(lon if lon >= -180 else lon + 360), lat=str(lat),
+                                      lon=str(lon), lat=str(lat),
                                       pop=str(1000 * (k + 1))))
     for k, lon in enumerate((175, -177, -160)):  # west of 180, east of it, in the sea
         lines.append(geonames_row(id=str(n + k + 1), name="XR{}".format(k), cc="XR",
@@ -471,7 +472,8 @@ class CountryTest(unittest.TestCase):
                 self.assertEqual(got, box)
                 self.assertEqual(len(towns), kept, "the place in the sea is dropped")
                 for _, x, y, _, _ in towns:
-                    self.assertTrue(box[0] < math.degrees(x) < box[1] and box[2] < math.degrees(y) < box[3])
+                    self.assertTrue(box[0] < math.degrees(x) < box[1])
+                    self.assertTrue(box[2] < math.degrees(y) < box[3])
                 # The viewer warns once per ring (its closing position) and for nothing else.
                 rings = len(EXTRACTS[code][1]) - (code == "XO")
                 self.assertEqual(md.warned_duplicates([(x, y) for _, x, y, _, _ in towns] + border),
