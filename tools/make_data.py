@@ -728,17 +728,24 @@ def user_towns(text, source):
 
 
 def make_towns(path, out, code, keep_all, tarballs):
-    with open(path, "rb") as f:
-        data = f.read()
+    say("reading", path)
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError as e:
+        raise SystemExit("{}: {}".format(path, e.strerror))
     try:
         text = data.decode("utf-8")
     except UnicodeDecodeError:
         text = data.decode("cp1252")
-        say("  {} is not UTF-8: read as Windows-1252".format(path))
-    say("reading", path)
+        say("  not UTF-8: read as Windows-1252")
     towns = user_towns(text, path)
     if code is None:
-        towns = drop_shared_positions(towns, [])
+        apart = drop_shared_positions(towns, [])
+        if len(apart) < len(towns):
+            say("  {} town(s) dropped that the viewer would merge with another town".format(
+                len(towns) - len(apart)))
+        towns = apart
         divisor = colour_divisor(t["pop"] for t in towns)
         os.makedirs(out, exist_ok=True)
         write_towns(os.path.join(out, TOWNS_FILE), towns, divisor)
