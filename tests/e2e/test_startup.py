@@ -29,8 +29,8 @@ Linking program
 """
 
 GLFW_FAILURE = "Failed to initialize GLFW\n"
-WINDOW_FAILURE = ("Failed to open GLFW window. If you have an Intel GPU, they are not 3.3 "
-                  "compatible. Try the 2.1 version of the tutorials.\n")
+WINDOW_FAILURE = ("Failed to open GLFW window. This viewer needs an OpenGL 3.3 core-profile "
+                  "context, which the graphics driver does not offer.\n")
 
 
 class FrameLoop(ViewerTestCase):
@@ -145,7 +145,10 @@ class StartUpFailures(ViewerTestCase):
             self.assertTrue(display.isdigit(), "Xvfb gave no display number")
             viewer = Viewer(folder, env={"DISPLAY": ":" + display})
             self.assertEqual(viewer.wait_exit(), 255)
-            self.assertEqual(viewer.stderr(), WINDOW_FAILURE)
+            # The fixed text, then GLFW's own reason on a line of its own.
+            error = viewer.stderr()
+            self.assertTrue(error.startswith(WINDOW_FAILURE), error)
+            self.assertRegex(error[len(WINDOW_FAILURE):], r"\AGLFW: \S[^\n]*\n\Z")
             self.assertEqual(viewer.stdout(), "")
         finally:
             server.stdout.close()
