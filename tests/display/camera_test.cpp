@@ -339,6 +339,18 @@ TEST(Mouse, DragTurnsTheAzimuthInDouble) {
   EXPECT_EQ(draggedAzimuth(startAzimuth, 0.0), startAzimuth);
 }
 
+TEST(Mouse, NoMotionLeavesTheViewAsItIs) {
+  // The key step applies the gathered motion every frame: none leaves each value as it is.
+  for (float value = -3.5f; value < 3.5f; value += 0.3f) {
+    EXPECT_EQ(bitsOf(draggedAzimuth(value, 0.0)), bitsOf(value));
+    const float tilt = draggedTilt(startTilt, value * 100.0);
+    EXPECT_EQ(bitsOf(draggedTilt(tilt, 0.0)), bitsOf(tilt));
+    const float distance = zoomedDistance(startDistance, value);
+    EXPECT_EQ(bitsOf(zoomedDistance(distance, 0.0)), bitsOf(distance));
+  }
+  EXPECT_EQ(bitsOf(draggedTilt(startTilt, 0.0)), bitsOf(startTilt));
+}
+
 TEST(Mouse, WheelKeepsTheDistanceWithin03And3) {
   EXPECT_EQ(zoomedDistance(startDistance, 0.0), 1.0f);
   EXPECT_EQ(bitsOf(zoomedDistance(startDistance, 1.0)), bitsOf(0.9f));
