@@ -1,8 +1,8 @@
 """End-to-end start-up of the real viewer: the exact progress lines for a
-small map (those of the data preparation on standard output while the viewer
-still runs), the buffer's sizes and offsets as passed to GL, the two ways the
-frame loop ends, and the failures that must stop it with one line on
-standard error and status 255."""
+small map (all of them on standard output while the viewer still runs), the
+buffer's sizes and offsets as passed to GL, the two ways the frame loop ends,
+and the failures that must stop it with their lines on standard error and
+status 255."""
 
 import os
 import subprocess
@@ -39,16 +39,15 @@ class FrameLoop(ViewerTestCase):
         folder = make_run_folder("alps")
         viewer = Viewer(folder, env=preloading(folder, frames=True))
         viewer.wait_window()
-        # Once a frame is shown, each line of the data preparation has been
-        # flushed as it was printed; the shader loader's lines need not be yet.
+        # Once a frame is shown, every line has been flushed as it was
+        # printed, the shader loader's included, although standard output is
+        # a file and not a terminal.
         try:
             wait_frames(viewer, 1, WINDOW_TIMEOUT)
             running = viewer.stdout()
         finally:
             viewer.key("Escape")
-        data_lines = ALPS_OUTPUT[:ALPS_OUTPUT.index("Compiling shader")]
-        self.assertEqual(running[:len(data_lines)], data_lines,
-                         "standard output while the viewer runs")
+        self.assertEqual(running, ALPS_OUTPUT, "standard output while the viewer runs")
         self.assertEqual(viewer.wait_exit(), 0)
         self.assertEqual(viewer.stdout(), ALPS_OUTPUT)
         self.assertEqual(viewer.stderr(), "")
