@@ -1,8 +1,6 @@
-// Camera step and key step of the frame loop: the matrices uploaded to the
-// shader program every frame, and the arrow keys (height and colour scales,
-// with a mesh rebuild and re-upload), E (turn), the mouse's drags and wheel
-// (turn, tilt, distance), Home (start view) and P (a picture) read after the
-// events.
+// Camera step and key step of the frame loop: the matrices uploaded every
+// frame; after the events, the arrow keys (scales, mesh rebuild), E, the
+// mouse's drags and wheel, Home (start view) and P (a picture of the frame).
 #pragma once
 
 #include <GL/glew.h>

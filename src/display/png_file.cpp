@@ -24,11 +24,16 @@ void keepPngError(png_structp png, png_const_charp message) {
   png_longjmp(png, 1);
 }
 
+// libpng's warnings precede an error where they matter (an empty picture),
+// and the error alone makes the one line said.
+void ignorePngWarning(png_structp /*png*/, png_const_charp /*message*/) {}
+
 // The PNG stream of the picture into an open file. The long jump stays inside
 // this function, which holds no object with a destructor.
 bool encode(std::FILE* file, int width, int height, const std::uint8_t* rowsBottomUp,
             std::string& reason) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &reason, keepPngError, nullptr);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &reason, keepPngError, ignorePngWarning);
   if (png == nullptr) {
     reason = "out of memory";
     return false;

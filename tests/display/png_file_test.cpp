@@ -1,6 +1,7 @@
 // Guards the pictures' PNG files: rows handed over bottom-up come out top row
 // first with every byte in place; a folder that cannot be written gives one
-// line on standard error and no file, finished or temporary; the name of a
+// line on standard error and no file, finished or temporary, and so does an
+// empty picture; the name of a
 // new picture never takes that of an existing file.
 #include "display/png_file.h"
 
@@ -82,6 +83,14 @@ TEST(PngFile, UnwritableFolderIsSaidOnceAndLeavesNothing) {
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(said.rfind(folder + "/taken.png: cannot be written: ", 0), 0u) << said;
   EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line";
+  EXPECT_EQ(filesIn(folder), std::set<std::string>{"taken.png"});
+
+  // A minimised window's framebuffer of 0 x 0 pixels: libpng refuses the
+  // header, with one line and no file either.
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(writePngFile(folder + "/empty.png", 0, 0, {}));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            folder + "/empty.png: cannot be written: Invalid IHDR data\n");
   EXPECT_EQ(filesIn(folder), std::set<std::string>{"taken.png"});
 }
 

@@ -151,8 +151,13 @@ class WindowAndMouse(ViewerTestCase):
                          sorted(names), "the two pictures, no temporary file")
 
 
-@unittest.skipIf(unprivileged_run_skipped(), unprivileged_run_skipped())
+UNPRIVILEGED_SKIPPED = unprivileged_run_skipped()
+
+
+@unittest.skipIf(UNPRIVILEGED_SKIPPED, UNPRIVILEGED_SKIPPED)
 class ReadOnlyFolder(ViewerTestCase):
+    """Run as the user nobody, for whom the folder is read-only (root could
+    write to it all the same)."""
 
     def test_p_in_a_read_only_folder_is_said_and_the_viewer_goes_on(self):
         folder = make_run_folder(files=DATA_FILES())
