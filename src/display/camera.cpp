@@ -15,16 +15,40 @@ float aspectRatio(int width, int height, float& aspect) {
   return aspect;
 }
 
-glm::mat4 projectionMatrix(float aspect) {
-  return glm::perspective(glm::radians(66.0f), aspect, 0.1f, 4.0f);
+float tiltedElevation(float phi, float tilt) {
+  return glm::clamp(phi + tilt, minElevation, maxElevation);
 }
 
-glm::vec3 eyePoint(float theta, float phi) {
-  return glm::vec3(cosf(theta) * cosf(phi), sinf(theta) * cosf(phi), sinf(phi));
+float draggedAzimuth(float theta, double dx) {
+  return static_cast<float>(static_cast<double>(theta) - dx * radiansPerPixel);
 }
 
-glm::mat4 viewMatrix(float theta, float phi) {
-  const glm::vec3 eye = eyePoint(theta, phi);
+float draggedTilt(float tilt, double dy) {
+  // The elevation without tilt runs from pi/7 to pi/7 + 0.5.
+  const float lowest = minElevation - static_cast<float>(pi / 7 + 0.5);
+  const float highest = maxElevation - static_cast<float>(pi / 7);
+  const float tilted = static_cast<float>(static_cast<double>(tilt) + dy * radiansPerPixel);
+  return glm::clamp(tilted, lowest, highest);
+}
+
+float zoomedDistance(float distance, double notches) {
+  const float zoomed =
+      static_cast<float>(static_cast<double>(distance) * std::pow(zoomPerNotch, notches));
+  return glm::clamp(zoomed, minDistance, maxDistance);
+}
+
+float farPlane(float distance) { return distance + 3.0f; }
+
+glm::mat4 projectionMatrix(float aspect, float distance) {
+  return glm::perspective(glm::radians(66.0f), aspect, 0.1f, farPlane(distance));
+}
+
+glm::vec3 eyePoint(float theta, float phi, float distance) {
+  return distance * glm::vec3(cosf(theta) * cosf(phi), sinf(theta) * cosf(phi), sinf(phi));
+}
+
+glm::mat4 viewMatrix(float theta, float phi, float distance) {
+  const glm::vec3 eye = eyePoint(theta, phi, distance);
   const glm::vec3 tangent(-sinf(theta) * cosf(phi), cosf(theta) * cosf(phi), 0.0f);
   const glm::vec3 target(static_cast<float>(0.0), static_cast<float>(-0.1),
                          static_cast<float>(-0.05));

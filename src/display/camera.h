@@ -1,7 +1,7 @@
 // Camera arithmetic of the orbiting view: the elevation that follows the
-// azimuth, the three matrices, and the scale and turn steps of the keys. Pure
-// functions of their arguments, with the float and double roundings the view
-// must reproduce.
+// azimuth, the three matrices, the scale and turn steps of the keys, and the
+// mouse's tilt and distance. Pure functions of their arguments, with the float
+// and double roundings the view must reproduce.
 #pragma once
 
 #include <functional>
@@ -18,14 +18,51 @@ float cameraElevation(float theta);
 // `aspect` as it was. Updates and returns `aspect`.
 float aspectRatio(int width, int height, float& aspect);
 
-// Perspective of 66 degrees vertically, near 0.1, far 4.0.
-glm::mat4 projectionMatrix(float aspect);
+// The mouse's share of the view. A vertical drag adds `tilt` (radians) to the
+// elevation, the wheel multiplies the eye's distance from the origin by
+// `distance`; Home puts both back. With tilt 0 and distance 1 every matrix is
+// the one the keys alone give.
+constexpr float startTilt = 0.0f;
+constexpr float startDistance = 1.0f;
+constexpr float minElevation = static_cast<float>(5 * pi / 180);   // radians, 5 degrees
+constexpr float maxElevation = static_cast<float>(85 * pi / 180);  // radians, 85 degrees
+constexpr float minDistance = 0.3f;
+constexpr float maxDistance = 3.0f;
+constexpr double radiansPerPixel = 0.005;  // drag of 1257 pixels: a full turn
+constexpr double zoomPerNotch = 0.9;       // distance factor of one wheel notch forward
 
-// The eye on the unit sphere at azimuth theta and elevation phi, looking at a
-// point just below and in front of the map's centre, its up vector square to
-// the orbit.
-glm::mat4 viewMatrix(float theta, float phi);
-glm::vec3 eyePoint(float theta, float phi);
+// phi + tilt in float, kept within minElevation...maxElevation; phi itself
+// stays within them, so a tilt of 0 gives phi unchanged.
+float tiltedElevation(float phi, float tilt);
+
+// A horizontal drag of dx pixels: theta - dx * radiansPerPixel in double,
+// rounded to float; dragging to the right turns the map with the cursor.
+float draggedAzimuth(float theta, double dx);
+
+// A vertical drag of dy pixels (down is positive) raises the eye: tilt +
+// dy * radiansPerPixel in double, rounded to float, kept where it still
+// moves the elevation at some azimuth (beyond, the elevation's bounds hold).
+float draggedTilt(float tilt, double dy);
+
+// `notches` of the wheel (forward is positive) bring the eye nearer:
+// distance * zoomPerNotch^notches in double, rounded to float, kept within
+// minDistance...maxDistance.
+float zoomedDistance(float distance, double notches);
+
+// The far plane: 4.0 at distance 1 and further out as the eye moves away.
+// The eye is `distance` from the origin and the map, with its relief up to
+// several times the start heights, lies within 3 of the origin, so no part
+// of it is further from the eye than the far plane.
+float farPlane(float distance);
+
+// Perspective of 66 degrees vertically, near 0.1, far farPlane(distance).
+glm::mat4 projectionMatrix(float aspect, float distance = startDistance);
+
+// The eye at `distance` from the origin at azimuth theta and elevation phi,
+// looking at a point just below and in front of the map's centre, its up
+// vector square to the orbit.
+glm::mat4 viewMatrix(float theta, float phi, float distance = startDistance);
+glm::vec3 eyePoint(float theta, float phi, float distance = startDistance);
 
 // Scales the unit square of the map by 1.9 around its centre (0.5, 0.5, 0).
 glm::mat4 modelMatrix();

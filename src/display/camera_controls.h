@@ -1,19 +1,29 @@
-// Camera step and key step of the frame loop: the matrices uploaded to the
-// shader program every frame, and the arrow keys (height and colour scales,
-// with a mesh rebuild and re-upload) and E (turn) read after the events.
+// Camera step and key step of the frame loop: the matrices uploaded every
+// frame; after the events, the arrow keys (scales, mesh rebuild), E, the
+// mouse's drags and wheel, Home (start view) and P (a picture of the frame).
 #pragma once
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 
-// First half, before the clear: phi from theta, and the window's size.
-void cameraStepBegin(GLFWwindow* window, float theta, float& phi, int& width, int& height);
+// GLFW's callbacks that gather the mouse's drags and wheel and the presses of
+// P between two key steps.
+void installInputCallbacks(GLFWwindow* window);
+
+// First half, before the clear: phi from theta and the tilt, and the window's size.
+void cameraStepBegin(GLFWwindow* window, float theta, float tilt, float& phi, int& width,
+                     int& height);
 
 // Second half, with the program in use: projection, view and model matrices
 // uploaded to the three uniform locations. `aspect` keeps the last valid ratio.
-void cameraStepEnd(float theta, float phi, int width, int height, float& aspect);
+void cameraStepEnd(float theta, float phi, float distance, int width, int height, float& aspect);
 
 // applyKeys on GLFW's key states (sticky keys on); when a scale changed, the
-// mesh is rebuilt and re-uploaded.
-void keyStep(GLFWwindow* window, float& heightScale, float& colorScale, float& theta,
-             GLuint vertexArrayID, GLuint vertexBuffer);
+// mesh is rebuilt and re-uploaded. Then the drags and the wheel gathered
+// since the last key step turn, tilt and move the eye, and Home, when down,
+// puts theta, tilt and distance back to the start view.
+void keyStep(GLFWwindow* window, float& heightScale, float& colorScale, float& theta, float& tilt,
+             float& distance, GLuint vertexArrayID, GLuint vertexBuffer);
+
+// Whether P was pressed since the last call (one picture per press).
+bool pictureAsked();

@@ -1,7 +1,8 @@
 // Main 54: an interactive relief map of Voronoi cells. Each town of villes.csv
 // and each border vertex of fra.geo.json becomes a site; every site's cell is a
 // fan of triangles lifted to the town's altitude, border cells sink below a
-// flat blue sea, and a camera orbits the map.
+// flat blue sea, and a camera orbits the map: by itself as E is held, or
+// dragged and zoomed with the mouse; P saves the frame as a PNG.
 //
 // main is the whole control flow: start-up (window, GL state, data, mesh,
 // buffer, shaders), then the frame loop until Escape or a close request.
@@ -18,6 +19,7 @@
 #include "data/scene_state.h"
 #include "display/camera.h"
 #include "display/camera_controls.h"
+#include "display/frame_picture.h"
 #include "display/shader_loader.h"
 #include "display/vertex_buffer.h"
 #include "mesh/relief_mesh.h"
@@ -53,8 +55,12 @@ int main() try {
   GLFWwindow* window = glfwCreateWindow(2560, 1600, "Main 54", nullptr, nullptr);
   if (window == nullptr) {
     std::fprintf(stderr,
-                 "Failed to open GLFW window. If you have an Intel GPU, they are not 3.3 "
-                 "compatible. Try the 2.1 version of the tutorials.\n");
+                 "Failed to open GLFW window. This viewer needs an OpenGL 3.3 core-profile "
+                 "context, which the graphics driver does not offer.\n");
+    const char* reason = nullptr;
+    if (glfwGetError(&reason) != GLFW_NO_ERROR && reason != nullptr) {
+      std::fprintf(stderr, "GLFW: %s\n", reason);
+    }
     glfwTerminate();
     return -1;
   }
@@ -68,7 +74,7 @@ int main() try {
   }
   std::cout << "OpenGL and window initialized " << std::endl;
 
-  // Fixed GL state: depth test, no clear colour, no viewport of our own.
+  // Fixed GL state: depth test, no clear colour; the viewport is set every frame.
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDepthRange(0.0, 10.0);
@@ -95,26 +101,35 @@ int main() try {
   updateRepr(heightScale, colorScale);
   const GLuint vertexBuffer = createVertexBuffer();
   glfwSetInputMode(window, GLFW_STICKY_KEYS, GL_TRUE);
+  installInputCallbacks(window);
   const GLuint programID =
       LoadShaders("SimpleVertexShader54.vertexshader", "SimpleFragmentShader54.fragmentshader");
   uniform_proj = glGetUniformLocation(programID, "projectionMatrix");
   uniform_view = glGetUniformLocation(programID, "viewMatrix");
   uniform_model = glGetUniformLocation(programID, "modelMatrix");
 
-  float theta = startAzimuth;  // radians, grows by dangle per frame while E is held
-  float phi = 0.0f;            // radians, follows theta, set at the start of every frame
-  int width = 0, height = 0;   // window size in screen coordinates, read every frame
-  float aspect = startAspect;  // last valid width / height
+  float theta = startAzimuth;          // radians, grows by dangle per frame while E is held
+  float tilt = startTilt;              // radians added to phi, changed by vertical drags
+  float distance = startDistance;      // the eye's distance from the origin, changed by the wheel
+  float phi = 0.0f;                    // radians, follows theta and the tilt, set every frame
+  int width = 0, height = 0;           // window size in screen coordinates, read every frame
+  int pixelsWide = 0, pixelsHigh = 0;  // framebuffer size in pixels, read every frame
+  float aspect = startAspect;          // last valid width / height
 
   do {
-    cameraStepBegin(window, theta, phi, width, height);
+    cameraStepBegin(window, theta, tilt, phi, width, height);
+    // The viewport covers the framebuffer as it is now, after any resize; a
+    // minimised window's 0 x 0 draws nothing.
+    glfwGetFramebufferSize(window, &pixelsWide, &pixelsHigh);
+    glViewport(0, 0, pixelsWide, pixelsHigh);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glUseProgram(programID);
-    cameraStepEnd(theta, phi, width, height, aspect);
+    cameraStepEnd(theta, phi, distance, width, height, aspect);
     drawMesh(vertexArrayID);
+    if (pictureAsked()) saveFramePicture(pixelsWide, pixelsHigh);
     glfwSwapBuffers(window);
     glfwPollEvents();
-    keyStep(window, heightScale, colorScale, theta, vertexArrayID, vertexBuffer);
+    keyStep(window, heightScale, colorScale, theta, tilt, distance, vertexArrayID, vertexBuffer);
   } while (glfwGetKey(window, GLFW_KEY_ESCAPE) != GLFW_PRESS && glfwWindowShouldClose(window) == 0);
 
   return 0;

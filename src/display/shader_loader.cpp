@@ -9,6 +9,13 @@
 
 namespace {
 
+// Formatted printing to standard output, flushed at once, so that a log of
+// standard output shows each line in order even when it is a pipe.
+void say(const char* format, const char* text) {
+  std::printf(format, text);
+  std::fflush(stdout);
+}
+
 // The file's lines, each behind a line feed: the source starts with a line
 // feed and has none after its last line.
 std::string sourceFrom(std::ifstream& file) {
@@ -25,23 +32,17 @@ void printLog(GLuint object, PFNGLGETSHADERIVPROC getLength, PFNGLGETSHADERINFOL
   if (logLength > 0) {
     std::vector<char> log(static_cast<std::size_t>(logLength) + 1, '\0');
     getLog(object, logLength, nullptr, log.data());
-    std::printf("%s\n", log.data());
+    say("%s\n", log.data());
   }
 }
 
 void compileShader(GLuint shader, const char* path, const std::string& source, GLint& status) {
-  std::printf("Compiling shader : %s\n", path);
+  say("Compiling shader : %s\n", path);
   const char* text = source.c_str();
   glShaderSource(shader, 1, &text, nullptr);
   glCompileShader(shader);
   glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
   printLog(shader, glGetShaderiv, glGetShaderInfoLog);
-}
-
-void printOpenFailure(const char* path) {
-  std::printf(
-      "Impossible to open %s. Are you in the right directory ? Don't forget to read the FAQ !\n",
-      path);
 }
 
 }  // namespace
@@ -54,7 +55,9 @@ GLuint LoadShaders(const char* vertexPath, const char* fragmentPath) {
   // as /dev/urandom would never end.
   std::ifstream vertexFile;
   if (!openRegularFile(vertexPath, vertexFile)) {
-    printOpenFailure(vertexPath);
+    say("Impossible to open %s. Are you in the right directory ? Press Enter to go on without "
+        "shaders.\n",
+        vertexPath);
     std::getchar();
     return 0;
   }
@@ -69,14 +72,14 @@ GLuint LoadShaders(const char* vertexPath, const char* fragmentPath) {
     fragmentSource = sourceFrom(fragmentFile);
     fragmentFile.close();
   } else {
-    printOpenFailure(fragmentPath);
+    say("Impossible to open %s. Are you in the right directory ?\n", fragmentPath);
   }
 
   GLint status = GL_FALSE;  // compile results show in the logs; the link result is said
   compileShader(vertexShader, vertexPath, vertexSource, status);
   compileShader(fragmentShader, fragmentPath, fragmentSource, status);
 
-  std::printf("Linking program\n");
+  say("%s", "Linking program\n");
   const GLuint program = glCreateProgram();
   glAttachShader(program, vertexShader);
   glAttachShader(program, fragmentShader);

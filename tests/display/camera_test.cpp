@@ -2,7 +2,8 @@
 // the fixed model matrix, the view that looks from the eye toward the target,
 // the aspect ratio kept through a zero-sized window, and the key steps with
 // their float-double-float rounding and the bounds of the two scales; the key
-// step's chain read through a fake sticky keyboard.
+// step's chain read through a fake sticky keyboard; the mouse's tilt and
+// distance, which at their start values leave every matrix as the keys give it.
 #include "display/camera.h"
 
 #include <gtest/gtest.h>
@@ -255,6 +256,152 @@ TEST(Keys, StepReadsTheChainUpToTheFirstKeyDown) {
     EXPECT_EQ(bitsOf(theta), bitsOf(c.theta)) << theta << " against " << c.theta;
     EXPECT_EQ(rebuilds, c.rebuilds);
   }
+}
+
+// The matrices as they were before the mouse had a share in the view, written
+// out from their definition: far plane 4.0, eye on the unit sphere.
+glm::mat4 keysOnlyView(float theta, float phi) {
+  const glm::vec3 eye(cosf(theta) * cosf(phi), sinf(theta) * cosf(phi), sinf(phi));
+  const glm::vec3 tangent(-sinf(theta) * cosf(phi), cosf(theta) * cosf(phi), 0.0f);
+  const glm::vec3 target(0.0f, static_cast<float>(-0.1), static_cast<float>(-0.05));
+  return glm::lookAt(eye, target, glm::normalize(glm::cross(eye, tangent)));
+}
+
+void expectSameBits(const glm::mat4& a, const glm::mat4& b) {
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(bitsOf(a[c][r]), bitsOf(b[c][r])) << c << "," << r;
+}
+
+TEST(Mouse, StartTiltAndDistanceGiveTheKeysOnlyMatricesBitForBit) {
+  // theta as E leaves it over a full turn and more, and as drags leave it.
+  std::vector<float> azimuths;
+  for (int frame = 0; frame <= 2200; frame += 100) azimuths.push_back(startAzimuthTurned(frame));
+  for (double dx : {-5000.0, -1.0, 0.5, 333.0}) azimuths.push_back(draggedAzimuth(0.25f, dx));
+  for (const float theta : azimuths) {
+    SCOPED_TRACE(theta);
+    const float phi = cameraElevation(theta);
+    EXPECT_EQ(bitsOf(tiltedElevation(phi, startTilt)), bitsOf(phi));
+    expectSameBits(viewMatrix(theta, tiltedElevation(phi, startTilt), startDistance),
+                   keysOnlyView(theta, phi));
+  }
+  for (const float aspect : {startAspect, 1.0f, 0.3f, 2.0f}) {
+    expectSameBits(projectionMatrix(aspect, startDistance),
+                   glm::perspective(glm::radians(66.0f), aspect, 0.1f, 4.0f));
+  }
+  EXPECT_EQ(farPlane(startDistance), 4.0f);
+}
+
+TEST(Mouse, TiltKeepsTheElevationWithin5And85Degrees) {
+  EXPECT_NEAR(minElevation, 0.0872665f, 1e-6f);
+  EXPECT_NEAR(maxElevation, 1.4835299f, 1e-6f);
+  struct Case {
+    const char* what;
+    double dy;  // pixels dragged from tilt 0, down positive
+  };
+  const std::vector<Case> cases = {
+      {"a small drag up", -10.0}, {"a small drag down", 10.0},     {"far up", -1e6},
+      {"far down", 1e6},          {"exactly to the bound", 100.0}, {"none", 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const float tilt = draggedTilt(startTilt, c.dy);
+    for (float theta = -4.0f; theta < 4.0f; theta += 0.1f) {
+      const float phi = tiltedElevation(cameraElevation(theta), tilt);
+      ASSERT_GE(phi, minElevation);
+      ASSERT_LE(phi, maxElevation);
+      // Within the bounds the tilt is added as it is.
+      const float sum = cameraElevation(theta) + tilt;
+      if (sum >= minElevation && sum <= maxElevation) {
+        ASSERT_EQ(phi, sum);
+      }
+    }
+  }
+  // A drag down raises the eye, a drag up lowers it.
+  const float phi = cameraElevation(startAzimuth);
+  EXPECT_GT(tiltedElevation(phi, draggedTilt(startTilt, 20.0)), phi);
+  EXPECT_LT(tiltedElevation(phi, draggedTilt(startTilt, -20.0)), phi);
+  // The tilt stops where it no longer moves the elevation, so a drag back
+  // acts at once: at theta 0 (lowest elevation) and from the highest tilt.
+  const float top = draggedTilt(startTilt, 1e6);
+  EXPECT_EQ(tiltedElevation(cameraElevation(0.0f), top), maxElevation);
+  EXPECT_LT(tiltedElevation(cameraElevation(0.0f), draggedTilt(top, -10.0)), maxElevation);
+  const float bottom = draggedTilt(startTilt, -1e6);
+  EXPECT_EQ(tiltedElevation(cameraElevation(startAzimuth), bottom), minElevation);
+  EXPECT_GT(tiltedElevation(cameraElevation(startAzimuth), draggedTilt(bottom, 10.0)),
+            minElevation);
+}
+
+TEST(Mouse, DragTurnsTheAzimuthInDouble) {
+  EXPECT_EQ(bitsOf(draggedAzimuth(startAzimuth, 100.0)),
+            bitsOf(static_cast<float>(-1.5707963705062866 - 0.5)));
+  EXPECT_LT(draggedAzimuth(startAzimuth, 1.0), startAzimuth)
+      << "a drag right turns the map with it";
+  EXPECT_EQ(draggedAzimuth(startAzimuth, 0.0), startAzimuth);
+}
+
+TEST(Mouse, NoMotionLeavesTheViewAsItIs) {
+  // The key step applies the gathered motion every frame: none leaves each value as it is.
+  for (float value = -3.5f; value < 3.5f; value += 0.3f) {
+    EXPECT_EQ(bitsOf(draggedAzimuth(value, 0.0)), bitsOf(value));
+    const float tilt = draggedTilt(startTilt, value * 100.0);
+    EXPECT_EQ(bitsOf(draggedTilt(tilt, 0.0)), bitsOf(tilt));
+    const float distance = zoomedDistance(startDistance, value);
+    EXPECT_EQ(bitsOf(zoomedDistance(distance, 0.0)), bitsOf(distance));
+  }
+  EXPECT_EQ(bitsOf(draggedTilt(startTilt, 0.0)), bitsOf(startTilt));
+}
+
+TEST(Mouse, WheelKeepsTheDistanceWithin03And3) {
+  EXPECT_EQ(zoomedDistance(startDistance, 0.0), 1.0f);
+  EXPECT_EQ(bitsOf(zoomedDistance(startDistance, 1.0)), bitsOf(0.9f));
+  EXPECT_EQ(bitsOf(zoomedDistance(startDistance, -1.0)), bitsOf(static_cast<float>(1 / 0.9)));
+  float in = startDistance, out = startDistance;
+  for (int notch = 0; notch < 100; ++notch) {
+    in = zoomedDistance(in, 1.0);
+    out = zoomedDistance(out, -1.0);
+  }
+  EXPECT_EQ(in, minDistance);
+  EXPECT_EQ(out, maxDistance);
+  EXPECT_LT(zoomedDistance(out, 1.0), maxDistance) << "the bound is left at the first notch back";
+  EXPECT_GT(zoomedDistance(in, -1.0), minDistance);
+  // The eye moves along its line of sight: same direction, scaled length.
+  const float phi = cameraElevation(startAzimuth);
+  const glm::vec3 unit = eyePoint(startAzimuth, phi);
+  const glm::vec3 far = eyePoint(startAzimuth, phi, maxDistance);
+  EXPECT_NEAR(glm::length(far), 3.0f, 1e-5f);
+  EXPECT_NEAR(glm::dot(glm::normalize(far), unit), 1.0f, 1e-6f);
+}
+
+TEST(Mouse, FarPlaneHoldsTheWholeMapAtEveryDistance) {
+  // The corners of the map's box in model space: the unit square, from the
+  // sunken border cells (-0.25) to twice the highest summit (4810 m / 20000).
+  std::vector<glm::vec4> corners;
+  for (float x : {0.0f, 1.0f})
+    for (float y : {0.0f, 1.0f})
+      for (float z : {-0.25f, 2 * 0.2405f}) corners.emplace_back(x, y, z, 1.0f);
+  const glm::mat4 model = modelMatrix();
+  const glm::mat4 fixedFar = glm::perspective(glm::radians(66.0f), startAspect, 0.1f, 4.0f);
+  bool cutByFixedFar = false;  // whether a far plane kept at 4.0 would cut some corner
+  for (const float distance : {minDistance, 0.5f, startDistance, 2.0f, maxDistance}) {
+    const glm::mat4 projection = projectionMatrix(startAspect, distance);
+    for (float theta = -4.0f; theta < 4.0f; theta += 0.25f) {
+      for (const double dy : {-1e6, 0.0, 1e6}) {
+        const float phi = tiltedElevation(cameraElevation(theta), draggedTilt(startTilt, dy));
+        const glm::mat4 view = viewMatrix(theta, phi, distance);
+        const glm::mat4 clip = projection * view * model;
+        for (const glm::vec4& corner : corners) {
+          const glm::vec4 p = clip * corner;
+          const glm::vec4 q = fixedFar * view * model * corner;
+          if (q.w > 0.1f && q.z / q.w > 1.0f) cutByFixedFar = true;
+          // In front of the far plane: depth below 1 wherever the point is ahead.
+          if (p.w > 0.1f) {
+            ASSERT_LT(p.z / p.w, 1.0f) << distance << " " << theta << " " << dy;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(cutByFixedFar) << "the views tried reach beyond a far plane of 4.0";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 """The viewer built with AddressSanitizer and UndefinedBehaviorSanitizer: one
-run on the shipped data (start-up, every key held for a moment, Escape) and
+run on the shipped data (start-up, every key held for a moment, a drag, the
+wheel, Home, a picture, Escape) and
 one that stops at a malformed row of the shipped town table. Any report
 of the sanitizers (a memory error, undefined behaviour, a leak outside the GL
 driver and the X libraries) lands on standard error and changes the exit
@@ -9,6 +10,8 @@ suppressions file."""
 
 import os
 import re
+import subprocess
+import time
 import unittest
 
 from viewer_harness import DATA_FILES, Viewer, ViewerTestCase, make_run_folder
@@ -37,6 +40,10 @@ if os.environ.get("RELIEF_SANITIZER_PRELOAD"):
 SUPPRESSIONS_USED = re.compile(r"-+\nSuppressions used:\n(?:  .*\n)+-+\n\n?")
 
 
+def xdotool(*arguments):
+    subprocess.run(["xdotool", *arguments], check=True, timeout=10)
+
+
 class SanitizedViewer(ViewerTestCase):
 
     def test_shipped_data_with_every_key_then_escape(self):
@@ -46,6 +53,18 @@ class SanitizedViewer(ViewerTestCase):
             # Each held key rebuilds the mesh and uploads it once per frame.
             for key in ("Up", "Down", "Right", "Left", "e"):
                 viewer.hold(key, 1.0)
+            # A drag, the wheel both ways, Home and a picture.
+            xdotool("mousemove", "--window", viewer.window, "1280", "800")
+            xdotool("mousedown", "1")
+            xdotool("mousemove", "--window", viewer.window, "1400", "900")
+            xdotool("mouseup", "1")
+            for button in ("4", "4", "5"):
+                xdotool("click", button)
+            viewer.key("Home")
+            viewer.key("p")
+            deadline = time.monotonic() + WINDOW_TIMEOUT
+            while "picture saved" not in viewer.stdout() and time.monotonic() < deadline:
+                time.sleep(0.2)
         finally:
             viewer.key("Escape")
         status = viewer.wait_exit(timeout=EXIT_TIMEOUT)
@@ -57,6 +76,7 @@ class SanitizedViewer(ViewerTestCase):
         self.assertEqual(status, 0, stderr)
         self.assertEqual(report, "", "a sanitizer report or another message")
         self.assertIn("Linking program", viewer.stdout())
+        self.assertIn("picture saved: relief-", viewer.stdout())
 
     def test_malformed_row_stops_with_only_its_message(self):
         towns = DATA_FILES()["villes.csv"].split(b"\n")

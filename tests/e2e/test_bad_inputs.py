@@ -81,8 +81,10 @@ def shader(name):
 
 
 def cannot_open(name):
-    return ("Impossible to open %s. Are you in the right directory ? Don't forget to read the "
-            "FAQ !" % name)
+    """The shader loader's line for a file that does not open; only the vertex
+    shader's is followed by a wait, and says how to go on."""
+    wait = " Press Enter to go on without shaders." if name == VERTEX_SHADER else ""
+    return "Impossible to open %s. Are you in the right directory ?%s" % (name, wait)
 
 
 SHADERS_BUILT = ["Compiling shader : " + VERTEX_SHADER, "Compiling shader : " + FRAGMENT_SHADER,

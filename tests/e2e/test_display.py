@@ -103,7 +103,7 @@ class ShaderFiles(ViewerTestCase):
         out = viewer.stdout()
         self.assertTrue(out.endswith(
             "Impossible to open SimpleVertexShader54.vertexshader. Are you in the right "
-            "directory ? Don't forget to read the FAQ !\n"), out)
+            "directory ? Press Enter to go on without shaders.\n"), out)
         self.assertNotIn("Compiling shader", out)
 
     def test_shader_with_a_syntax_error_prints_its_log_and_runs(self):

@@ -1,8 +1,8 @@
 """End-to-end start-up of the real viewer: the exact progress lines for a
-small map (those of the data preparation on standard output while the viewer
-still runs), the buffer's sizes and offsets as passed to GL, the two ways the
-frame loop ends, and the failures that must stop it with one line on
-standard error and status 255."""
+small map (all of them on standard output while the viewer still runs), the
+buffer's sizes and offsets as passed to GL, the two ways the frame loop ends,
+and the failures that must stop it with their lines on standard error and
+status 255."""
 
 import os
 import subprocess
@@ -29,8 +29,8 @@ Linking program
 """
 
 GLFW_FAILURE = "Failed to initialize GLFW\n"
-WINDOW_FAILURE = ("Failed to open GLFW window. If you have an Intel GPU, they are not 3.3 "
-                  "compatible. Try the 2.1 version of the tutorials.\n")
+WINDOW_FAILURE = ("Failed to open GLFW window. This viewer needs an OpenGL 3.3 core-profile "
+                  "context, which the graphics driver does not offer.\n")
 
 
 class FrameLoop(ViewerTestCase):
@@ -39,16 +39,15 @@ class FrameLoop(ViewerTestCase):
         folder = make_run_folder("alps")
         viewer = Viewer(folder, env=preloading(folder, frames=True))
         viewer.wait_window()
-        # Once a frame is shown, each line of the data preparation has been
-        # flushed as it was printed; the shader loader's lines need not be yet.
+        # Once a frame is shown, every line has been flushed as it was
+        # printed, the shader loader's included, although standard output is
+        # a file and not a terminal.
         try:
             wait_frames(viewer, 1, WINDOW_TIMEOUT)
             running = viewer.stdout()
         finally:
             viewer.key("Escape")
-        data_lines = ALPS_OUTPUT[:ALPS_OUTPUT.index("Compiling shader")]
-        self.assertEqual(running[:len(data_lines)], data_lines,
-                         "standard output while the viewer runs")
+        self.assertEqual(running, ALPS_OUTPUT, "standard output while the viewer runs")
         self.assertEqual(viewer.wait_exit(), 0)
         self.assertEqual(viewer.stdout(), ALPS_OUTPUT)
         self.assertEqual(viewer.stderr(), "")
@@ -145,7 +144,10 @@ class StartUpFailures(ViewerTestCase):
             self.assertTrue(display.isdigit(), "Xvfb gave no display number")
             viewer = Viewer(folder, env={"DISPLAY": ":" + display})
             self.assertEqual(viewer.wait_exit(), 255)
-            self.assertEqual(viewer.stderr(), WINDOW_FAILURE)
+            # The fixed text, then GLFW's own reason on a line of its own.
+            error = viewer.stderr()
+            self.assertTrue(error.startswith(WINDOW_FAILURE), error)
+            self.assertRegex(error[len(WINDOW_FAILURE):], r"\AGLFW: \S[^\n]*\n\Z")
             self.assertEqual(viewer.stdout(), "")
         finally:
             server.stdout.close()

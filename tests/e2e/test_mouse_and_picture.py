@@ -1,0 +1,183 @@
+"""End-to-end window behaviour of the real viewer on the shipped map: the
+whole map after the window is resized, the mouse's drags and wheel and the
+Home key that undoes them, and the P key's picture, checked against
+screenshots by properties (software rendering varies by a few levels)."""
+
+import io
+import os
+import re
+import subprocess
+import time
+import unittest
+
+import numpy
+from PIL import Image
+
+from test_bad_inputs import AS_NOBODY, readable_x_authority, unprivileged_run_skipped
+from viewer_harness import (DATA_FILES, WINDOW_TIMEOUT, Picture, Viewer, ViewerTestCase,
+                            counting_frames, is_relief, is_sea, make_run_folder, wait_frames)
+
+PATIENCE = 100  # screenshots to wait for a picture to settle
+SAVED = re.compile(r"^picture saved: (relief-\d{8}-\d{6}(?:-\d+)?\.png)$", re.M)
+
+
+def settled(viewer):
+    """A screenshot once two in a row agree (the last input's frames drawn)."""
+    last = viewer.screenshot()
+    for _ in range(PATIENCE):
+        time.sleep(0.2)
+        shot = viewer.screenshot()
+        if (shot.width, shot.height) == (last.width, last.height) and \
+                shot.difference(last) < 0.001:
+            return shot
+        last = shot
+    raise AssertionError("the picture did not settle")
+
+
+def picture_of(image):
+    data = io.BytesIO()
+    image.save(data, format="PNG")
+    return Picture(data.getvalue())
+
+
+def xdotool(*arguments):
+    subprocess.run(["xdotool", *arguments], check=True, timeout=10)
+
+
+def wait_for(condition, what, timeout=WINDOW_TIMEOUT):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise AssertionError("no %s within %d s" % (what, timeout))
+
+
+class WindowAndMouse(ViewerTestCase):
+    """A viewer on the shipped data, started afresh for each test; `start` is
+    its first frame."""
+
+    def setUp(self):
+        super().setUp()
+        self.folder = make_run_folder(files=DATA_FILES())
+        self.viewer = Viewer(self.folder, env=counting_frames(self.folder))
+        self.viewer.wait_window()
+        wait_frames(self.viewer, 1, WINDOW_TIMEOUT)
+        self.start = settled(self.viewer)
+
+    def tearDown(self):
+        self.viewer.key("Escape")
+        self.assertEqual(self.viewer.wait_exit(), 0, "Escape ends the viewer with status 0")
+
+    def drag(self, dx, dy, steps=10):
+        """Drags with the left button from the window's middle by dx, dy pixels."""
+        x, y = self.start.width // 2, self.start.height // 2
+        xdotool("mousemove", "--window", self.viewer.window, str(x), str(y))
+        xdotool("mousedown", "1")
+        for step in range(1, steps + 1):
+            xdotool("mousemove", "--window", self.viewer.window, str(x + dx * step // steps),
+                    str(y + dy * step // steps))
+            time.sleep(0.05)
+        xdotool("mouseup", "1")
+
+    def wheel(self, button, notches):
+        """Turns the wheel over the window: button 4 forward, 5 back."""
+        xdotool("mousemove", "--window", self.viewer.window, str(self.start.width // 2),
+                str(self.start.height // 2))
+        for _ in range(notches):
+            xdotool("click", str(button))
+            time.sleep(0.1)
+
+    def home(self):
+        self.viewer.key("Home")
+        return settled(self.viewer)
+
+    def test_resized_window_shows_the_whole_map(self):
+        xdotool("windowsize", self.viewer.window, "1280", "800")
+        shot = settled(self.viewer)
+        self.assertEqual((shot.width, shot.height), (1280, 800))
+        # The first frame scaled down: sea and land in the same places. A
+        # viewport kept at the first size would show its lower-left quarter.
+        image = Image.fromarray(self.start.pixels.astype(numpy.uint8))
+        scaled = picture_of(image.resize((1280, 800), Image.BILINEAR))
+        sea, scaled_sea = shot.samples(), scaled.samples()
+        mismatch = numpy.mean(is_sea(*sea.T) != is_sea(*scaled_sea.T))
+        self.assertLess(mismatch, 0.05, "sea and land where the first frame has them")
+        self.assertGreater(shot.fraction(is_relief), 0.2, "the map is there")
+
+    def test_drags_turn_and_tilt_the_view_and_home_brings_back_the_first_frame(self):
+        for what, dx, dy in [("a horizontal drag turns", 300, 0),
+                             ("a vertical drag tilts", 0, 200),
+                             ("a drag up tilts the other way", 0, -200)]:
+            with self.subTest(what):
+                self.drag(dx, dy)
+                moved = settled(self.viewer)
+                self.assertGreater(moved.difference(self.start), 0.05, what)
+                self.assertGreater(moved.fraction(is_sea), 0.1, "the sea is still there")
+                self.assertLess(self.home().difference(self.start), 0.002,
+                                "Home gives the first frame again")
+
+    def test_wheel_moves_the_eye_nearer_and_further(self):
+        land = self.start.fraction(is_relief)
+        self.wheel(4, 5)
+        nearer = settled(self.viewer).fraction(is_relief)
+        self.assertGreater(nearer, land + 0.05, "forward notches zoom in")
+        self.assertLess(self.home().difference(self.start), 0.002)
+        self.wheel(5, 5)
+        further = settled(self.viewer)
+        self.assertLess(further.fraction(is_relief), land - 0.05, "back notches zoom out")
+        self.assertGreater(further.fraction(is_relief), 0.02, "the whole map still shows")
+
+    def test_p_saves_the_frame_once_per_press(self):
+        self.viewer.key("p")
+        names = wait_for(lambda: SAVED.findall(self.viewer.stdout()), "picture line")
+        self.assertEqual(len(names), 1)
+        with open(os.path.join(self.folder, names[0]), "rb") as f:
+            saved = Picture(f.read())
+        self.assertEqual((saved.width, saved.height), (self.start.width, self.start.height),
+                         "the framebuffer's size")
+        self.assertLess(saved.difference(self.start, step=2), 0.001,
+                        "the pixels of the window, the right way up")
+
+        # Held for a second, P saves one more picture, under a new name.
+        self.viewer.hold("p", 1.0)
+        wait_for(lambda: len(SAVED.findall(self.viewer.stdout())) >= 2, "second picture line")
+        time.sleep(1.0)  # time for a repeated picture to show
+        names = SAVED.findall(self.viewer.stdout())
+        self.assertEqual(len(names), 2, "one picture per press")
+        self.assertNotEqual(names[0], names[1])
+        self.assertEqual(sorted(n for n in os.listdir(self.folder) if "relief-" in n),
+                         sorted(names), "the two pictures, no temporary file")
+
+
+UNPRIVILEGED_SKIPPED = unprivileged_run_skipped()
+
+
+@unittest.skipIf(UNPRIVILEGED_SKIPPED, UNPRIVILEGED_SKIPPED)
+class ReadOnlyFolder(ViewerTestCase):
+    """Run as the user nobody, for whom the folder is read-only (root could
+    write to it all the same)."""
+
+    def test_p_in_a_read_only_folder_is_said_and_the_viewer_goes_on(self):
+        folder = make_run_folder(files=DATA_FILES())
+        env = readable_x_authority(folder) or {}
+        for name in os.listdir(folder):
+            os.chmod(os.path.join(folder, name), 0o644)
+        os.chmod(folder, 0o555)
+        viewer = Viewer(folder, env=env, command=AS_NOBODY + [os.environ["RELIEF_VIEWER"]])
+        viewer.wait_window()
+        settled(viewer)
+        viewer.key("p")
+        error = wait_for(viewer.stderr, "message on standard error")
+        self.assertRegex(error, r"\Arelief-\d{8}-\d{6}\.png: cannot be written: Permission "
+                                r"denied\n\Z")
+        self.assertIsNone(viewer.process.poll(), "the viewer goes on")
+        viewer.key("Escape")
+        self.assertEqual(viewer.wait_exit(), 0)
+        self.assertNotRegex(viewer.stdout(), "picture saved")
+        self.assertEqual([n for n in os.listdir(folder) if "relief-" in n], [])
+
+
+if __name__ == "__main__":
+    unittest.main()
