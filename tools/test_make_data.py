@@ -322,20 +322,7 @@ class RealModeTest(unittest.TestCase):
                  geonames_row(id="1", name="Coin", lon="1.0", lat="45.0", pop="300"),
                  geonames_row(id="2", name="Au-dela", lon="4.5", lat="46.0", pop="5000"),
                  geonames_row(id="4", name="Madrid", cc="ES", lon="-3.7", lat="40.4")]
-        contents = {"CITIES_PACKAGE": {md.CITIES_MEMBER: ("\n".join(lines) + "\n").encode()},
-                    "ATLAS_PACKAGE": {md.ATLAS_MEMBER.format("10m"): json.dumps(topology).encode()}}
-        for const, members in contents.items():
-            name, version, _ = getattr(md, const)
-            path = os.path.join(self.tmp.name, "{}-{}.tgz".format(name, version))
-            with tarfile.open(path, "w:gz") as tar:
-                for member, data in members.items():
-                    info = tarfile.TarInfo(member)
-                    info.size = len(data)
-                    tar.addfile(info, io.BytesIO(data))
-            with open(path, "rb") as f:
-                sha1 = hashlib.sha1(f.read()).hexdigest()
-            patcher = mock.patch.object(md, const, (name, version, sha1))
-            patcher.start()
+        for patcher in package_tarballs(self.tmp.name, lines, topology):
             self.addCleanup(patcher.stop)
 
     def run_real(self):
