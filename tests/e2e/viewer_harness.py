@@ -168,7 +168,7 @@ class Viewer:
                 window=window, client_type=server.intern_atom("WM_PROTOCOLS"),
                 data=(32, [server.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
             window.send_event(message, event_mask=X.NoEventMask)
-            server.flush()
+            server.sync()  # a round trip: the server has taken the event before the close
         finally:
             server.close()
 
