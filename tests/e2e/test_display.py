@@ -8,11 +8,10 @@ import time
 import unittest
 
 from viewer_harness import (DATA_FILES, WINDOW_TIMEOUT, Viewer, ViewerTestCase, counting_frames,
-                            is_relief, is_sea, make_run_folder, wait_frames)
+                            is_relief, is_sea, make_run_folder, settled, wait_frames)
 
 # The middle of the window, where the map stands in the first frame.
 MIDDLE = dict(x0=0.3, y0=0.25, x1=0.7, y1=0.75)
-PATIENCE = 100  # screenshots to wait for a picture to settle
 
 
 class ShippedMap(ViewerTestCase):
@@ -30,15 +29,7 @@ class ShippedMap(ViewerTestCase):
         self.assertEqual(self.viewer.wait_exit(), 0, "Escape ends the viewer with status 0")
 
     def settled(self):
-        """A screenshot once two in a row agree (the last key's frames drawn)."""
-        last = self.viewer.screenshot()
-        for _ in range(PATIENCE):
-            time.sleep(0.2)
-            shot = self.viewer.screenshot()
-            if shot.difference(last) < 0.001:
-                return shot
-            last = shot
-        self.fail("the picture did not settle")
+        return settled(self.viewer)
 
     def tap(self, key, times):
         """Taps `key`; with sticky keys each tap acts in one frame (taps that

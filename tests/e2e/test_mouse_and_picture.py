@@ -15,23 +15,10 @@ from PIL import Image
 
 from test_bad_inputs import AS_NOBODY, readable_x_authority, unprivileged_run_skipped
 from viewer_harness import (DATA_FILES, WINDOW_TIMEOUT, Picture, Viewer, ViewerTestCase,
-                            counting_frames, is_relief, is_sea, make_run_folder, wait_frames)
+                            counting_frames, is_relief, is_sea, make_run_folder, settled,
+                            wait_frames)
 
-PATIENCE = 100  # screenshots to wait for a picture to settle
 SAVED = re.compile(r"^picture saved: (relief-\d{8}-\d{6}(?:-\d+)?\.png)$", re.M)
-
-
-def settled(viewer):
-    """A screenshot once two in a row agree (the last input's frames drawn)."""
-    last = viewer.screenshot()
-    for _ in range(PATIENCE):
-        time.sleep(0.2)
-        shot = viewer.screenshot()
-        if (shot.width, shot.height) == (last.width, last.height) and \
-                shot.difference(last) < 0.001:
-            return shot
-        last = shot
-    raise AssertionError("the picture did not settle")
 
 
 def picture_of(image):
@@ -167,7 +154,9 @@ class ReadOnlyFolder(ViewerTestCase):
         os.chmod(folder, 0o555)
         viewer = Viewer(folder, env=env, command=AS_NOBODY + [os.environ["RELIEF_VIEWER"]])
         viewer.wait_window()
-        settled(viewer)
+        # The folder is read-only: no frame counter here; the sea shows once a
+        # frame is drawn.
+        wait_for(lambda: viewer.screenshot().fraction(is_sea) > 0.1, "the first frame")
         viewer.key("p")
         error = wait_for(viewer.stderr, "message on standard error")
         self.assertRegex(error, r"\Arelief-\d{8}-\d{6}\.png: cannot be written: Permission "

@@ -293,6 +293,15 @@ def wait_frames(viewer, count, timeout):
                          % (frames_shown(viewer), count, timeout))
 
 
+def settled(viewer):
+    """A screenshot of a counting viewer once three more frames are shown: the
+    input sent before it has been read by a frame's event poll and drawn by
+    the next. (Two screenshots in a row that agree prove nothing on a loaded
+    machine, where one frame may take longer than the time between them.)"""
+    wait_frames(viewer, frames_shown(viewer) + 3, WINDOW_TIMEOUT)
+    return viewer.screenshot()
+
+
 def key_down(viewer, name):
     """Presses a key of the viewer's window and leaves it down."""
     subprocess.run(["xdotool", "keydown", "--window", viewer.window, name], check=True,
