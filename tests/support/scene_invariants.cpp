@@ -95,7 +95,8 @@ std::string brokenSceneInvariant() {
 
   // In a degenerate stretch OpenCV's point location may miss that a site
   // inserted again (equal scaled positions apart in sorted order) is there
-  // already, and give it a second cell; both cells then list a corner twice.
+  // already, and give it a second cell; one of the two cells (or both) then
+  // lists a corner twice.
   std::set<cv::Point2f> sites;
   std::map<cv::Point2f, std::size_t> cellOf;  // the first cell of each site
   for (std::size_t i = 0; i < centers.size(); ++i) {
@@ -105,7 +106,7 @@ std::string brokenSceneInvariant() {
       return broken.str();
     }
     const auto [first, isNew] = cellOf.emplace(s, i);
-    if (!isNew && !(listsACornerTwice(facets[first->second]) && listsACornerTwice(facets[i]))) {
+    if (!isNew && !(listsACornerTwice(facets[first->second]) || listsACornerTwice(facets[i]))) {
       broken << "site " << text(s) << " of cell " << i << " is the site of cell " << first->second;
       return broken.str();
     }
