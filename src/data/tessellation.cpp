@@ -63,6 +63,7 @@ void sumCorners() {
     for (std::size_t j = 0; j < corners.size(); ++j) {
       float* corner = cornerOf(cell, j);
       *corner = *corner + *cell[1];  // single precision
+      ++sss;
     }
     cell += corners.size() + 1;
   }
@@ -93,25 +94,15 @@ void tessellateSites(cv::Subdiv2D& subdiv, const std::vector<cv::Point2f>& normS
 }  // namespace
 
 void sizeVertexArrays() {
+  sumCorners();
+
   // One triangle of 36 bytes per corner, and the four triangles of the sea quad.
-  for (const std::vector<cv::Point2f>& corners : facets) sss += static_cast<int64_t>(corners.size());
   sss = sss * 36 + 144;
   std::cout << "allocate arrays  => " << sss << std::endl;
 
   g_vertex_buffer_data = allocateArray(sss, "positions");
   g_vertex_color_data = allocateArray(sss, "colours");
   g_vertex_normal_data = allocateArray(sss, "normals");
-
-  // The first write to each page of fresh arrays is a page fault, some 60 ms
-  // for the three at 100,000 towns: they are zeroed on a second thread while
-  // the corner sums run.
-  std::future<void> zeroed = std::async(std::launch::async, [] {
-    for (float* array : {g_vertex_buffer_data, g_vertex_color_data, g_vertex_normal_data}) {
-      std::memset(array, 0, static_cast<std::size_t>(sss));
-    }
-  });
-  sumCorners();
-  zeroed.get();
 
   // The mesh builder never writes the sea quad's normals (the last four
   // triangles): they point up.

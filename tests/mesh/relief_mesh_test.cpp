@@ -213,8 +213,10 @@ TEST(Tints, FollowTheStandardGeneratorAndLeaveItAlone) {
   for (std::size_t i = 0; i < count; ++i) {
     const auto [red, green] = tintOf(static_cast<unsigned int>(i));
     if (bitsOf(tints[i].red) != bitsOf(red) || bitsOf(tints[i].green) != bitsOf(green)) {
-      if (++wrong <= 5) ADD_FAILURE() << "cell " << i << ": " << tints[i].red << ", "
-                                      << tints[i].green << " against " << red << ", " << green;
+      if (++wrong <= 5) {
+        ADD_FAILURE() << "cell " << i << ": " << tints[i].red << ", " << tints[i].green
+                      << " against " << red << ", " << green;
+      }
     }
   }
   EXPECT_EQ(wrong, 0u);
