@@ -30,6 +30,6 @@ void readData() {
   }
 
   std::vector<cv::Point2f> normSites;  // the seed point, then the scaled sites
-  normaliseSites(rawSites, box, normSites);
-  buildTessellation(subdiv, normSites);
+  const std::vector<SiteCopy> copies = normaliseSites(rawSites, box, normSites);
+  buildTessellation(subdiv, normSites, copies);
 }

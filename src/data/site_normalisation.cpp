@@ -24,16 +24,10 @@ void checkSpan(const char* axis, const char* extent, float low, float high) {
   throw std::runtime_error(message.str());
 }
 
-// An accepted site: its values in `altitudes` and `infos2` go from its raw
-// position to its scaled one.
-struct SiteCopy {
-  cv::Point2f raw, scaled;
-};
+}  // namespace
 
-// Per copy in order: altitudes[raw] is read and stored at altitudes[scaled],
-// then the same in infos2. The lookups are made at once in key order, the
-// copies then go through them in order (the later site wins where two share
-// a scaled position).
+// The lookups are made at once in key order, the copies then go through them
+// in order.
 void copySiteValues(const std::vector<SiteCopy>& copies) {
   std::vector<cv::Point2f> keys;  // per copy: raw, scaled
   keys.reserve(2 * copies.size());
@@ -48,8 +42,6 @@ void copySiteValues(const std::vector<SiteCopy>& copies) {
   }
 }
 
-}  // namespace
-
 float seedScaled(float t) {
   return static_cast<float>((0.1 + static_cast<double>(t)) * 0.8 * static_cast<double>(w));
 }
@@ -58,8 +50,8 @@ float siteScaled(float t) {
   return static_cast<float>((0.1 + 0.8 * static_cast<double>(t)) * static_cast<double>(w));
 }
 
-void normaliseSites(std::vector<cv::Point2f>& rawSites, const BoundingBox& box,
-                    std::vector<cv::Point2f>& normSites) {
+std::vector<SiteCopy> normaliseSites(std::vector<cv::Point2f>& rawSites, const BoundingBox& box,
+                                     std::vector<cv::Point2f>& normSites) {
   checkSpan("lons", "width", box.lonMin, box.lonMax);
   checkSpan("lats", "height", box.latMin, box.latMax);
 
@@ -86,6 +78,6 @@ void normaliseSites(std::vector<cv::Point2f>& rawSites, const BoundingBox& box,
                 << last.y << std::endl;
     }
   }
-  copySiteValues(copies);
   std::cout << "  point normalization and duplicate removal done. " << std::endl;
+  return copies;
 }

@@ -1,7 +1,7 @@
 // Site normalisation, the third stretch of readData: sorts the raw sites, scales
 // them into the square of side `w` behind one seed point, drops consecutive
-// duplicates, and copies each accepted site's values in `altitudes` and `infos2`
-// from its raw to its scaled position.
+// duplicates, and lists the copies of each accepted site's values in `altitudes`
+// and `infos2` from its raw to its scaled position.
 #pragma once
 
 #include <opencv2/core/types.hpp>
@@ -9,13 +9,26 @@
 
 #include "data/data_preparation.h"
 
+// An accepted site: its values in `altitudes` and `infos2` go from its raw
+// position to its scaled one.
+struct SiteCopy {
+  cv::Point2f raw, scaled;
+};
+
 // Fills `normSites` (the seed point first) from `rawSites`, which holds at
 // least one site and which it sorts in place with sitesOrdered, and prints a
-// warning line per dropped duplicate and a closing line. Throws
-// std::runtime_error, before the seed point is taken, when `box` cannot scale
-// the sites (zero or overflowing width or height).
-void normaliseSites(std::vector<cv::Point2f>& rawSites, const BoundingBox& box,
-                    std::vector<cv::Point2f>& normSites);
+// warning line per dropped duplicate and a closing line. Returns the accepted
+// sites' copies, in order, for copySiteValues. Throws std::runtime_error,
+// before the seed point is taken, when `box` cannot scale the sites (zero or
+// overflowing width or height).
+std::vector<SiteCopy> normaliseSites(std::vector<cv::Point2f>& rawSites, const BoundingBox& box,
+                                     std::vector<cv::Point2f>& normSites);
+
+// Per copy in order: altitudes[raw] is read and stored at altitudes[scaled],
+// then the same in infos2 (the later site wins where two share a scaled
+// position). The subdivision needs neither map, so the tessellation runs this
+// beside it.
+void copySiteValues(const std::vector<SiteCopy>& copies);
 
 // The two scalings of a quotient t in [0, 1], in double precision, rounded to float.
 float seedScaled(float t);  // (0.1 + t) * 0.8 * w: 80 to 880

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -113,7 +114,16 @@ void sizeVertexArrays() {
   }
 }
 
-void buildTessellation(cv::Subdiv2D& subdiv, const std::vector<cv::Point2f>& normSites) {
+void buildTessellation(cv::Subdiv2D& subdiv, const std::vector<cv::Point2f>& normSites,
+                       const std::vector<SiteCopy>& copies) {
+  // A cell's tint depends only on its index, and there are at most as many
+  // cells as sites.
+  std::future<std::vector<Tint>> beside = std::async(std::launch::async, [&] {
+    copySiteValues(copies);
+    return drawTints(normSites.size());
+  });
   tessellateSites(subdiv, normSites);
+  std::vector<Tint> tints = beside.get();
   sizeVertexArrays();
+  handOverTints(std::move(tints));
 }

@@ -1,5 +1,6 @@
 #include "mesh/relief_mesh.h"
 
+#include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <glm/glm.hpp>
@@ -51,6 +52,7 @@ struct Plan {
 
 Plan plan;
 std::vector<float> handedHeights;  // from the corner sums, for the next plan
+std::vector<Tint> handedTints;     // from the data preparation, for the next plan
 
 void putVertex(float* at, const glm::vec3& v) {
   at[0] = v.x;
@@ -99,27 +101,28 @@ std::vector<float*> lookUpColours() {
   return lookUpAll(infos2, sites);
 }
 
-// Takes the plan from the scene state, with the corner sums' heights where
-// they were handed over. Draws the tint of every cell with corners: the
-// generator seeded with the cell's index, two draws.
+// Takes the plan from the scene state, with the corner sums' heights and the
+// data preparation's tints where they were handed over.
 void takePlan() {
   std::vector<float> heights = std::move(handedHeights);
   handedHeights = {};
   if (heights.empty()) heights = lookUpHeights();
+  std::vector<Tint> tints = std::move(handedTints);
+  handedTints = {};
+  if (tints.empty()) tints = drawTints(facets.size());
+  assert(tints.size() >= facets.size());
   const std::vector<float*> colours = lookUpColours();
 
   plan.cells.clear();
   plan.corners.clear();
+  plan.corners.reserve(static_cast<std::size_t>(sss / 36 - 4));
   const float* height = heights.data();
   for (std::size_t i = 0; i < facets.size(); ++i) {
     const std::vector<cv::Point2f>& corners = facets[i];
     if (corners.empty()) continue;
-    std::srand(static_cast<unsigned int>(i));
-    const int r1 = std::rand() % 256;
-    const int r2 = std::rand() % 256;
     const cv::Point2f site = centers[i];
     plan.cells.push_back({site.x / w, site.y / w, *height++, *colours[plan.cells.size()],
-                          tintChannel(r1), tintChannel(r2), static_cast<uint32_t>(corners.size())});
+                          tints[i].red, tints[i].green, static_cast<uint32_t>(corners.size())});
     for (const cv::Point2f& corner : corners) {
       plan.corners.push_back({corner.x / w, corner.y / w, *height++});
     }
@@ -188,9 +191,33 @@ void updateRepr(float heightScale, float colorScale) {
   }
 }
 
+std::vector<Tint> drawTints(std::size_t count) {
+  // The C library's rand is random on a global state of 31 words, and srand
+  // is srandom; the reentrant forms on a state of the same size (128 bytes)
+  // draw the same values.
+  int32_t words[32];
+  random_data state{};
+  initstate_r(1, reinterpret_cast<char*>(words), sizeof words, &state);
+  std::vector<Tint> tints(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    srandom_r(static_cast<unsigned int>(i), &state);
+    int32_t r1 = 0, r2 = 0;
+    random_r(&state, &r1);
+    random_r(&state, &r2);
+    tints[i] = {tintChannel(r1 % 256), tintChannel(r2 % 256)};
+  }
+  return tints;
+}
+
 void forgetMeshNotes() {
   plan.taken = false;
   handedHeights = {};
+  handedTints = {};
+}
+
+void handOverTints(std::vector<Tint> tints) {
+  plan.taken = false;
+  handedTints = std::move(tints);
 }
 
 void handOverHeights(std::vector<float> heights) {

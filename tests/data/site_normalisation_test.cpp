@@ -22,7 +22,7 @@ class SiteNormalisation : public SceneTest {
   std::vector<cv::Point2f> normalise(std::vector<cv::Point2f> raw,
                                      const BoundingBox& box = {0, 1, 0, 1}) {
     std::vector<cv::Point2f> norm;
-    out = captureStdout([&] { normaliseSites(raw, box, norm); });
+    out = captureStdout([&] { copySiteValues(normaliseSites(raw, box, norm)); });
     return norm;
   }
 

@@ -24,7 +24,7 @@ struct ErrorCase {
 
 void outsideTheSquare() {
   cv::Subdiv2D subdiv(cv::Rect(0, 0, 1000, 1000));
-  captureStdout([&] { buildTessellation(subdiv, {{200, 200}, {2000, 300}}); });
+  captureStdout([&] { buildTessellation(subdiv, {{200, 200}, {2000, 300}}, {}); });
 }
 
 void sitesTooClose() { readDataIn(std::string(RELIEF_FIXTURES) + "/sites_too_close"); }

@@ -195,6 +195,33 @@ TEST_F(ReliefMesh, FanCoversEveryEdgeAndTintsFollowTheCellIndex) {
   expectSeaQuadAt(4);
 }
 
+// The tints drawn on a state of their own are those of srand(i) and two rand()
+// for every cell index of a large scene (seed 0 among them, which the C
+// library takes as 1), and drawing them leaves the standard generator alone.
+TEST(Tints, FollowTheStandardGeneratorAndLeaveItAlone) {
+  constexpr std::size_t count = 120000;
+  std::srand(777);
+  std::rand();
+  const std::vector<Tint> tints = drawTints(count);
+  const int next = std::rand();
+  std::srand(777);
+  std::rand();
+  EXPECT_EQ(next, std::rand()) << "drawTints moved the standard generator";
+
+  ASSERT_EQ(tints.size(), count);
+  std::size_t wrong = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto [red, green] = tintOf(static_cast<unsigned int>(i));
+    if (bitsOf(tints[i].red) != bitsOf(red) || bitsOf(tints[i].green) != bitsOf(green)) {
+      if (++wrong <= 5) {
+        ADD_FAILURE() << "cell " << i << ": " << tints[i].red << ", " << tints[i].green
+                      << " against " << red << ", " << green;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
 TEST_F(ReliefMesh, FlatCounterClockwiseCellFacesUp) {
   const cv::Point2f s(500, 500);
   useCells({{{600, 500}, {500, 600}, {400, 500}, {500, 400}}}, {s});
