@@ -70,6 +70,13 @@ std::string makeOffscreenContext() {
     throw std::runtime_error(std::string("GLEW cannot load the OpenGL entry points: ") +
                              reinterpret_cast<const char*>(glewGetErrorString(glew)));
   }
+  // The picture is drawn top row first, as into a window (see renderPicture).
+  if (!GLEW_VERSION_4_5 && !GLEW_ARB_clip_control) {
+    throw std::runtime_error(
+        "this OpenGL cannot draw top row first: it has no glClipControl "
+        "(OpenGL 4.5 or ARB_clip_control)");
+  }
+
   // GLEW's probing of a core profile leaves GL_INVALID_ENUM behind; cleared,
   // so that the framebuffer's allocation reads only its own error.
   while (glGetError() != GL_NO_ERROR) {

@@ -138,7 +138,13 @@ std::vector<std::uint8_t> renderPicture(const PngOptions& png, const SceneObject
   const GLuint multisampled = makeFramebuffer(png.width, png.height, png.samples, true);
   const GLuint resolved = makeFramebuffer(png.width, png.height, 0, false);
 
+  // Mesa draws into a window with its first row at the top, as X keeps a
+  // window's pixels, and into a framebuffer object with it at the bottom. The
+  // two mirror the sample pattern and the ties of the fill rule, and so the
+  // colours of edge pixels: drawn top row first, the picture is the window's
+  // pixel for pixel.
   glBindFramebuffer(GL_FRAMEBUFFER, multisampled);
+  glClipControl(GL_UPPER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
   glViewport(0, 0, png.width, png.height);
   drawFrame(scene.programID, scene.vertexArrayID, camera.theta, camera.phi, camera.distance,
             camera.aspect);
@@ -149,14 +155,20 @@ std::vector<std::uint8_t> renderPicture(const PngOptions& png, const SceneObject
   glBlitFramebuffer(0, 0, png.width, png.height, 0, 0, png.width, png.height, GL_COLOR_BUFFER_BIT,
                     GL_NEAREST);
 
-  // Rows of exactly 3 x width bytes, bottom row first, as glReadPixels gives them.
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(png.width) * png.height * 3);
+  // Rows of exactly 3 x width bytes; glReadPixels gives the top row first
+  // here, and they are turned round into the bottom-up order of a GL picture.
+  const std::size_t rowBytes = static_cast<std::size_t>(png.width) * 3;
+  std::vector<std::uint8_t> pixels(rowBytes * png.height);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, png.width, png.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   deleteFramebuffer(multisampled);
   deleteFramebuffer(resolved);
+  for (std::size_t top = 0, bottom = png.height - 1; top < bottom; ++top, --bottom) {
+    std::swap_ranges(pixels.begin() + top * rowBytes, pixels.begin() + (top + 1) * rowBytes,
+                     pixels.begin() + bottom * rowBytes);
+  }
   return pixels;
 }
 

@@ -18,7 +18,7 @@ namespace {
 // readData opens its two files by name in the working folder, so it runs in
 // the data folder and the working folder is put back after it, whatever it
 // throws: output and shader paths stay relative to where the program started.
-void readDataIn(const std::string& folder) {
+void readDataFrom(const std::string& folder) {
   const int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (here < 0) throw std::runtime_error(std::string("working folder: ") + std::strerror(errno));
   if (chdir(folder.c_str()) != 0) {
@@ -75,7 +75,7 @@ SceneScales scalesAfterKeys(const CommonOptions& options) {
 
 SceneScales prepareScene(const CommonOptions& options) {
   Clock::time_point start = Clock::now();
-  readDataIn(options.dataFolder);
+  readDataFrom(options.dataFolder);
   std::ostringstream read;
   read << "read " << cityFileName << " and " << borderFileName << " in " << options.dataFolder
        << ", tessellated: " << facets.size() << " cells";
