@@ -103,9 +103,9 @@ void render(benchmark::State& state) {
   const PngOptions png = picture();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    const std::vector<std::uint8_t> pixels = renderPicture(png, scene, cameraFor(png));
+    const Picture picture = renderPicture(png, scene, cameraFor(png));
     state.SetIterationTime(secondsSince(start));
-    benchmark::DoNotOptimize(pixels.data());
+    benchmark::DoNotOptimize(picture.pixels.data());
   }
   deleteScene(scene);
 }
@@ -118,7 +118,7 @@ void pngEncoding(benchmark::State& state) {
     scene = uploadScene(picture().shaderFolder);
   });
   const PngOptions png = picture();
-  const std::vector<std::uint8_t> pixels = renderPicture(png, scene, cameraFor(png));
+  const std::vector<std::uint8_t> pixels = renderPicture(png, scene, cameraFor(png)).pixels;
   deleteScene(scene);
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();

@@ -27,23 +27,30 @@ bool holdsShaders(const std::string& folder) {
          isRegularFile(folder + "/" + fragmentShaderFileName);
 }
 
-// A framebuffer object with an RGBA8 colour renderbuffer of `samples`
-// samples a pixel (0: a plain one) and, when asked, a 24-bit depth one, as
-// the viewer's window has. Allocating is the one place where a GL error is
-// read: a large picture can exhaust the memory.
-GLuint makeFramebuffer(int width, int height, int samples, bool withDepth) {
-  GLuint framebuffer = 0, colour = 0, depth = 0;
-  glGenFramebuffers(1, &framebuffer);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  glGenRenderbuffers(1, &colour);
-  glBindRenderbuffer(GL_RENDERBUFFER, colour);
+// A framebuffer object and its renderbuffers.
+struct Framebuffer {
+  GLuint framebuffer = 0;
+  GLuint colour = 0;
+  GLuint depth = 0;  // 0: none
+};
+
+// A framebuffer with an RGBA8 colour renderbuffer of `samples` samples a
+// pixel (0: a plain one) and, when asked, a 24-bit depth one, as the viewer's
+// window has. Allocating is the one place where a GL error is read: a large
+// picture can exhaust the memory.
+Framebuffer makeFramebuffer(int width, int height, int samples, bool withDepth) {
+  Framebuffer made;
+  glGenFramebuffers(1, &made.framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, made.framebuffer);
+  glGenRenderbuffers(1, &made.colour);
+  glBindRenderbuffer(GL_RENDERBUFFER, made.colour);
   glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, made.colour);
   if (withDepth) {
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glGenRenderbuffers(1, &made.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, made.depth);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, made.depth);
   }
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
   const GLenum error = glGetError();
@@ -55,21 +62,13 @@ GLuint makeFramebuffer(int width, int height, int samples, bool withDepth) {
                                        : "GL error " + std::to_string(error));
     throw std::runtime_error(line.str());
   }
-  return framebuffer;
+  return made;
 }
 
-// Deletes a framebuffer of makeFramebuffer with its renderbuffers.
-void deleteFramebuffer(GLuint framebuffer) {
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  for (const GLenum attachment : {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT}) {
-    GLint renderbuffer = 0;
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment,
-                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &renderbuffer);
-    const GLuint name = static_cast<GLuint>(renderbuffer);
-    if (name != 0) glDeleteRenderbuffers(1, &name);
-  }
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glDeleteFramebuffers(1, &framebuffer);
+void deleteFramebuffer(const Framebuffer& framebuffer) {
+  glDeleteFramebuffers(1, &framebuffer.framebuffer);
+  glDeleteRenderbuffers(1, &framebuffer.colour);
+  glDeleteRenderbuffers(1, &framebuffer.depth);  // GL skips the name 0
 }
 
 }  // namespace
@@ -133,33 +132,35 @@ SceneObjects uploadScene(const std::string& shaderFolder) {
   return scene;
 }
 
-std::vector<std::uint8_t> renderPicture(const PngOptions& png, const SceneObjects& scene,
-                                        const PngCamera& camera) {
-  const GLuint multisampled = makeFramebuffer(png.width, png.height, png.samples, true);
-  const GLuint resolved = makeFramebuffer(png.width, png.height, 0, false);
+Picture renderPicture(const PngOptions& png, const SceneObjects& scene, const PngCamera& camera) {
+  const Framebuffer multisampled = makeFramebuffer(png.width, png.height, png.samples, true);
+  const Framebuffer resolved = makeFramebuffer(png.width, png.height, 0, false);
 
   // Mesa draws into a window with its first row at the top, as X keeps a
   // window's pixels, and into a framebuffer object with it at the bottom. The
   // two mirror the sample pattern and the ties of the fill rule, and so the
   // colours of edge pixels: drawn top row first, the picture is the window's
   // pixel for pixel.
-  glBindFramebuffer(GL_FRAMEBUFFER, multisampled);
+  glBindFramebuffer(GL_FRAMEBUFFER, multisampled.framebuffer);
   glClipControl(GL_UPPER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
   glViewport(0, 0, png.width, png.height);
+  Picture picture;
+  glGetIntegerv(GL_SAMPLES, &picture.samples);
   drawFrame(scene.programID, scene.vertexArrayID, camera.theta, camera.phi, camera.distance,
             camera.aspect);
 
   // The samples resolved into one a pixel, as the window's buffer swap does.
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampled);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampled.framebuffer);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved.framebuffer);
   glBlitFramebuffer(0, 0, png.width, png.height, 0, 0, png.width, png.height, GL_COLOR_BUFFER_BIT,
                     GL_NEAREST);
 
   // Rows of exactly 3 x width bytes; glReadPixels gives the top row first
   // here, and they are turned round into the bottom-up order of a GL picture.
   const std::size_t rowBytes = static_cast<std::size_t>(png.width) * 3;
-  std::vector<std::uint8_t> pixels(rowBytes * png.height);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved);
+  std::vector<std::uint8_t>& pixels = picture.pixels;
+  pixels.resize(rowBytes * png.height);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved.framebuffer);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, png.width, png.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -169,7 +170,7 @@ std::vector<std::uint8_t> renderPicture(const PngOptions& png, const SceneObject
     std::swap_ranges(pixels.begin() + top * rowBytes, pixels.begin() + (top + 1) * rowBytes,
                      pixels.begin() + bottom * rowBytes);
   }
-  return pixels;
+  return picture;
 }
 
 int exportPng(const CommonOptions& common, const PngOptions& png) {
@@ -186,13 +187,13 @@ int exportPng(const CommonOptions& common, const PngOptions& png) {
   sayDone("mesh uploaded, shaders compiled", start);
 
   start = Clock::now();
-  const std::vector<std::uint8_t> pixels = renderPicture(png, scene, cameraFor(png));
+  const Picture picture = renderPicture(png, scene, cameraFor(png));
   sayDone("rendered " + std::to_string(png.width) + "x" + std::to_string(png.height) + " with " +
-              std::to_string(png.samples) + " samples",
+              std::to_string(picture.samples) + " samples",
           start);
 
   start = Clock::now();
-  if (!writePngFile(png.output, png.width, png.height, pixels)) return 1;
+  if (!writePngFile(png.output, png.width, png.height, picture.pixels)) return 1;
   sayDone("written " + png.output, start);
   return 0;
 }

@@ -45,11 +45,17 @@ struct SceneObjects {
 // programID 0.
 SceneObjects uploadScene(const std::string& shaderFolder);
 
+// The frame read back: 8-bit RGB rows bottom-up, and the samples a pixel
+// the GL drew with (it may round png.samples up to a count it has).
+struct Picture {
+  std::vector<std::uint8_t> pixels;
+  int samples = 0;
+};
+
 // Draws the frame at png.width x png.height with png.samples samples and
-// returns its pixels, 8-bit RGB rows bottom-up. A framebuffer that cannot be
-// made (out of memory) throws std::runtime_error.
-std::vector<std::uint8_t> renderPicture(const PngOptions& png, const SceneObjects& scene,
-                                        const PngCamera& camera);
+// reads it back. A framebuffer that cannot be made (out of memory) throws
+// std::runtime_error.
+Picture renderPicture(const PngOptions& png, const SceneObjects& scene, const PngCamera& camera);
 
 // The whole subcommand, each stage said on standard error with its time.
 // Returns 0 once the file is written, 1 when it cannot be written or the
