@@ -77,10 +77,6 @@ std::string makeOffscreenContext() {
         "(OpenGL 4.5 or ARB_clip_control)");
   }
 
-  // GLEW's probing of a core profile leaves GL_INVALID_ENUM behind; cleared,
-  // so that the framebuffer's allocation reads only its own error.
-  while (glGetError() != GL_NO_ERROR) {
-  }
   return std::string(reinterpret_cast<const char*>(glGetString(GL_RENDERER))) + ", OpenGL " +
          reinterpret_cast<const char*>(glGetString(GL_VERSION));
 }

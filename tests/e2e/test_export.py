@@ -184,6 +184,8 @@ BAD = [
     ("no output named", [], {}, 2, "OUT.png is required (see --help)"),
     ("size past the limit", ["out.png", "--size", "1000000x10"], {}, 2,
      "--size 1000000x10: past the renderbuffer limit of this OpenGL, "),
+    ("samples past the limit", ["out.png", "--samples", "1000"], {}, 2,
+     "--samples 1000: past the limit of this OpenGL, "),
     ("missing data folder", ["out.png", "--data", "nowhere"], {}, 1,
      "data folder nowhere: No such file or directory"),
     ("output in a missing folder", ["nowhere/out.png"], {}, 1,
