@@ -6,7 +6,7 @@ the GL's limit; and a table of bad invocations, each with its exit status, its
 one line on standard error and no file left behind."""
 
 import os
-import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -163,6 +163,35 @@ class Headless(unittest.TestCase):
         check = subprocess.run(["pngcheck", path], capture_output=True, text=True, timeout=60)
         self.assertEqual(check.returncode, 0, check.stdout)
         self.assertEqual(png_size(path), (4096, 4096))
+
+
+class Interrupted(unittest.TestCase):
+
+    def test_ctrl_c_while_writing_ends_after_the_whole_file(self):
+        # Without the signals held off, the interrupt would end the program at
+        # once, leaving the temporary file and no picture.
+        folder = make_run_folder(files=DATA_FILES())
+        run_env = {name: value for name, value in os.environ.items() if name != "DISPLAY"}
+        process = subprocess.Popen([EXPORT, "png", "big.png", "--size", "4096x4096"], cwd=folder,
+                                   env=run_env, stderr=subprocess.PIPE, text=True)
+        try:
+            for line in process.stderr:  # the file is written after the render's line
+                if line.startswith("relief-export: rendered "):
+                    process.send_signal(signal.SIGINT)
+                    break
+            rest = process.stderr.read()
+            status = process.wait(timeout=EXPORT_TIMEOUT)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+            process.stderr.close()
+        self.assertEqual(status, -signal.SIGINT, "ended by the interrupt: " + rest)
+        self.assertEqual([name for name in os.listdir(folder) if name.startswith(".")], [],
+                         "no temporary file")
+        check = subprocess.run(["pngcheck", os.path.join(folder, "big.png")],
+                               capture_output=True, text=True, timeout=60)
+        self.assertEqual(check.returncode, 0, check.stdout)
 
 
 # Bad invocations: arguments after "png", files of the run folder, the status
