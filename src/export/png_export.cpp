@@ -1,0 +1,210 @@
+#include "png_export.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "data/data_file.h"
+#include "display/camera.h"
+#include "display/frame_drawing.h"
+#include "display/png_file.h"
+#include "display/shader_loader.h"
+#include "display/vertex_buffer.h"
+#include "egl_context.h"
+#include "progress.h"
+#include "scene_preparation.h"
+
+namespace {
+
+bool isRegularFile(const std::string& path) {
+  std::ifstream file;
+  return openRegularFile(path.c_str(), file);
+}
+
+bool holdsShaders(const std::string& folder) {
+  return isRegularFile(folder + "/" + vertexShaderFileName) &&
+         isRegularFile(folder + "/" + fragmentShaderFileName);
+}
+
+// A framebuffer object and its renderbuffers.
+struct Framebuffer {
+  GLuint framebuffer = 0;
+  GLuint colour = 0;
+  GLuint depth = 0;  // 0: none
+};
+
+// A framebuffer with an RGBA8 colour renderbuffer of `samples` samples a
+// pixel (0: a plain one) and, when asked, a 24-bit depth one, as the viewer's
+// window has. Allocating is the one place where a GL error is read: a large
+// picture can exhaust the memory.
+Framebuffer makeFramebuffer(int width, int height, int samples, bool withDepth) {
+  Framebuffer made;
+  glGenFramebuffers(1, &made.framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, made.framebuffer);
+  glGenRenderbuffers(1, &made.colour);
+  glBindRenderbuffer(GL_RENDERBUFFER, made.colour);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, made.colour);
+  if (withDepth) {
+    glGenRenderbuffers(1, &made.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, made.depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, made.depth);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  const GLenum error = glGetError();
+  if (error != GL_NO_ERROR || glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    std::ostringstream line;
+    line << "no framebuffer of " << width << "x" << height << " pixels with " << samples
+         << " samples: "
+         << (error == GL_OUT_OF_MEMORY ? std::string("out of memory")
+                                       : "GL error " + std::to_string(error));
+    throw std::runtime_error(line.str());
+  }
+  return made;
+}
+
+void deleteFramebuffer(const Framebuffer& framebuffer) {
+  glDeleteFramebuffers(1, &framebuffer.framebuffer);
+  glDeleteRenderbuffers(1, &framebuffer.colour);
+  glDeleteRenderbuffers(1, &framebuffer.depth);  // GL skips the name 0
+}
+
+}  // namespace
+
+PngCamera cameraFor(const PngOptions& png) {
+  PngCamera camera{};
+  camera.theta = startAzimuth;
+  for (int frame = 0; frame < png.turn; ++frame) camera.theta = turned(camera.theta);  // E's step
+  const float tilt = draggedTilt(startTilt, png.tilt);
+  camera.distance = zoomedDistance(startDistance, png.zoom);
+  camera.phi = tiltedElevation(cameraElevation(camera.theta), tilt);
+  camera.aspect = startAspect;
+  aspectRatio(png.width, png.height, camera.aspect);
+  return camera;
+}
+
+void checkLimits(const PngOptions& png) {
+  GLint renderbuffer = 0, viewport[2] = {0, 0}, samples = 0;
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+  glGetIntegerv(GL_MAX_SAMPLES, &samples);
+  // A viewport narrower than a renderbuffer would draw only part of it.
+  const GLint side = std::min({renderbuffer, viewport[0], viewport[1]});
+  if (png.width > side || png.height > side) {
+    throw UsageError("--size " + std::to_string(png.width) + "x" + std::to_string(png.height) +
+                     ": past the renderbuffer limit of this OpenGL, " + std::to_string(side) +
+                     " pixels a side");
+  }
+  if (png.samples > samples) {
+    throw UsageError("--samples " + std::to_string(png.samples) +
+                     ": past the limit of this OpenGL, " + std::to_string(samples) + " samples");
+  }
+}
+
+std::string shaderFolderFor(const PngOptions& png) {
+  if (!png.shaderFolder.empty()) return png.shaderFolder;
+  return holdsShaders(".") ? "." : builtShaders;
+}
+
+SceneObjects uploadScene(const std::string& shaderFolder) {
+  if (!holdsShaders(shaderFolder)) {
+    throw std::runtime_error(shaderFolder + ": no " + vertexShaderFileName + " and " +
+                             fragmentShaderFileName + " there");
+  }
+  SceneObjects scene;
+  setFixedDrawingState();
+  // The vertex array stays bound until the buffer set-up has recorded its layout.
+  glGenVertexArrays(1, &scene.vertexArrayID);
+  glBindVertexArray(scene.vertexArrayID);
+  scene.vertexBuffer = createVertexBuffer();
+
+  const std::string vertexPath = shaderFolder + "/" + vertexShaderFileName;
+  const std::string fragmentPath = shaderFolder + "/" + fragmentShaderFileName;
+  const GLuint program = LoadShaders(vertexPath.c_str(), fragmentPath.c_str());
+  GLint linked = GL_FALSE;
+  glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  if (linked == GL_TRUE) {
+    scene.programID = program;
+    lookUpUniforms(program);
+  }
+  return scene;
+}
+
+Picture renderPicture(const PngOptions& png, const SceneObjects& scene, const PngCamera& camera) {
+  const Framebuffer multisampled = makeFramebuffer(png.width, png.height, png.samples, true);
+  const Framebuffer resolved = makeFramebuffer(png.width, png.height, 0, false);
+
+  // Mesa draws into a window with its first row at the top, as X keeps a
+  // window's pixels, and into a framebuffer object with it at the bottom. The
+  // two mirror the sample pattern and the ties of the fill rule, and so the
+  // colours of edge pixels: drawn top row first, the picture is the window's
+  // pixel for pixel.
+  glBindFramebuffer(GL_FRAMEBUFFER, multisampled.framebuffer);
+  glClipControl(GL_UPPER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+  glViewport(0, 0, png.width, png.height);
+  Picture picture;
+  glGetIntegerv(GL_SAMPLES, &picture.samples);
+  drawFrame(scene.programID, scene.vertexArrayID, camera.theta, camera.phi, camera.distance,
+            camera.aspect);
+
+  // The samples resolved into one a pixel, as the window's buffer swap does.
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampled.framebuffer);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved.framebuffer);
+  glBlitFramebuffer(0, 0, png.width, png.height, 0, 0, png.width, png.height, GL_COLOR_BUFFER_BIT,
+                    GL_NEAREST);
+
+  // Rows of exactly 3 x width bytes; glReadPixels gives the top row first
+  // here, and they are turned round into the bottom-up order of a GL picture.
+  const std::size_t rowBytes = static_cast<std::size_t>(png.width) * 3;
+  std::vector<std::uint8_t>& pixels = picture.pixels;
+  pixels.resize(rowBytes * png.height);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved.framebuffer);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, png.width, png.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  deleteFramebuffer(multisampled);
+  deleteFramebuffer(resolved);
+  for (std::size_t top = 0, bottom = png.height - 1; top < bottom; ++top, --bottom) {
+    std::swap_ranges(pixels.begin() + top * rowBytes, pixels.begin() + (top + 1) * rowBytes,
+                     pixels.begin() + bottom * rowBytes);
+  }
+  return picture;
+}
+
+int exportPng(const CommonOptions& common, const PngOptions& png) {
+  Clock::time_point start = Clock::now();
+  const std::string gl = makeOffscreenContext();
+  sayDone("offscreen context: " + gl, start);
+  checkLimits(png);
+
+  prepareScene(common);
+
+  start = Clock::now();
+  const SceneObjects scene = uploadScene(shaderFolderFor(png));
+  if (scene.programID == 0) return 1;
+  sayDone("mesh uploaded, shaders compiled", start);
+
+  start = Clock::now();
+  const Picture picture = renderPicture(png, scene, cameraFor(png));
+  sayDone("rendered " + std::to_string(png.width) + "x" + std::to_string(png.height) + " with " +
+              std::to_string(picture.samples) + " samples",
+          start);
+
+  // Ctrl-C or a kill while the file is written would leave its temporary
+  // name behind: those signals wait until the file is whole or removed, and
+  // then end the program as they would have.
+  start = Clock::now();
+  sigset_t terminating, before;
+  sigemptyset(&terminating);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&terminating, signal);
+  sigprocmask(SIG_BLOCK, &terminating, &before);
+  const bool written = writePngFile(png.output, png.width, png.height, picture.pixels);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (!written) return 1;
+  sayDone("written " + png.output, start);
+  return 0;
+}

@@ -1,0 +1,274 @@
+"""End-to-end tests of relief-export png: the same picture as the viewer's
+window, pixel for pixel within a small tolerance, at the first frame and after
+keys held for exact frame counts; headless for real (no DISPLAY, and no
+connection to an X server even when DISPLAY names one); sizes up to and past
+the GL's limit; and a table of bad invocations, each with its exit status, its
+one line on standard error and no file left behind."""
+
+import os
+import signal
+import socket
+import subprocess
+import sys
+import unittest
+
+import numpy
+
+from viewer_harness import (DATA, DATA_FILES, SHADERS, WINDOW_TIMEOUT, Picture, Viewer,
+                            ViewerTestCase, counting_frames, make_run_folder, settled,
+                            wait_frames)
+
+EXPORT = os.environ["RELIEF_EXPORT"]
+EXPORT_TIMEOUT = 120  # seconds for one picture (software rendering of 4096 x 4096)
+
+LEVELS = 8           # a pixel differs when one of its channels differs by more
+MOST_DIFFERING = 0.005  # the share of such pixels allowed between viewer and export
+
+GLFW_KEY_UP = 265
+GLFW_KEY_E = 69
+
+
+def export(arguments, cwd, env=None):
+    """Runs relief-export with `arguments` in `cwd`; env: changes to the
+    environment, None removing a variable."""
+    run_env = dict(os.environ)
+    for name, value in (env or {}).items():
+        if value is None:
+            run_env.pop(name, None)
+        else:
+            run_env[name] = value
+    return subprocess.run([EXPORT, *arguments], cwd=cwd, env=run_env, capture_output=True,
+                          text=True, timeout=EXPORT_TIMEOUT)
+
+
+def read_picture(path):
+    with open(path, "rb") as f:
+        return Picture(f.read())
+
+
+def differing(a, b):
+    """The share of pixels of which some channel differs by more than LEVELS,
+    and the share that differ at all."""
+    if a.pixels.shape != b.pixels.shape:
+        raise AssertionError("sizes differ: %s and %s" % (a.pixels.shape, b.pixels.shape))
+    change = numpy.abs(a.pixels - b.pixels).max(axis=2)
+    return float(numpy.mean(change > LEVELS)), float(numpy.mean(change > 0))
+
+
+def png_size(path):
+    """Width and height from the PNG's header."""
+    with open(path, "rb") as f:
+        header = f.read(24)
+    return int.from_bytes(header[16:20], "big"), int.from_bytes(header[20:24], "big")
+
+
+NO_DISPLAY = {"DISPLAY": None, "WAYLAND_DISPLAY": None, "XAUTHORITY": None}
+
+
+class SameAsTheViewer(ViewerTestCase):
+    """A viewer screenshot and an export of the same data and view, both at
+    the window's 2560 x 1600, both on Mesa's software renderer."""
+
+    def compare(self, what, held_keys, export_arguments):
+        folder = make_run_folder(files=DATA_FILES())
+        env = counting_frames(folder)
+        if held_keys:
+            env["RELIEF_HELD_KEYS"] = ",".join("%d:%d" % pair for pair in held_keys)
+        viewer = Viewer(folder, env=env)
+        viewer.wait_window()
+        frames = max([count for _, count in held_keys] + [1])
+        # Software rendering of the full window: a few frames a second at best.
+        wait_frames(viewer, frames + 1, WINDOW_TIMEOUT + 2 * frames)
+        shot = settled(viewer)
+        viewer.key("Escape")
+        self.assertEqual(viewer.wait_exit(), 0)
+
+        result = export(["png", "export.png", "--size", "2560x1600", *export_arguments], folder)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        picture = read_picture(os.path.join(folder, "export.png"))
+        share, any_change = differing(shot, picture)
+        print("\nviewer vs export, %s: %.4f %% of pixels differ by more than %d levels, "
+              "%.4f %% at all" % (what, 100 * share, LEVELS, 100 * any_change), file=sys.stderr)
+        self.assertLessEqual(share, MOST_DIFFERING, what)
+        return shot, picture
+
+    def test_first_frame(self):
+        self.compare("first frame", [], [])
+
+    def test_after_up_held_3_frames_and_e_200_frames(self):
+        shot, picture = self.compare("Up 3 frames, E 200 frames",
+                                     [(GLFW_KEY_UP, 3), (GLFW_KEY_E, 200)],
+                                     ["--up", "3", "--turn", "200"])
+        # The tolerance tells views apart: the first frame is far from this one.
+        folder = make_run_folder(shaders=False)
+        first = export(["png", "first.png", "--size", "2560x1600", "--data", DATA, "--shaders",
+                        SHADERS], folder)
+        self.assertEqual(first.returncode, 0, first.stderr)
+        self.assertGreater(differing(shot, read_picture(os.path.join(folder, "first.png")))[0],
+                           20 * MOST_DIFFERING, "the keys' view differs from the first frame")
+
+
+class Headless(unittest.TestCase):
+    """Runs without any X server."""
+
+    def test_without_display_a_valid_picture_of_the_asked_size(self):
+        folder = make_run_folder(files=DATA_FILES())
+        result = export(["png", "out.png", "--size", "640x400"], folder, env=NO_DISPLAY)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, "", "nothing on standard output")
+        self.assertNotIn("City File read", result.stderr, "readData's lines only with --verbose")
+        for stage in ("offscreen context: ", "tessellated: 18918 cells", "mesh built: ",
+                      "rendered 640x400 with 4 samples", "written out.png"):
+            self.assertIn(stage, result.stderr)
+        path = os.path.join(folder, "out.png")
+        check = subprocess.run(["pngcheck", path], capture_output=True, text=True, timeout=30)
+        self.assertEqual(check.returncode, 0, check.stdout)
+        self.assertEqual(png_size(path), (640, 400))
+        self.assertGreater(read_picture(path).fraction(lambda r, g, b: b > r + 30), 0.3,
+                           "the sea around the map")
+
+    def test_verbose_adds_the_data_preparations_lines_on_standard_error(self):
+        folder = make_run_folder(files=DATA_FILES())
+        result = export(["png", "out.png", "--size", "64x40", "--verbose"], folder,
+                        env=NO_DISPLAY)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, "")
+        lines = result.stderr.splitlines()
+        self.assertIn("City File read !15270 / 10000000", lines)
+        self.assertIn("Linking program", lines)
+
+    def test_a_display_named_is_never_contacted(self):
+        # A listening socket where DISPLAY points: an X client would connect to it.
+        server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.addCleanup(server.close)
+        server.bind(("127.0.0.1", 0))
+        server.listen(8)
+        port = server.getsockname()[1]
+        if port < 6000:
+            self.skipTest("no free port at 6000 or above for a display number")
+        folder = make_run_folder(files=DATA_FILES())
+        result = export(["png", "out.png", "--size", "320x200"], folder,
+                        env={"DISPLAY": "127.0.0.1:%d" % (port - 6000)})
+        self.assertEqual(result.returncode, 0, result.stderr)
+        server.setblocking(False)
+        with self.assertRaises(BlockingIOError, msg="relief-export connected to the display"):
+            server.accept()
+        self.assertEqual(png_size(os.path.join(folder, "out.png")), (320, 200))
+
+    def test_4096_square_works(self):
+        folder = make_run_folder(files=DATA_FILES())
+        result = export(["png", "big.png", "--size", "4096x4096"], folder, env=NO_DISPLAY)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        path = os.path.join(folder, "big.png")
+        check = subprocess.run(["pngcheck", path], capture_output=True, text=True, timeout=60)
+        self.assertEqual(check.returncode, 0, check.stdout)
+        self.assertEqual(png_size(path), (4096, 4096))
+
+
+class Interrupted(unittest.TestCase):
+
+    def test_ctrl_c_while_writing_ends_after_the_whole_file(self):
+        # Without the signals held off, the interrupt would end the program at
+        # once, leaving the temporary file and no picture.
+        folder = make_run_folder(files=DATA_FILES())
+        run_env = {name: value for name, value in os.environ.items() if name != "DISPLAY"}
+        process = subprocess.Popen([EXPORT, "png", "big.png", "--size", "4096x4096"], cwd=folder,
+                                   env=run_env, stderr=subprocess.PIPE, text=True)
+        try:
+            for line in process.stderr:  # the file is written after the render's line
+                if line.startswith("relief-export: rendered "):
+                    process.send_signal(signal.SIGINT)
+                    break
+            rest = process.stderr.read()
+            status = process.wait(timeout=EXPORT_TIMEOUT)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+            process.stderr.close()
+        self.assertEqual(status, -signal.SIGINT, "ended by the interrupt: " + rest)
+        self.assertEqual([name for name in os.listdir(folder) if name.startswith(".")], [],
+                         "no temporary file")
+        check = subprocess.run(["pngcheck", os.path.join(folder, "big.png")],
+                               capture_output=True, text=True, timeout=60)
+        self.assertEqual(check.returncode, 0, check.stdout)
+
+
+# Bad invocations: arguments after "png", files of the run folder, the status
+# and the last line of standard error (the lines before it are progress).
+MALFORMED_TOWNS = "id;name;altitude;dept;lon;lat;population;scale\n1;A;100;1;0.1;abc;10;20\n"
+BAD = [
+    ("unknown option", ["out.png", "--frob"], {}, 2,
+     "The following argument was not expected: --frob (see --help)"),
+    ("empty size", ["out.png", "--size", "0x10"], {}, 2,
+     "--size: 0x10 is not WIDTHxHEIGHT in whole pixels from 1 up, such as 2560x1600 "
+     "(see --help)"),
+    ("size not a size", ["out.png", "--size", "abc"], {}, 2,
+     "--size: abc is not WIDTHxHEIGHT in whole pixels from 1 up, such as 2560x1600 "
+     "(see --help)"),
+    ("negative frames", ["out.png", "--up", "-1"], {}, 2,
+     "--up: not a whole number from 0 up: -1 (see --help)"),
+    ("negative turn", ["out.png", "--turn", "-200"], {}, 2,
+     "--turn: not a whole number from 0 up: -200 (see --help)"),
+    ("no output named", [], {}, 2, "OUT.png is required (see --help)"),
+    ("size past the limit", ["out.png", "--size", "1000000x10"], {}, 2,
+     "--size 1000000x10: past the renderbuffer limit of this OpenGL, "),
+    ("samples past the limit", ["out.png", "--samples", "1000"], {}, 2,
+     "--samples 1000: past the limit of this OpenGL, "),
+    ("missing data folder", ["out.png", "--data", "nowhere"], {}, 1,
+     "data folder nowhere: No such file or directory"),
+    ("output in a missing folder", ["nowhere/out.png"], {}, 1,
+     "nowhere/out.png: cannot be written: No such file or directory"),
+    ("output names a folder", ["taken"], {"taken/file": ""}, 1,
+     "taken: cannot be written: Is a directory"),
+    ("malformed town table", ["out.png"], {"villes.csv": MALFORMED_TOWNS}, 1,
+     'villes.csv: row 1, field 6: no number in "abc"'),
+    ("no data at all", ["out.png"], {"villes.csv": None, "fra.geo.json": None}, 1,
+     "no site: neither villes.csv nor fra.geo.json gave a position"),
+    ("missing shader folder", ["out.png", "--shaders", "nowhere"], {}, 1,
+     "nowhere: no SimpleVertexShader54.vertexshader and "
+     "SimpleFragmentShader54.fragmentshader there"),
+    ("shaders that do not link", ["out.png"],
+     {"SimpleFragmentShader54.fragmentshader": "#version 330 core\nvoid main() { oops }\n"}, 1,
+     "the shader program did not link: the map cannot be drawn"),
+]
+
+
+class BadInvocations(unittest.TestCase):
+
+    def test_each_gives_its_status_one_line_and_no_file(self):
+        for what, arguments, files, status, message in BAD:
+            with self.subTest(what):
+                folder = make_run_folder(files=DATA_FILES())
+                for name, content in files.items():
+                    path = os.path.join(folder, name)
+                    if content is None:
+                        os.remove(path)
+                    else:
+                        os.makedirs(os.path.dirname(path), exist_ok=True)
+                        with open(path, "w") as f:
+                            f.write(content)
+                before = sorted(os.listdir(folder))
+                command = ["png", *arguments]
+                if "--size" not in arguments:
+                    command += ["--size", "64x40"]  # small: some fail only once it is drawn
+                result = export(command, folder, env=NO_DISPLAY)
+                self.assertEqual(result.returncode, status, result.stderr)
+                lines = result.stderr.splitlines()
+                self.assertTrue(lines, "a line on standard error")
+                self.assertTrue(lines[-1].startswith(message), lines[-1])
+                self.assertTrue(all(line.startswith("relief-export: ") for line in lines[:-1]),
+                                "one line of error, after progress lines only: %s" % lines)
+                self.assertEqual(sorted(os.listdir(folder)), before, "no file left behind")
+
+    def test_help_lists_every_option_with_its_default(self):
+        result = export(["png", "--help"], make_run_folder(), env=NO_DISPLAY)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for shown in ("--size WxH=2560x1600", "--samples", "=4", "--up", "--down", "--left",
+                      "--right", "--turn", "--tilt", "--zoom", "--data DIR=.", "--shaders DIR",
+                      "--verbose", "OUT.png"):
+            self.assertIn(shown, result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()

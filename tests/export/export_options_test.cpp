@@ -1,0 +1,122 @@
+// Guards the command line of relief-export png: the defaults the help promises,
+// sizes taken only as WIDTHxHEIGHT with both from 1 up (no sign, no fraction,
+// no overflow into a negative or small number), counts only from 0 up, tilt
+// and zoom only finite, and every rejected value a parse error naming its option.
+#include "export_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Parsed {
+  CommonOptions common;
+  PngOptions png;
+};
+
+// Parses `arguments` (after the program's name) as relief-export's main does.
+Parsed parse(std::vector<std::string> arguments) {
+  CLI::App app("test", "relief-export");
+  app.require_subcommand(1);
+  Parsed parsed;
+  addPngCommand(app, parsed.common, parsed.png);
+  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+  app.parse(reversed);  // CLI11 takes a vector in reverse order
+  return parsed;
+}
+
+TEST(ExportOptions, DefaultsAreTheViewersWindowAndStartView) {
+  const Parsed parsed = parse({"png", "out.png"});
+  EXPECT_EQ(parsed.png.output, "out.png");
+  EXPECT_EQ(parsed.png.width, 2560);
+  EXPECT_EQ(parsed.png.height, 1600);
+  EXPECT_EQ(parsed.png.samples, 4);
+  EXPECT_EQ(parsed.png.turn, 0);
+  EXPECT_EQ(parsed.png.tilt, 0.0);
+  EXPECT_EQ(parsed.png.zoom, 0.0);
+  EXPECT_EQ(parsed.png.shaderFolder, "");
+  EXPECT_EQ(parsed.common.dataFolder, ".");
+  EXPECT_EQ(parsed.common.up + parsed.common.down + parsed.common.left + parsed.common.right, 0);
+  EXPECT_FALSE(parsed.common.verbose);
+}
+
+TEST(ExportOptions, EveryOptionReachesItsField) {
+  const Parsed parsed =
+      parse({"png",    "pic.png", "--size", "3840x2400", "--samples", "0",         "--turn",
+             "200",    "--tilt",  "-120.5", "--zoom",    "3",         "--shaders", "sh",
+             "--data", "d",       "--up",   "3",         "--down",    "4",         "--left",
+             "5",      "--right", "6",      "--verbose"});
+  EXPECT_EQ(parsed.png.width, 3840);
+  EXPECT_EQ(parsed.png.height, 2400);
+  EXPECT_EQ(parsed.png.samples, 0);
+  EXPECT_EQ(parsed.png.turn, 200);
+  EXPECT_EQ(parsed.png.tilt, -120.5);
+  EXPECT_EQ(parsed.png.zoom, 3.0);
+  EXPECT_EQ(parsed.png.shaderFolder, "sh");
+  EXPECT_EQ(parsed.common.dataFolder, "d");
+  EXPECT_EQ(parsed.common.up, 3);
+  EXPECT_EQ(parsed.common.down, 4);
+  EXPECT_EQ(parsed.common.left, 5);
+  EXPECT_EQ(parsed.common.right, 6);
+  EXPECT_TRUE(parsed.common.verbose);
+}
+
+TEST(ExportOptions, SizesTakenWhole) {
+  struct Case {
+    const char* text;
+    int width, height;
+  };
+  const Case cases[] = {{"1x1", 1, 1}, {"16384x16384", 16384, 16384}, {"007x5", 7, 5}};
+  for (const Case& c : cases) {
+    int width = 0, height = 0;
+    parseSize(c.text, width, height);
+    EXPECT_EQ(width, c.width) << c.text;
+    EXPECT_EQ(height, c.height) << c.text;
+  }
+}
+
+TEST(ExportOptions, RejectedValuesAreParseErrorsNamingTheOption) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* named;  // in the error's message
+  };
+  const Case cases[] = {
+      {{"png", "o.png", "--size", "0x10"}, "--size"},
+      {{"png", "o.png", "--size", "10x0"}, "--size"},
+      {{"png", "o.png", "--size", "abc"}, "--size"},
+      {{"png", "o.png", "--size", "10x"}, "--size"},
+      {{"png", "o.png", "--size", "x10"}, "--size"},
+      {{"png", "o.png", "--size", "10x10x10"}, "--size"},
+      {{"png", "o.png", "--size", "-5x10"}, "--size"},
+      {{"png", "o.png", "--size", "+5x10"}, "--size"},
+      {{"png", "o.png", "--size", "1.5x10"}, "--size"},
+      {{"png", "o.png", "--size", "10 x10"}, "--size"},
+      {{"png", "o.png", "--size", "4294967297x10"}, "--size"},  // 2^32 + 1 would wrap to 1
+      {{"png", "o.png", "--up", "-1"}, "--up"},
+      {{"png", "o.png", "--down", "abc"}, "--down"},
+      {{"png", "o.png", "--left", "1.5"}, "--left"},
+      {{"png", "o.png", "--right", "99999999999"}, "--right"},
+      {{"png", "o.png", "--turn", "-3"}, "--turn"},
+      {{"png", "o.png", "--samples", "-4"}, "--samples"},
+      {{"png", "o.png", "--tilt", "nan"}, "--tilt"},
+      {{"png", "o.png", "--zoom", "inf"}, "--zoom"},
+      {{"png", "o.png", "--frob"}, "--frob"},
+      {{"png"}, "OUT.png"},
+      {{}, "subcommand"},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const std::string& argument : c.arguments) joined += argument + " ";
+    try {
+      parse(c.arguments);
+      ADD_FAILURE() << "accepted: " << joined;
+    } catch (const CLI::ParseError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos)
+          << joined << "-> " << e.what();
+    }
+  }
+}
+
+}  // namespace
