@@ -3,7 +3,6 @@
 #include <cmath>
 #include <sstream>
 
-#include "export/glb_file.h"
 #include "progress.h"
 #include "scene_preparation.h"
 

@@ -6,12 +6,13 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
+#include "export/glb_file.h"
 #include "export_options.h"
 
 // The options of `glb`.
 struct GlbOptions {
-  std::string output;        // the .glb file to write
-  float widthMetres = 1.0f;  // metres the map's unit square measures
+  std::string output;                      // the .glb file to write
+  float widthMetres = defaultWidthMetres;  // metres the map's unit square measures
 };
 
 // Adds the `glb` subcommand with the common options and its own; returns it.
