@@ -62,10 +62,10 @@ void push(std::vector<float>& to, const Vec& v) {
   to.push_back(v.z);
 }
 
-// Appends a triangle. glTF's front faces run counter-clockwise, while a cell
-// fan's triangles run clockwise around their normal (and two of the sea's four
-// run either way round): the second and third vertices trade places when the
-// triangle turns the other way round its first vertex's normal.
+// Appends a triangle. glTF's front faces run counter-clockwise around their
+// normal, while a cell fan's triangles run clockwise around theirs, and two of
+// the sea's four clockwise seen from above: the second and third vertices
+// trade places when the triangle turns clockwise around its first normal.
 void addTriangle(Part& part, const Vec (&p)[3], const Vec (&n)[3], const Vec (&c)[3]) {
   const double ax = static_cast<double>(p[1].x) - p[0].x, ay = static_cast<double>(p[1].y) - p[0].y,
                az = static_cast<double>(p[1].z) - p[0].z;
