@@ -1,7 +1,8 @@
-// relief-export: pictures of the relief map without a window, built with the
+// relief-export: pictures and models of the relief map without a window, built with the
 // viewer's own data preparation, mesh builder, shaders and camera. One
 // subcommand a kind of output: `png OUT.png` renders one frame offscreen
-// through EGL, at any size up to the GL's limit.
+// through EGL, at any size up to the GL's limit; `glb OUT.glb` writes the mesh
+// as a glTF 2.0 binary file.
 //
 // main is the whole control flow: parse the command line, send the library's
 // progress lines (standard output) where --verbose says, run the subcommand,
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "export_options.h"
+#include "glb_export.h"
 #include "png_export.h"
 
 namespace {
@@ -51,8 +53,10 @@ int main(int argc, char** argv) {
   // The subcommands, one entry each: its options, and the function it runs.
   CommonOptions common;
   PngOptions png;
+  GlbOptions glb;
   const std::vector<Command> commands = {
       {addPngCommand(app, common, png), [&] { return exportPng(common, png); }},
+      {addGlbCommand(app, common, glb), [&] { return exportGlb(common, glb); }},
   };
 
   try {

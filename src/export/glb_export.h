@@ -1,0 +1,24 @@
+// relief-export glb: the relief mesh as the viewer draws it after the arrow
+// keys' frames, written as a glTF 2.0 binary file (Y-up, metres) for Blender
+// and web viewers. No GL: the scene state's arrays go straight to the file.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <string>
+
+#include "export/glb_file.h"
+#include "export_options.h"
+
+// The options of `glb`.
+struct GlbOptions {
+  std::string output;                      // the .glb file to write
+  float widthMetres = defaultWidthMetres;  // metres the map's unit square measures
+};
+
+// Adds the `glb` subcommand with the common options and its own; returns it.
+CLI::App* addGlbCommand(CLI::App& app, CommonOptions& common, GlbOptions& glb);
+
+// The whole subcommand, each stage said on standard error with its time.
+// Returns 0 once the file is written; throws std::runtime_error when the
+// data, the width or the file fail.
+int exportGlb(const CommonOptions& common, const GlbOptions& glb);

@@ -1,0 +1,181 @@
+"""End-to-end tests of `relief-export glb`: the Khronos glTF Validator finds
+no error and no warning in the files of the shipped data and of the fixtures;
+assimp reads each back with the triangles that the viewer's arrays hold but
+for those of zero area, land and sea apart; the key frames and the width reach
+the file; bad invocations end with their line and status, and leave no file."""
+
+import json
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import numpy
+
+EXPORT = os.environ["RELIEF_EXPORT"]
+VALIDATOR = os.environ["RELIEF_GLTF_VALIDATOR"]  # the npm package's folder
+NODE = os.environ.get("RELIEF_NODE") or shutil.which("node")
+DATA = os.environ["RELIEF_DATA"]
+FIXTURES = os.environ["RELIEF_FIXTURES"]
+HERE = os.path.dirname(os.path.abspath(__file__))
+TIMEOUT = 600
+
+
+def export(out, *args):
+    return subprocess.run([EXPORT, "glb", out, *args], capture_output=True, text=True,
+                          timeout=TIMEOUT)
+
+
+class Export:
+    """One run of the command, and the counts its progress lines give."""
+
+    def __init__(self, out, *args):
+        run = export(out, *args)
+        if run.returncode != 0:
+            raise AssertionError(f"relief-export glb {' '.join(args)}: status {run.returncode}\n"
+                                 f"{run.stderr}")
+        self.path = out
+        self.arrays = int(re.search(r"mesh built: (\d+) triangles", run.stderr).group(1))
+        written = re.search(r"(\d+) land and (\d+) sea triangles, (\d+) of zero area left out",
+                            run.stderr)
+        self.land, self.sea, self.left_out = (int(g) for g in written.groups())
+
+
+def validate(paths):
+    """The validator's report of each file, one Node process for all."""
+    run = subprocess.run([NODE, os.path.join(HERE, "gltf_validate.js"), VALIDATOR, *paths],
+                         capture_output=True, text=True, timeout=TIMEOUT)
+    if run.returncode != 0:
+        raise AssertionError(f"the validator did not run: {run.stderr}")
+    return [json.loads(line) for line in run.stdout.splitlines()]
+
+
+def assimp_faces(path):
+    """The faces of each mesh as `assimp info --raw` reads them, and the total."""
+    run = subprocess.run(["assimp", "info", path, "--raw"], capture_output=True, text=True,
+                         timeout=TIMEOUT)
+    if run.returncode != 0:
+        raise AssertionError(f"assimp info {path}: status {run.returncode}\n{run.stdout}")
+    total = int(re.search(r"^Faces:\s+(\d+)$", run.stdout, re.M).group(1))
+    meshes = [int(f) for f in re.findall(r"^\s+\d+ \(.*\): \[\d+ / \d+ / (\d+) \|", run.stdout,
+                                          re.M)]
+    return total, meshes
+
+
+def read_glb(path):
+    """Per primitive, the POSITION and COLOR_0 floats as arrays of vertices."""
+    with open(path, "rb") as f:
+        data = f.read()
+    json_length = struct.unpack_from("<I", data, 12)[0]
+    gltf = json.loads(data[20:20 + json_length])
+    bin_at = 20 + json_length + 8
+    parts = []
+    for primitive in gltf["meshes"][0]["primitives"]:
+        part = {}
+        for name in ("POSITION", "COLOR_0"):
+            accessor = gltf["accessors"][primitive["attributes"][name]]
+            view = gltf["bufferViews"][accessor["bufferView"]]
+            part[name] = numpy.frombuffer(data, dtype="<f4", count=3 * accessor["count"],
+                                          offset=bin_at + view["byteOffset"]).reshape(-1, 3)
+        parts.append(part)
+    return parts
+
+
+class ValidFiles(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="relief-glb-")
+        out = lambda name: os.path.join(cls.folder, name)
+        # The shipped map as it starts, and raised (town greys far above 1, so
+        # clamped) at the width of a 150 m table; the two fixtures with a border.
+        cls.exports = {
+            "shipped": Export(out("fr.glb"), "--data", DATA),
+            "shipped raised": Export(out("fr-raised.glb"), "--data", DATA, "--up", "3", "--right",
+                                     "5", "--width-m", "150"),
+            "alps": Export(out("alps.glb"), "--data", os.path.join(FIXTURES, "alps")),
+            "towns-2000": Export(out("towns.glb"), "--data", os.path.join(FIXTURES, "towns-2000"),
+                                 "--down", "2", "--left", "1", "--width-m", "0.3"),
+        }
+        cls.reports = dict(zip(cls.exports, validate([e.path for e in cls.exports.values()])))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder)
+
+    def test_the_validator_finds_no_error_and_no_warning(self):
+        for name, report in self.reports.items():
+            with self.subTest(name):
+                issues = report["issues"]
+                # What the validator still says, for the test log.
+                print(f"validator on {name}: {issues['numErrors']} errors, {issues['numWarnings']} "
+                      f"warnings, {issues['numInfos']} infos, {issues['numHints']} hints "
+                      f"{sorted({m['code'] for m in issues['messages']})}", file=sys.stderr)
+                first = issues["messages"][:5]
+                self.assertEqual(issues["numErrors"], 0, first)
+                self.assertEqual(issues["numWarnings"], 0, first)
+                export = self.exports[name]
+                self.assertEqual(report["info"]["totalTriangleCount"], export.land + export.sea)
+                self.assertEqual(report["info"]["drawCallCount"], 2, "land and sea")
+
+    def test_assimp_reads_the_arrays_triangles_but_those_of_zero_area(self):
+        for name, export in self.exports.items():
+            with self.subTest(name):
+                total, meshes = assimp_faces(export.path)
+                print(f"assimp on {name}: {total} faces {meshes}; the arrays hold {export.arrays} "
+                      f"triangles, {export.left_out} of zero area", file=sys.stderr)
+                self.assertEqual(total, export.arrays - export.left_out)
+                self.assertEqual(meshes, [export.land, 4], "land, then the sea quad")
+
+    def test_the_key_frames_and_the_width_reach_the_file(self):
+        # Up 3 times: heights x 3.375; Right 5 times: greys x 7.59375; 150 m.
+        plain, raised = read_glb(self.exports["shipped"].path), read_glb(
+            self.exports["shipped raised"].path)
+        for a, b in zip(plain, raised):
+            self.assertEqual(a["POSITION"].shape, b["POSITION"].shape)
+            p, q = a["POSITION"].astype(float), b["POSITION"].astype(float)
+            numpy.testing.assert_allclose(q[:, 0], 150 * p[:, 0], rtol=1e-6, atol=1e-9)
+            numpy.testing.assert_allclose(q[:, 2], 150 * p[:, 2], rtol=1e-6, atol=1e-9)
+            numpy.testing.assert_allclose(q[:, 1], 150 * 3.375 * p[:, 1], rtol=1e-6, atol=1e-9)
+        # A land triangle's first vertex is its town, grey; greys below 1 grow.
+        plain_greys = plain[0]["COLOR_0"][0::3, 0].astype(float)
+        raised_greys = raised[0]["COLOR_0"][0::3, 0].astype(float)
+        below = plain_greys < 1
+        numpy.testing.assert_allclose(raised_greys[below],
+                                      numpy.minimum(1, 7.59375 * plain_greys[below]), rtol=1e-6)
+        self.assertGreater(raised_greys.mean(), plain_greys.mean())
+
+
+class BadInvocations(unittest.TestCase):
+
+    def test_each_ends_with_its_line_and_status_and_leaves_no_file(self):
+        folder = tempfile.mkdtemp(prefix="relief-glb-")
+        self.addCleanup(shutil.rmtree, folder)
+        out = os.path.join(folder, "map.glb")
+        missing = os.path.join(folder, "none", "map.glb")
+        cases = [
+            # arguments, status, the start of standard error's last line
+            ([], 2, "OUT.glb is required"),
+            ([out, "--width-m", "0"], 2, "--width-m: not a finite number above 0: 0"),
+            ([out, "--width-m", "nan"], 2, "--width-m: not a finite number above 0: nan"),
+            ([out, "--width-m", "1e39"], 2, "--width-m: not a finite number above 0: 1e39"),
+            ([out, "--width-m", "3e38", "--data", DATA], 1,
+             "a width of 3e+38 m makes coordinates of the model overflow single precision"),
+            ([missing, "--data", DATA], 1,
+             f"{missing}: cannot be written: No such file or directory"),
+        ]
+        for args, status, line in cases:
+            with self.subTest(args=args):
+                run = subprocess.run([EXPORT, "glb", *args], capture_output=True, text=True,
+                                     timeout=TIMEOUT)
+                self.assertEqual(run.returncode, status, run.stderr)
+                self.assertTrue(run.stderr.splitlines()[-1].startswith(line), run.stderr)
+                self.assertEqual(os.listdir(folder), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
