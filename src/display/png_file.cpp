@@ -2,12 +2,13 @@
 
 #include <png.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+
+#include "data/output_file.h"
 
 namespace {
 
@@ -62,26 +63,10 @@ bool encode(std::FILE* file, int width, int height, const std::uint8_t* rowsBott
 
 bool writePngFile(const std::string& path, int width, int height,
                   const std::vector<std::uint8_t>& rowsBottomUp) {
-  // The temporary name: a dot file beside the picture, unique to this process.
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::string temporary = folder + "." + name + "." + std::to_string(getpid()) + ".part";
-
-  std::string reason;
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) {
-    reason = std::strerror(errno);
-  } else {
-    const bool encoded = encode(file, width, height, rowsBottomUp.data(), reason);
-    // A full disk shows at the latest when the buffered rest is written out.
-    const bool closed = std::fclose(file) == 0;
-    if (encoded && !closed) reason = std::strerror(errno);
-    if (encoded && closed && std::rename(temporary.c_str(), path.c_str()) != 0) {
-      reason = std::strerror(errno);
-    }
-    if (!reason.empty()) std::remove(temporary.c_str());
-  }
+  const std::string reason = writeWholeFile(path, [&](std::FILE* file) {
+    std::string failure;
+    return encode(file, width, height, rowsBottomUp.data(), failure) ? std::string() : failure;
+  });
   if (!reason.empty()) {
     std::fprintf(stderr, "%s: cannot be written: %s\n", path.c_str(), reason.c_str());
     return false;

@@ -8,11 +8,9 @@
 #include <vector>
 
 // Writes `width` x `height` pixels of three bytes each, rows bottom-up and
-// tightly packed, as an 8-bit RGB PNG at `path`. The file is written under a
-// temporary name in the same folder and renamed once complete, so `path` is
-// either the whole picture or untouched. On failure says so in one line on
-// standard error ("path: cannot be written: reason"), leaves no file behind
-// and returns false.
+// tightly packed, as an 8-bit RGB PNG at `path`, whole or not at all
+// (writeWholeFile). On failure says so in one line on standard error
+// ("path: cannot be written: reason"), leaves no file behind and returns false.
 bool writePngFile(const std::string& path, int width, int height,
                   const std::vector<std::uint8_t>& rowsBottomUp);
 

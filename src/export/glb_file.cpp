@@ -1,6 +1,5 @@
 #include "export/glb_file.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "data/output_file.h"
 #include "data/scene_state.h"
 
 namespace {
@@ -227,21 +227,11 @@ GlbFile glbFile(float widthMetres) {
 
 GlbFile writeGlb(const std::string& path, float widthMetres) {
   GlbFile file = glbFile(widthMetres);
-  std::FILE* stream = std::fopen(path.c_str(), "wb");
-  if (stream == nullptr) {
-    throw std::runtime_error(path + ": cannot be written: " + std::strerror(errno));
-  }
-  bool written = std::fwrite(file.bytes.data(), 1, file.bytes.size(), stream) == file.bytes.size();
-  int error = errno;
-  if (std::fclose(stream) != 0 && written) {
-    written = false;
-    error = errno;
-  }
-  if (!written) {
-    // A partial file is removed; a device or a pipe is left alone.
-    struct stat status;
-    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) std::remove(path.c_str());
-    throw std::runtime_error(path + ": cannot be written: " + std::strerror(error));
-  }
+  const std::string reason = writeWholeFile(path, [&](std::FILE* stream) {
+    const bool written = std::fwrite(file.bytes.data(), 1, file.bytes.size(), stream) ==
+                         file.bytes.size();
+    return written ? std::string() : std::string(std::strerror(errno));
+  });
+  if (!reason.empty()) throw std::runtime_error(path + ": cannot be written: " + reason);
   return file;
 }

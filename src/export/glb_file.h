@@ -27,5 +27,5 @@ GlbFile glbFile(float widthMetres);
 
 // Writes glbFile(widthMetres) to `path` and returns it. Throws
 // std::runtime_error "path: cannot be written: reason" when the file cannot be
-// written; a regular file left half written is removed.
+// written; it is written whole or not at all (writeWholeFile).
 GlbFile writeGlb(const std::string& path, float widthMetres);

@@ -1,6 +1,5 @@
 #include "png_export.h"
 
-#include <signal.h>
 
 #include <algorithm>
 #include <fstream>
@@ -194,17 +193,8 @@ int exportPng(const CommonOptions& common, const PngOptions& png) {
               std::to_string(picture.samples) + " samples",
           start);
 
-  // Ctrl-C or a kill while the file is written would leave its temporary
-  // name behind: those signals wait until the file is whole or removed, and
-  // then end the program as they would have.
   start = Clock::now();
-  sigset_t terminating, before;
-  sigemptyset(&terminating);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&terminating, signal);
-  sigprocmask(SIG_BLOCK, &terminating, &before);
-  const bool written = writePngFile(png.output, png.width, png.height, picture.pixels);
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  if (!written) return 1;
+  if (!writePngFile(png.output, png.width, png.height, picture.pixels)) return 1;
   sayDone("written " + png.output, start);
   return 0;
 }

@@ -399,7 +399,7 @@ TEST_F(GlbFileTest, WriteFailuresSayWhy) {
       {folder + "/none/map.glb",
        folder + "/none/map.glb: cannot be written: No such file or directory"},
       {folder, folder + ": cannot be written: Is a directory"},
-      {"/dev/full", "/dev/full: cannot be written: No space left on device"},
+      {"/dev/full", "/dev/full: cannot be written: not a regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
