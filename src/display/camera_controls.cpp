@@ -1,8 +1,5 @@
 #include "display/camera_controls.h"
 
-#include <glm/gtc/type_ptr.hpp>
-
-#include "data/scene_state.h"
 #include "display/camera.h"
 #include "display/vertex_buffer.h"
 #include "mesh/relief_mesh.h"
@@ -57,15 +54,6 @@ void cameraStepBegin(GLFWwindow* window, float theta, float tilt, float& phi, in
                      int& height) {
   phi = tiltedElevation(cameraElevation(theta), tilt);
   glfwGetWindowSize(window, &width, &height);
-}
-
-void cameraStepEnd(float theta, float phi, float distance, int width, int height, float& aspect) {
-  const glm::mat4 projection = projectionMatrix(aspectRatio(width, height, aspect), distance);
-  const glm::mat4 view = viewMatrix(theta, phi, distance);
-  const glm::mat4 model = modelMatrix();
-  glUniformMatrix4fv(uniform_proj, 1, GL_FALSE, glm::value_ptr(projection));
-  glUniformMatrix4fv(uniform_view, 1, GL_FALSE, glm::value_ptr(view));
-  glUniformMatrix4fv(uniform_model, 1, GL_FALSE, glm::value_ptr(model));
 }
 
 void keyStep(GLFWwindow* window, float& heightScale, float& colorScale, float& theta, float& tilt,

@@ -1,6 +1,7 @@
-// Camera step and key step of the frame loop: the matrices uploaded every
-// frame; after the events, the arrow keys (scales, mesh rebuild), E, the
-// mouse's drags and wheel, Home (start view) and P (a picture of the frame).
+// Camera step and key step of the frame loop: the elevation and the window's
+// size before each frame (the matrices are drawFrame's); after the events, the
+// arrow keys (scales, mesh rebuild), E, the mouse's drags and wheel, Home
+// (start view) and P (a picture of the frame).
 #pragma once
 
 #include <GL/glew.h>
@@ -10,13 +11,9 @@
 // P between two key steps.
 void installInputCallbacks(GLFWwindow* window);
 
-// First half, before the clear: phi from theta and the tilt, and the window's size.
+// Before the frame is drawn: phi from theta and the tilt, and the window's size.
 void cameraStepBegin(GLFWwindow* window, float theta, float tilt, float& phi, int& width,
                      int& height);
-
-// Second half, with the program in use: projection, view and model matrices
-// uploaded to the three uniform locations. `aspect` keeps the last valid ratio.
-void cameraStepEnd(float theta, float phi, float distance, int width, int height, float& aspect);
 
 // applyKeys on GLFW's key states (sticky keys on); when a scale changed, the
 // mesh is rebuilt and re-uploaded. Then the drags and the wheel gathered

@@ -16,9 +16,9 @@
 #include <iostream>
 
 #include "data/data_preparation.h"
-#include "data/scene_state.h"
 #include "display/camera.h"
 #include "display/camera_controls.h"
+#include "display/frame_drawing.h"
 #include "display/frame_picture.h"
 #include "display/shader_loader.h"
 #include "display/vertex_buffer.h"
@@ -75,9 +75,7 @@ int main() try {
   std::cout << "OpenGL and window initialized " << std::endl;
 
   // Fixed GL state: depth test, no clear colour; the viewport is set every frame.
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
-  glDepthRange(0.0, 10.0);
+  setFixedDrawingState();
 
   // The vertex array stays bound until the buffer set-up has recorded its layout.
   GLuint vertexArrayID = 0;
@@ -102,11 +100,8 @@ int main() try {
   const GLuint vertexBuffer = createVertexBuffer();
   glfwSetInputMode(window, GLFW_STICKY_KEYS, GL_TRUE);
   installInputCallbacks(window);
-  const GLuint programID =
-      LoadShaders("SimpleVertexShader54.vertexshader", "SimpleFragmentShader54.fragmentshader");
-  uniform_proj = glGetUniformLocation(programID, "projectionMatrix");
-  uniform_view = glGetUniformLocation(programID, "viewMatrix");
-  uniform_model = glGetUniformLocation(programID, "modelMatrix");
+  const GLuint programID = LoadShaders(vertexShaderFileName, fragmentShaderFileName);
+  lookUpUniforms(programID);
 
   float theta = startAzimuth;          // radians, grows by dangle per frame while E is held
   float tilt = startTilt;              // radians added to phi, changed by vertical drags
@@ -122,10 +117,7 @@ int main() try {
     // minimised window's 0 x 0 draws nothing.
     glfwGetFramebufferSize(window, &pixelsWide, &pixelsHigh);
     glViewport(0, 0, pixelsWide, pixelsHigh);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glUseProgram(programID);
-    cameraStepEnd(theta, phi, distance, width, height, aspect);
-    drawMesh(vertexArrayID);
+    drawFrame(programID, vertexArrayID, theta, phi, distance, aspectRatio(width, height, aspect));
     if (pictureAsked()) saveFramePicture(pixelsWide, pixelsHigh);
     glfwSwapBuffers(window);
     glfwPollEvents();

@@ -5,6 +5,10 @@
 
 #include <GL/glew.h>
 
+// The two shader files, opened by name in the working folder by the viewer.
+constexpr const char* vertexShaderFileName = "SimpleVertexShader54.vertexshader";
+constexpr const char* fragmentShaderFileName = "SimpleFragmentShader54.fragmentshader";
+
 // Returns the linked program's name, or 0 when the vertex shader file cannot be
 // opened (after its message and one character read from standard input). A
 // file that is not a regular file cannot be opened. A fragment shader that

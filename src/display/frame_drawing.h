@@ -1,0 +1,21 @@
+// The map's frame as the viewer's window and the exporter's offscreen
+// framebuffer both draw it: the fixed GL state and the uniform locations, set
+// once, and per frame the clear, the program, the camera matrices and the draw.
+// Plain GL through GLEW, no window: whoever calls it owns the context.
+#pragma once
+
+#include <GL/glew.h>
+
+// Depth test with GL_LESS and the depth range 0 to 10 (which GL clamps to 0
+// to 1); no clear colour, so frames are cleared to black.
+void setFixedDrawingState();
+
+// uniform_proj, uniform_view and uniform_model from the linked program.
+void lookUpUniforms(GLuint programID);
+
+// Clears colour and depth, puts the program in use, uploads the projection,
+// view and model matrices of the camera at azimuth theta, elevation phi and
+// `distance` from the origin (projection with `aspect`), and draws the whole
+// mesh; ends with no program in use. The viewport is the caller's.
+void drawFrame(GLuint programID, GLuint vertexArrayID, float theta, float phi, float distance,
+               float aspect);

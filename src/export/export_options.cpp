@@ -1,0 +1,106 @@
+#include "export_options.h"
+
+#include <charconv>
+#include <cmath>
+
+const char* const builtShaders = RELIEF_BUILT_SHADERS;
+
+namespace {
+
+// One whole number of pixels, all of `text`, at least 1.
+bool parsePixels(const std::string& text, int& value) {
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  return error == std::errc() && stop == end && value >= 1;
+}
+
+// Tilt and zoom are real numbers, but not infinite or NaN, which would leave
+// the camera nowhere.
+const CLI::Validator finiteNumber(
+    [](const std::string& text) {
+      double value = 0.0;
+      return CLI::detail::lexical_cast(text, value) && std::isfinite(value)
+                 ? std::string()
+                 : "not a finite number: " + text;
+    },
+    "FINITE");
+
+// Frame and sample counts: whole numbers from 0 up.
+const CLI::Validator count(
+    [](const std::string& text) {
+      int value = -1;
+      return CLI::detail::lexical_cast(text, value) && value >= 0
+                 ? std::string()
+                 : "not a whole number from 0 up: " + text;
+    },
+    "COUNT");
+
+}  // namespace
+
+void parseSize(const std::string& text, int& width, int& height) {
+  const std::size_t x = text.find('x');
+  if (x == std::string::npos || !parsePixels(text.substr(0, x), width) ||
+      !parsePixels(text.substr(x + 1), height)) {
+    throw CLI::ValidationError("--size", text +
+                                             " is not WIDTHxHEIGHT in whole pixels from 1 up, "
+                                             "such as 2560x1600");
+  }
+}
+
+void addCommonOptions(CLI::App& command, CommonOptions& options) {
+  command.add_option("--data", options.dataFolder, "Folder of villes.csv and fra.geo.json")
+      ->type_name("DIR")
+      ->capture_default_str();
+  command.add_option("--up", options.up, "Frames of the Up key: heights x 1.5 each")
+      ->check(count)
+      ->capture_default_str();
+  command.add_option("--down", options.down, "Then frames of Down: heights x 0.75 each")
+      ->check(count)
+      ->capture_default_str();
+  command.add_option("--left", options.left, "Then frames of Left: town greys x 0.75 each")
+      ->check(count)
+      ->capture_default_str();
+  command.add_option("--right", options.right, "Then frames of Right: town greys x 1.5 each")
+      ->check(count)
+      ->capture_default_str();
+  command.add_flag("--verbose", options.verbose,
+                   "Also the data preparation's own lines, on standard error");
+}
+
+CLI::App* addPngCommand(CLI::App& app, CommonOptions& common, PngOptions& png) {
+  CLI::App* command = app.add_subcommand(
+      "png", "Renders one frame as the viewer draws it, offscreen, into a PNG file");
+  command->add_option("OUT.png", png.output, "The PNG file to write")->required();
+  command
+      ->add_option_function<std::string>(
+          "--size", [&png](const std::string& text) { parseSize(text, png.width, png.height); },
+          "Picture size in pixels, up to the GL's renderbuffer limit")
+      ->type_name("WxH")
+      ->default_str("2560x1600");
+  command->add_option("--samples", png.samples, "Samples per pixel (0: no multisampling)")
+      ->check(count)
+      ->capture_default_str();
+  command->add_option("--turn", png.turn, "Frames of E: the camera turns by pi/1024 each")
+      ->check(count)
+      ->capture_default_str();
+  command
+      ->add_option("--tilt", png.tilt,
+                   "Vertical mouse drag in pixels: down (positive) raises the camera, up "
+                   "lowers it, within 5 to 85 degrees")
+      ->check(finiteNumber)
+      ->capture_default_str();
+  command
+      ->add_option("--zoom", png.zoom,
+                   "Wheel notches: forward (positive) brings the camera nearer, x 0.9 each, "
+                   "within 0.3 to 3 times its start distance")
+      ->check(finiteNumber)
+      ->capture_default_str();
+  command
+      ->add_option("--shaders", png.shaderFolder,
+                   std::string("Folder of the two shader files [default: the working folder "
+                               "if it holds them, else ") +
+                       builtShaders + "]")
+      ->type_name("DIR");
+  addCommonOptions(*command, common);
+  return command;
+}

@@ -1,0 +1,83 @@
+// relief-export: pictures of the relief map without a window, built with the
+// viewer's own data preparation, mesh builder, shaders and camera. One
+// subcommand a kind of output: `png OUT.png` renders one frame offscreen
+// through EGL, at any size up to the GL's limit.
+//
+// main is the whole control flow: parse the command line, send the library's
+// progress lines (standard output) where --verbose says, run the subcommand,
+// and turn a failure into one line on standard error and the exit status:
+// 0 done, 2 a usage fault, 1 anything else.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <new>
+#include <vector>
+
+#include "export_options.h"
+#include "png_export.h"
+
+namespace {
+
+// A subcommand: its parser and what runs it once parsed; the run returns the
+// exit status or throws.
+struct Command {
+  CLI::App* parser;
+  std::function<int()> run;
+};
+
+// The data preparation and the shader loader write their lines to standard
+// output, which relief-export keeps for nothing else: with --verbose they join
+// the progress on standard error, without it they go to /dev/null.
+void routeLibraryOutput(bool verbose) {
+  std::fflush(stdout);
+  const int target = verbose ? STDERR_FILENO : open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (target >= 0) dup2(target, STDOUT_FILENO);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app(
+      "relief-export: the relief map as a file, without a window; "
+      "`relief-export COMMAND --help` lists a command's options",
+      "relief-export");
+  app.require_subcommand(1);
+
+  // The subcommands, one entry each: its options, and the function it runs.
+  CommonOptions common;
+  PngOptions png;
+  const std::vector<Command> commands = {
+      {addPngCommand(app, common, png), [&] { return exportPng(common, png); }},
+  };
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    return app.exit(e);  // --help: the options and their defaults on standard output
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "%s (see --help)\n", e.what());
+    return 2;
+  }
+
+  routeLibraryOutput(common.verbose);
+  // require_subcommand(1): the parse has gone through exactly one.
+  const auto chosen = std::find_if(commands.begin(), commands.end(),
+                                   [](const Command& command) { return command.parser->parsed(); });
+  try {
+    return chosen->run();
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 2;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "out of memory\n");
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}

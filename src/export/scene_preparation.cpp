@@ -1,0 +1,95 @@
+#include "scene_preparation.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+#include "data/data_preparation.h"
+#include "data/scene_state.h"
+#include "display/camera.h"
+#include "mesh/relief_mesh.h"
+#include "progress.h"
+
+namespace {
+
+// readData opens its two files by name in the working folder, so it runs in
+// the data folder and the working folder is put back after it, whatever it
+// throws: output and shader paths stay relative to where the program started.
+void readDataIn(const std::string& folder) {
+  const int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (here < 0) throw std::runtime_error(std::string("working folder: ") + std::strerror(errno));
+  if (chdir(folder.c_str()) != 0) {
+    const int reason = errno;
+    close(here);
+    throw std::runtime_error("data folder " + folder + ": " + std::strerror(reason));
+  }
+  try {
+    readData();
+  } catch (...) {
+    if (fchdir(here) != 0) {
+      // The error in hand is the one to say; the program ends with it.
+    }
+    close(here);
+    throw;
+  }
+  const bool back = fchdir(here) == 0;
+  const int reason = errno;
+  close(here);
+  if (!back) throw std::runtime_error(std::string("working folder: ") + std::strerror(reason));
+}
+
+}  // namespace
+
+SceneScales scalesAfterKeys(const CommonOptions& options) {
+  // Frame by frame as the viewer's key step reads the keys: Up is down in the
+  // first `up` frames, then Down, Left and Right in turn. E is never down here:
+  // a picture's turn is the camera's affair.
+  const long long upEnd = options.up;
+  const long long downEnd = upEnd + options.down;
+  const long long leftEnd = downEnd + options.left;
+  const long long rightEnd = leftEnd + options.right;
+  SceneScales scales;
+  float theta = startAzimuth;
+  for (long long frame = 0; frame < rightEnd; ++frame) {
+    const auto isDown = [=](int key) {
+      switch (key) {
+        case keyUp:
+          return frame < upEnd;
+        case keyDown:
+          return frame >= upEnd && frame < downEnd;
+        case keyLeft:
+          return frame >= downEnd && frame < leftEnd;
+        case keyRight:
+          return frame >= leftEnd;
+        default:
+          return false;
+      }
+    };
+    applyKeys(isDown, scales.heightScale, scales.colorScale, theta);
+  }
+  return scales;
+}
+
+SceneScales prepareScene(const CommonOptions& options) {
+  Clock::time_point start = Clock::now();
+  readDataIn(options.dataFolder);
+  std::ostringstream read;
+  read << "read " << cityFileName << " and " << borderFileName << " in " << options.dataFolder
+       << ", tessellated: " << facets.size() << " cells";
+  sayDone(read.str(), start);
+
+  // updateRepr writes every triangle from the two scales alone, so one call
+  // at the scales the key frames reach gives the arrays that the viewer's
+  // rebuild in each of those frames leaves.
+  start = Clock::now();
+  const SceneScales scales = scalesAfterKeys(options);
+  updateRepr(scales.heightScale, scales.colorScale);
+  std::ostringstream built;
+  built << "mesh built: " << sss / 36 << " triangles, height scale " << scales.heightScale
+        << ", colour scale " << scales.colorScale;
+  sayDone(built.str(), start);
+  return scales;
+}

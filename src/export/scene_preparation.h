@@ -1,0 +1,23 @@
+// The scene every subcommand starts from, made with the viewer's own code:
+// readData on the data folder, the arrow keys' frames applied to the two scales
+// with the viewer's key step, and updateRepr filling the vertex arrays of the
+// scene state; each stretch said on standard error with its time.
+#pragma once
+
+#include "export_options.h"
+
+// The two scales the mesh was built with.
+struct SceneScales {
+  float heightScale = 1.0f;
+  float colorScale = 1.0f;
+};
+
+// The scales after `options.up` frames of Up, then `down` of Down, `left` of
+// Left and `right` of Right, each frame's step the viewer's applyKeys.
+SceneScales scalesAfterKeys(const CommonOptions& options);
+
+// Reads the data from options.dataFolder (the working folder is the same again
+// afterwards), builds the mesh at scalesAfterKeys and returns those scales.
+// A data folder that cannot be entered, and whatever readData throws, throws
+// std::runtime_error with one line.
+SceneScales prepareScene(const CommonOptions& options);
