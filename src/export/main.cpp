@@ -1,7 +1,8 @@
 // relief-export: pictures of the relief map without a window, built with the
 // viewer's own data preparation, mesh builder, shaders and camera. One
 // subcommand a kind of output: `png OUT.png` renders one frame offscreen
-// through EGL, at any size up to the GL's limit.
+// through EGL, at any size up to the GL's limit; `stl OUT.stl` writes the land
+// as a solid to print.
 //
 // main is the whole control flow: parse the command line, send the library's
 // progress lines (standard output) where --verbose says, run the subcommand,
@@ -20,6 +21,7 @@
 
 #include "export_options.h"
 #include "png_export.h"
+#include "stl_export.h"
 
 namespace {
 
@@ -51,8 +53,10 @@ int main(int argc, char** argv) {
   // The subcommands, one entry each: its options, and the function it runs.
   CommonOptions common;
   PngOptions png;
+  StlOptions stl;
   const std::vector<Command> commands = {
       {addPngCommand(app, common, png), [&] { return exportPng(common, png); }},
+      {addStlCommand(app, common, stl), [&] { return exportStl(common, stl); }},
   };
 
   try {

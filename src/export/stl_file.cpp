@@ -1,7 +1,11 @@
 #include "export/stl_file.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -43,4 +47,34 @@ std::string stlBytes(const LandSolid& solid) {
     put(out, &attribute, sizeof attribute);
   }
   return out;
+}
+
+bool writeStlFile(const std::string& path, const LandSolid& solid) {
+  // The temporary name: a dot file beside the model, unique to this process.
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string temporary = folder + "." + name + "." + std::to_string(getpid()) + ".part";
+
+  const std::string bytes = stlBytes(solid);
+  std::string reason;
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) {
+    reason = std::strerror(errno);
+  } else {
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (!written) reason = std::strerror(errno);
+    // A full disk shows at the latest when the buffered rest is written out.
+    const bool closed = std::fclose(file) == 0;
+    if (written && !closed) reason = std::strerror(errno);
+    if (reason.empty() && std::rename(temporary.c_str(), path.c_str()) != 0) {
+      reason = std::strerror(errno);
+    }
+    if (!reason.empty()) std::remove(temporary.c_str());
+  }
+  if (!reason.empty()) {
+    std::fprintf(stderr, "%s: cannot be written: %s\n", path.c_str(), reason.c_str());
+    return false;
+  }
+  return true;
 }

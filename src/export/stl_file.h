@@ -10,3 +10,9 @@
 // The whole file's bytes. Each normal is computed from the corners as they are
 // written (floats), in double precision, and rounded once.
 std::string stlBytes(const LandSolid& solid);
+
+// Writes stlBytes(solid) to `path` under a temporary name in the same folder,
+// renamed once complete, so `path` is either the whole file or untouched. On
+// failure says so in one line on standard error ("path: cannot be written:
+// reason"), leaves no file behind and returns false.
+bool writeStlFile(const std::string& path, const LandSolid& solid);

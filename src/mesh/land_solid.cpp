@@ -29,10 +29,10 @@ namespace {
 //   150 mm, a few float steps) of an end of its edge is not made; that end counts
 //   as lying on the plane instead;
 // - where land would touch land at a single vertex (a pinch, which no solid can
-//   have), each polygon's corner there is cut off four grains from the vertex;
+//   have), each polygon's corner there is cut off 64 grains (2.3 um) from the vertex;
 // - vertices that still round to one float position become one vertex, and a
 //   facet whose corners round onto one line is flipped away (settle).
-// Land regions too small for any printer (specks) are left out.
+// Land regions too small for any printer (crumbs) are left out.
 
 struct Point {
   double x, y;  // millimetres (the map's units before the scale is known)
@@ -135,7 +135,7 @@ class Clipper {
       triangulate();
       if (grain_ > 0) settle();
       if (plate_) break;
-      dropSpecks();
+      dropCrumbs();
       if (grain_ == 0 || !cutPinches()) break;
     }
     return {vertices_, top_};
@@ -263,7 +263,7 @@ class Clipper {
   }
 
   // A land polygon with its corner at each pinch vertex cut off: the corner is
-  // replaced by the points four grains from it (at most a third of the way)
+  // replaced by the points 64 grains from it (at most a third of the way)
   // along its two sides. A side on a fan edge is shared with the polygon across
   // it, which makes the same point.
   Polygon cutShort(const Polygon& p) {
@@ -285,7 +285,7 @@ class Clipper {
     if (!added) return it->second;
     const Point& p = vertices_[v];
     const Point& q = vertices_[towards];
-    const double t = std::min(4 * grain_ / std::hypot(q.x - p.x, q.y - p.y), 1.0 / 3.0);
+    const double t = std::min(64 * grain_ / std::hypot(q.x - p.x, q.y - p.y), 1.0 / 3.0);
     it->second = static_cast<uint32_t>(vertices_.size());
     vertices_.push_back({p.x + t * (q.x - p.x), p.y + t * (q.y - p.y), p.z + t * (q.z - p.z)});
     return it->second;
@@ -330,16 +330,16 @@ class Clipper {
   // edge) is flipped with the facet across that edge, or dropped where there is
   // none (the boundary then runs along its two short edges).
   void settle() {
+    Groups same(vertices_.size());
     std::unordered_map<uint64_t, uint32_t> first;  // float x and y -> the lowest vertex there
-    std::vector<uint32_t> to(vertices_.size());
     for (uint32_t v = 0; v < vertices_.size(); ++v) {
       const float x = static_cast<float>(vertices_[v].x) + 0.0f;
       const float y = static_cast<float>(vertices_[v].y) + 0.0f;
-      to[v] = first.try_emplace(directedKey(bitsOf(x), bitsOf(y)), v).first->second;
+      same.join(v, first.try_emplace(directedKey(bitsOf(x), bitsOf(y)), v).first->second);
     }
     std::vector<Triangle> kept;
     for (Triangle t : top_) {
-      for (uint32_t& v : t) v = to[v];
+      for (uint32_t& v : t) v = same.find(v);
       if (t[0] != t[1] && t[1] != t[2] && t[0] != t[2]) kept.push_back(t);
     }
     top_ = std::move(kept);
@@ -378,9 +378,9 @@ class Clipper {
   }
 
   // Removes the land regions (triangles joined by edges) whose bounding box is
-  // less than 1/3000 of the whole land's on both axes, 0.05 mm at 150 mm: specks
+  // less than 1/3000 of the whole land's on both axes, 0.05 mm at 150 mm: crumbs
   // that no printer makes, such as a town a metre above the sea among sunk cells.
-  void dropSpecks() {
+  void dropCrumbs() {
     std::unordered_map<uint64_t, uint32_t> owner;  // directed edge -> triangle
     Groups regions(top_.size());
     for (uint32_t t = 0; t < top_.size(); ++t) {

@@ -76,7 +76,7 @@ struct Box {
 struct Reference {
   double area = 0;        // in the map's units squared
   double above = 0;       // the integral of (z - sea) over it
-  double plateAbove = 0;  // the same over every piece, specks included
+  double plateAbove = 0;  // the same over every piece, crumbs included
   Box box;                // of the regions counted
   std::size_t regions = 0;
 };
