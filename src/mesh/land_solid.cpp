@@ -337,6 +337,38 @@ class Clipper {
       const float y = static_cast<float>(vertices_[v].y) + 0.0f;
       same.join(v, first.try_emplace(directedKey(bitsOf(x), bitsOf(y)), v).first->second);
     }
+    // A coast edge shorter than four grains becomes one point, its higher
+    // numbered end moving onto the other, unless that would turn a facet
+    // around: its wall would be a sliver whose plane the float corners hardly
+    // fix, which mesh checkers take for touching the facets near it. Both ends
+    // lie on the plane, so no height changes.
+    std::unordered_map<uint32_t, std::vector<uint32_t>> around;  // vertex -> its facets
+    for (uint32_t t = 0; t < top_.size(); ++t) {
+      for (uint32_t v : top_[t]) around[same.find(v)].push_back(t);
+    }
+    for (uint32_t t = 0; t < top_.size(); ++t) {
+      for (int k = 0; k < 3; ++k) {
+        const uint32_t a = same.find(top_[t][k]), b = same.find(top_[t][(k + 1) % 3]);
+        const Point& p = vertices_[a];
+        const Point& q = vertices_[b];
+        if (a == b || p.z != seaLevel_ || q.z != seaLevel_ ||
+            !(std::hypot(q.x - p.x, q.y - p.y) < 4 * grain_)) {
+          continue;
+        }
+        const uint32_t keep = std::min(a, b), moved = std::max(a, b);
+        bool turns = false;
+        for (uint32_t u : around[moved]) {
+          Triangle c = top_[u];
+          for (uint32_t& v : c) v = same.find(v) == moved ? keep : same.find(v);
+          const bool collapsed = c[0] == c[1] || c[1] == c[2] || c[0] == c[2];
+          if (!collapsed && !(area2(c[0], c[1], c[2]) > 0)) turns = true;
+        }
+        if (turns) continue;
+        same.parent[moved] = keep;
+        std::vector<uint32_t>& kept = around[keep];
+        kept.insert(kept.end(), around[moved].begin(), around[moved].end());
+      }
+    }
     std::vector<Triangle> kept;
     for (Triangle t : top_) {
       for (uint32_t& v : t) v = same.find(v);
