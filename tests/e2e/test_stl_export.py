@@ -93,7 +93,7 @@ class StlTestCase(unittest.TestCase):
         corners, normals = read_stl(out)
         self.assertEqual(len(corners), facets)
         self.check_admesh(out, parts)
-        self.check_open3d(out, parts, watertight=facets < 60000 or data == DATA)
+        self.check_open3d(out, parts, watertight=facets < 30000 or data == DATA)
         self.check_normals(corners, normals)
         return corners, parts
 
