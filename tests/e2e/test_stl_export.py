@@ -114,9 +114,12 @@ class StlTestCase(unittest.TestCase):
             self.assertTrue(mesh.is_watertight())
         clusters, _, _ = mesh.cluster_connected_triangles()
         self.assertEqual(len(set(np.asarray(clusters).tolist())), parts)
-        self.assertGreater(mesh.get_volume(), 0)  # outward facets enclose a positive volume
 
     def check_normals(self, corners, normals):
+        # Outward facets enclose a positive volume (divergence theorem).
+        volume = np.einsum("ij,ij->i", corners[:, 0],
+                           np.cross(corners[:, 1], corners[:, 2])).sum() / 6
+        self.assertGreater(volume, 0)
         cross = np.cross(corners[:, 1] - corners[:, 0], corners[:, 2] - corners[:, 0])
         lengths = np.linalg.norm(cross, axis=1)
         self.assertTrue(np.all(lengths > 0), "facets of zero area")

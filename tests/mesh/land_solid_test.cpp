@@ -183,6 +183,8 @@ LandSolid checkSolid(const LandSolidOptions& options) {
                               : s * s * s * ref.above + options.baseMm * s * s * ref.area;
   const double volume = solidVolume(solid);
   EXPECT_NEAR(volume / expected, 1.0, 1e-6) << "volume " << volume << " mm3, expected " << expected;
+  std::printf("  volume %.6f mm3, from the viewer's triangles %.6f mm3, relative %.2e; %zu parts\n",
+              volume, expected, volume / expected - 1.0, solid.parts);
 
   const std::size_t regions = options.plate ? 1 : ref.regions;
   EXPECT_EQ(solid.parts, regions);
