@@ -2,7 +2,7 @@
 // viewer's own data preparation, mesh builder, shaders and camera. One
 // subcommand a kind of output: `png OUT.png` renders one frame offscreen
 // through EGL, at any size up to the GL's limit; `glb OUT.glb` writes the mesh
-// as a glTF 2.0 binary file.
+// as a glTF 2.0 binary file; `stl OUT.stl` writes the land as a solid to print.
 //
 // main is the whole control flow: parse the command line, send the library's
 // progress lines (standard output) where --verbose says, run the subcommand,
@@ -22,6 +22,7 @@
 #include "export_options.h"
 #include "glb_export.h"
 #include "png_export.h"
+#include "stl_export.h"
 
 namespace {
 
@@ -54,9 +55,11 @@ int main(int argc, char** argv) {
   CommonOptions common;
   PngOptions png;
   GlbOptions glb;
+  StlOptions stl;
   const std::vector<Command> commands = {
       {addPngCommand(app, common, png), [&] { return exportPng(common, png); }},
       {addGlbCommand(app, common, glb), [&] { return exportGlb(common, glb); }},
+      {addStlCommand(app, common, stl), [&] { return exportStl(common, stl); }},
   };
 
   try {

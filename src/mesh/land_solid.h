@@ -1,0 +1,33 @@
+// Land solid for 3D printing: the relief surface of the cell fans, as updateRepr
+// wrote it into g_vertex_buffer_data, where it stands above a sea plane, clipped to
+// the map's unit square and closed by vertical walls down to a flat bottom.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct LandSolidOptions {
+  float seaLevel = 0.0f;   // height of the sea plane, in the arrays' units (the sea quad is at 0)
+  double widthMm = 150.0;  // length of the land's longest extent, x or y, in millimetres
+  double baseMm = 2.0;     // depth of the flat bottom below the sea plane, in millimetres
+  bool plate = false;      // all land on one rectangular plate instead of one solid per region
+};
+
+// Vertices in millimetres: x east, y north, z up, the bottom at z = 0 and the sea
+// plane at z = baseMm, the land's bounding box starting at x = y = 0. Every
+// triangle runs counter-clockwise seen from outside the solid.
+struct LandSolid {
+  std::vector<std::array<float, 3>> vertices;
+  std::vector<std::array<uint32_t, 3>> triangles;
+  std::size_t parts = 0;  // separate solids: one per land region, one with a plate
+  double scale = 0.0;     // millimetres per unit of the map's square
+  double originX = 0.0;   // the map position at x = 0 mm
+  double originY = 0.0;   // the map position at y = 0 mm
+};
+
+// Builds the solid from the facet triangles of the position array (the sea quad
+// is left out) and from `sss`. Throws std::runtime_error when no part of the
+// surface stands above the sea plane.
+LandSolid buildLandSolid(const LandSolidOptions& options);

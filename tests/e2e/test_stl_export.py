@@ -1,0 +1,244 @@
+"""End-to-end tests of `relief-export stl`: the files it writes go through two
+mesh checkers that know nothing of this program, Debian's admesh (its figures
+before any repair must all be 0) and Open3D (edge-manifold, vertex-manifold,
+orientable, watertight); then a table of edge cases with their status, message
+and file, and bad invocations that leave no file. The solid's volume against
+the viewer's own triangles is checked in process (tests/mesh/land_solid_test.cpp).
+Open3D's watertight test compares every pair of facets, so it runs on the
+fixtures, a synthetic set and the shipped data once each."""
+
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import numpy as np
+import open3d as o3d
+
+EXPORT = os.environ["RELIEF_EXPORT"]
+FIXTURES = os.environ["RELIEF_FIXTURES"]
+DATA = os.environ["RELIEF_DATA"]
+TOOLS = os.environ["RELIEF_TOOLS"]
+
+HEADER = "id;name;altitude;dept;lon;lat;population;scale\n"
+# A square border around the alps fixture's towns: 4.5 to 7.5 E, 44 to 46.5 N.
+SQUARE_BORDER = ('{"type":"FeatureCollection","features":[{"type":"Feature","properties":{},'
+                 '"geometry":{"type":"MultiPolygon","coordinates":[[[[4.5,44.0],[7.5,44.0],'
+                 '[7.5,46.5],[4.5,46.5],[4.5,44.0]]]]}}]}\n')
+
+
+def town(name, altitude, lon, lat):
+    return f"1;{name};{altitude};01;{lon};{lat};100;1\n"
+
+
+def folder_with(towns=None, border=None):
+    """A fresh data folder holding the given file contents (None: no such file)."""
+    folder = tempfile.mkdtemp(prefix="relief-stl-")
+    if towns is not None:
+        with open(os.path.join(folder, "villes.csv"), "w") as f:
+            f.write(HEADER + "".join(towns))
+    if border is not None:
+        with open(os.path.join(folder, "fra.geo.json"), "w") as f:
+            f.write(border)
+    return folder
+
+
+def run_export(data, out, *options):
+    return subprocess.run([EXPORT, "stl", out, "--data", data, *options], capture_output=True,
+                          text=True, timeout=600)
+
+
+def read_stl(path):
+    """(corners, normals) of a binary STL file, after checking its layout."""
+    with open(path, "rb") as f:
+        raw = f.read()
+    (count,) = struct.unpack_from("<I", raw, 80)
+    assert len(raw) == 84 + 50 * count, "file size does not match its facet count"
+    facets = np.frombuffer(raw, dtype=np.dtype([("n", "<f4", 3), ("v", "<f4", (3, 3)),
+                                                ("a", "<u2")]), count=count, offset=84)
+    return facets["v"].astype(np.float64), facets["n"].astype(np.float64)
+
+
+ADMESH_FIGURES = ["Degenerate facets", "Edges fixed", "Facets removed", "Facets added",
+                  "Facets reversed", "Backwards edges", "Normals fixed"]
+
+
+def admesh_figures(path):
+    out = subprocess.run(["admesh", path], capture_output=True, text=True, timeout=600,
+                         check=True).stdout
+    figures = {name: int(re.search(name + r"\s*:\s*(\d+)", out).group(1))
+               for name in ADMESH_FIGURES + ["Number of parts"]}
+    disconnected = int(re.search(r"Total disconnected facets\s*:\s*(\d+)", out).group(1))
+    return figures, disconnected, out
+
+
+class StlTestCase(unittest.TestCase):
+    def setUp(self):
+        self.out_folder = tempfile.mkdtemp(prefix="relief-stl-out-")
+        self.addCleanup(shutil.rmtree, self.out_folder, ignore_errors=True)
+
+    def export(self, data, *options):
+        """Runs the command, expects success, and checks the file with both checkers.
+        Returns (corners, parts said on standard error)."""
+        out = os.path.join(self.out_folder, "model.stl")
+        run = run_export(data, out, *options)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        said = re.search(r"solid built: (\d+) facets, (\d+) parts?", run.stderr)
+        self.assertIsNotNone(said, run.stderr)
+        facets, parts = int(said.group(1)), int(said.group(2))
+        corners, normals = read_stl(out)
+        self.assertEqual(len(corners), facets)
+        self.check_admesh(out, parts)
+        self.check_open3d(out, parts, watertight=facets < 30000 or data == DATA)
+        self.check_normals(corners, normals)
+        return corners, parts
+
+    def check_admesh(self, path, parts):
+        figures, disconnected, out = admesh_figures(path)
+        for name in ADMESH_FIGURES:
+            self.assertEqual(figures[name], 0, f"admesh: {name}\n{out}")
+        self.assertEqual(disconnected, 0, out)
+        self.assertEqual(figures["Number of parts"], parts, out)
+
+    def check_open3d(self, path, parts, watertight):
+        mesh = o3d.io.read_triangle_mesh(path)
+        mesh.remove_duplicated_vertices()  # STL repeats each corner in every facet
+        self.assertTrue(mesh.is_edge_manifold(allow_boundary_edges=False))
+        self.assertTrue(mesh.is_vertex_manifold())
+        self.assertTrue(mesh.is_orientable())
+        if watertight:  # also free of self-intersections: every pair of facets
+            self.assertTrue(mesh.is_watertight())
+        clusters, _, _ = mesh.cluster_connected_triangles()
+        self.assertEqual(len(set(np.asarray(clusters).tolist())), parts)
+
+    def check_normals(self, corners, normals):
+        # Outward facets enclose a positive volume (divergence theorem).
+        volume = np.einsum("ij,ij->i", corners[:, 0],
+                           np.cross(corners[:, 1], corners[:, 2])).sum() / 6
+        self.assertGreater(volume, 0)
+        cross = np.cross(corners[:, 1] - corners[:, 0], corners[:, 2] - corners[:, 0])
+        lengths = np.linalg.norm(cross, axis=1)
+        self.assertTrue(np.all(lengths > 0), "facets of zero area")
+        np.testing.assert_allclose(np.linalg.norm(normals, axis=1), 1.0, atol=1e-6)
+        np.testing.assert_allclose(normals, cross / lengths[:, None], atol=1e-5)
+
+
+class RealData(StlTestCase):
+    def test_shipped_data_mainland_corsica_and_islands(self):
+        corners, parts = self.export(DATA)
+        self.assertGreaterEqual(parts, 2)  # the mainland and Corsica at least
+        extent = corners.reshape(-1, 3).max(axis=0) - corners.reshape(-1, 3).min(axis=0)
+        self.assertAlmostEqual(max(extent[0], extent[1]), 150.0, delta=0.01)
+        self.assertEqual(corners[:, :, 2].min(), 0.0)
+
+    def test_fixtures_and_a_synthetic_set(self):
+        synthetic = tempfile.mkdtemp(prefix="relief-stl-synthetic-")
+        self.addCleanup(shutil.rmtree, synthetic, ignore_errors=True)
+        subprocess.run([sys.executable, os.path.join(TOOLS, "make_data.py"), "synthetic",
+                        "--towns", "5000", "--seed", "16", "--out", synthetic], check=True,
+                       capture_output=True)
+        for name, data in [("alps", os.path.join(FIXTURES, "alps")),
+                           ("towns-2000", os.path.join(FIXTURES, "towns-2000")),
+                           ("synthetic 5000", synthetic)]:
+            for options in [[], ["--plate"], ["--sea-level", "0.02", "--up", "2"]]:
+                with self.subTest(data=name, options=options):
+                    _, parts = self.export(data, *options)
+                    if "--plate" in options:
+                        self.assertEqual(parts, 1)
+
+    def test_width_and_base(self):
+        corners, _ = self.export(os.path.join(FIXTURES, "towns-2000"), "--width-mm", "80",
+                                 "--base-mm", "5")
+        points = corners.reshape(-1, 3)
+        extent = points.max(axis=0) - points.min(axis=0)
+        self.assertAlmostEqual(max(extent[0], extent[1]), 80.0, delta=0.01)
+        # The coast stands at the sea plane, 5 mm above the bottom.
+        self.assertIn(np.float32(5.0), set(points[:, 2].astype(np.float32).tolist()))
+
+
+def alps_towns():
+    with open(os.path.join(FIXTURES, "alps", "villes.csv")) as f:
+        return f.readlines()[1:]
+
+
+class EdgeCases(StlTestCase):
+    def test_cases_that_make_a_solid(self):
+        # Towns at 1000 m on a grid, the middle one at -4000 m: its cell sinks.
+        pit = [town(f"P{i}{j}", -4000 if i == j == 2 else 1000, 0.09 + 0.005 * i,
+                    0.78 + 0.005 * j) for i in range(5) for j in range(5)]
+        grid = [town(f"G{i}{j}", 300 + 100 * i, 0.09 + 0.01 * i, 0.78 + 0.01 * j)
+                for i in range(4) for j in range(4)]
+        cases = [
+            # name, data folder, options, what the solid must show
+            ("a town exactly at the sea plane",
+             folder_with(alps_towns() + [town("Zero", 0, 0.095, 0.785)], SQUARE_BORDER), [],
+             None),
+            ("the sea plane at a town's height", os.path.join(FIXTURES, "alps"),
+             ["--sea-level", repr(170 / 20000)], None),
+            ("a site below the plane surrounded by land: a hole",
+             folder_with(pit, SQUARE_BORDER), [], "hole"),
+            ("land reaching the square's edge", folder_with(grid), [], "square"),
+            ("a single town inside a border", folder_with([town("Solo", 800, 0.1, 0.79)],
+                                                          SQUARE_BORDER), [], "one part"),
+            ("heights scaled to nothing by Down: flat land",
+             os.path.join(FIXTURES, "towns-2000"), ["--down", "1000", "--base-mm", "3"], "flat"),
+        ]
+        for name, data, options, shows in cases:
+            with self.subTest(name):
+                corners, parts = self.export(data, *options)
+                points = corners.reshape(-1, 3)
+                if shows == "hole":
+                    # One part whose surface has a tunnel: Euler characteristic 0, not 2.
+                    mesh = o3d.io.read_triangle_mesh(os.path.join(self.out_folder, "model.stl"))
+                    mesh.remove_duplicated_vertices()
+                    edges = {tuple(sorted(e)) for t in np.asarray(mesh.triangles)
+                             for e in [(t[0], t[1]), (t[1], t[2]), (t[2], t[0])]}
+                    euler = len(mesh.vertices) - len(edges) + len(mesh.triangles)
+                    self.assertEqual(parts, 1)
+                    self.assertEqual(euler, 0)
+                if shows == "square":
+                    extent = points.max(axis=0) - points.min(axis=0)
+                    self.assertAlmostEqual(extent[0], 150.0, delta=0.01)
+                    self.assertAlmostEqual(extent[1], 150.0, delta=0.01)
+                if shows == "one part":
+                    self.assertEqual(parts, 1)
+                if shows == "flat":
+                    heights = set(np.round(points[:, 2], 4).tolist())
+                    self.assertEqual(heights, {0.0, 3.0})
+
+    def test_cases_that_stop(self):
+        alps = os.path.join(FIXTURES, "alps")
+        cases = [
+            # name, data folder, options, status, line on standard error
+            ("all towns below the sea plane", alps, ["--sea-level", "1"], 1,
+             "no land above the sea plane at height 1: every town is at or below it"),
+            ("a single town and no border", folder_with([town("Solo", 800, 0.1, 0.79)]), [], 1,
+             "the bounding box of the sites has zero width"),
+            ("a width of 0", alps, ["--width-mm", "0"], 2, "not a length above 0"),
+            ("a negative base", alps, ["--base-mm", "-1"], 2, "not a length above 0"),
+            ("a sea level that is no number", alps, ["--sea-level", "nan"], 2,
+             "not a finite height"),
+            ("no data folder", "/nonexistent/folder", [], 1, "data folder /nonexistent/folder"),
+        ]
+        for name, data, options, status, message in cases:
+            with self.subTest(name):
+                out = os.path.join(self.out_folder, "model.stl")
+                run = run_export(data, out, *options)
+                self.assertEqual(run.returncode, status, run.stderr)
+                self.assertIn(message, run.stderr)
+                self.assertEqual(os.listdir(self.out_folder), [], "no file left behind")
+
+    def test_output_folder_missing(self):
+        out = os.path.join(self.out_folder, "missing", "model.stl")
+        run = run_export(os.path.join(FIXTURES, "alps"), out)
+        self.assertEqual(run.returncode, 1)
+        self.assertIn(out + ": cannot be written: No such file or directory", run.stderr)
+        self.assertEqual(os.listdir(self.out_folder), [])
+
+
+if __name__ == "__main__":
+    unittest.main()

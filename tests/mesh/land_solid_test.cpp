@@ -1,0 +1,443 @@
+// Guards the land solid: closed, oriented, manifold and free of collapsed facets
+// on the shipped data, the fixtures, a synthetic set and hand-made cells built to
+// hit the hard places (vertices exactly on the sea plane, holes, pinches where
+// land touches land at one point, crossings a hair from a corner, corners closer
+// than float resolution, land beyond the square); its volume and its number of
+// parts against a plain clip of the viewer's triangles computed here.
+#include "mesh/land_solid.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <numeric>
+#include <random>
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+#include "data/scene_state.h"
+#include "mesh/relief_mesh.h"
+#include "support/scene_test.h"
+#include "support/scene_test_support.h"
+#include "support/solid_invariants.h"
+#include "support/synthetic_data.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The reference: each facet triangle of the position array clipped on its own
+// against the sea plane and the unit square, in double precision, without any
+// of the solid's vertex sharing.
+
+struct P3 {
+  double x, y, z;
+};
+
+using Poly = std::vector<P3>;
+
+// Keeps the part of `in` where f >= 0.
+Poly clipPoly(const Poly& in, const std::function<double(const P3&)>& f) {
+  Poly out;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const P3& a = in[i];
+    const P3& b = in[(i + 1) % in.size()];
+    const double fa = f(a), fb = f(b);
+    if (fa >= 0) out.push_back(a);
+    if ((fa > 0 && fb < 0) || (fa < 0 && fb > 0)) {
+      const double t = fa / (fa - fb);
+      out.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)});
+    }
+  }
+  return out;
+}
+
+std::vector<std::function<double(const P3&)>> halfSpaces(double sea) {
+  return {[sea](const P3& p) { return p.z - sea; }, [](const P3& p) { return p.x; },
+          [](const P3& p) { return 1.0 - p.x; }, [](const P3& p) { return p.y; },
+          [](const P3& p) { return 1.0 - p.y; }};
+}
+
+struct Box {
+  double xMin = HUGE_VAL, xMax = -HUGE_VAL, yMin = HUGE_VAL, yMax = -HUGE_VAL;
+  void widen(const Box& b) {
+    xMin = std::min(xMin, b.xMin), xMax = std::max(xMax, b.xMax);
+    yMin = std::min(yMin, b.yMin), yMax = std::max(yMax, b.yMax);
+  }
+  double extent() const { return std::max(xMax - xMin, yMax - yMin); }
+};
+
+// The land that a printer can make: its regions (pieces joined across edges
+// that carry land) but those less than 1/3000 of the whole land across.
+struct Reference {
+  double area = 0;        // in the map's units squared
+  double above = 0;       // the integral of (z - sea) over it
+  double plateAbove = 0;  // the same over every piece, crumbs included
+  Box box;                // of the regions counted
+  std::size_t regions = 0;
+};
+
+uint64_t bitsKey(float x, float y) {
+  uint32_t a, b;
+  std::memcpy(&a, &x, 4);
+  std::memcpy(&b, &y, 4);
+  return (uint64_t(a) << 32) | b;
+}
+
+// Pieces join across an edge whose land part is at least `join` long, the
+// smallest feature a solid keeps.
+Reference referenceLand(float sea, double join) {
+  struct Piece {
+    double area, above;
+    Box box;
+  };
+  std::vector<Piece> pieces;
+  std::vector<uint32_t> parent;
+  std::function<uint32_t(uint32_t)> find = [&](uint32_t i) {
+    return parent[i] == i ? i : parent[i] = find(parent[i]);
+  };
+  std::map<std::pair<uint64_t, uint64_t>, uint32_t> edgeOwner;
+  const auto spaces = halfSpaces(sea);
+  const int64_t count = sss / 36 - 4;
+  for (int64_t t = 0; t < count; ++t) {
+    const float* f = g_vertex_buffer_data + 9 * t;
+    Poly poly = {{f[0], f[1], f[2]}, {f[3], f[4], f[5]}, {f[6], f[7], f[8]}};
+    bool above = false;
+    for (const P3& p : poly) above = above || p.z > sea;
+    if (!above) continue;
+    Poly land = poly;
+    for (const auto& h : spaces) land = clipPoly(land, h);
+    Piece piece{0, 0, {}};
+    for (std::size_t i = 1; i + 1 < land.size(); ++i) {
+      const P3 &a = land[0], &b = land[i], &c = land[i + 1];
+      const double area = std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2;
+      piece.area += area;
+      piece.above += area * ((a.z - sea) + (b.z - sea) + (c.z - sea)) / 3;
+    }
+    if (!(piece.area > 0)) continue;
+    for (const P3& p : land) piece.box.widen({p.x, p.x, p.y, p.y});
+    // Join this piece to the pieces across each edge whose land part has length.
+    const uint32_t id = static_cast<uint32_t>(pieces.size());
+    pieces.push_back(piece);
+    parent.push_back(id);
+    for (int k = 0; k < 3; ++k) {
+      const P3& a = poly[k];
+      const P3& b = poly[(k + 1) % 3];
+      double lo = 0, hi = 1;
+      for (const auto& h : spaces) {
+        const double fa = h(a), fb = h(b);  // f(a + u (b - a)) >= 0
+        if (fa < 0 && fb < 0) hi = -1;
+        if (fa < 0 && fb >= 0) lo = std::max(lo, fa / (fa - fb));
+        if (fa >= 0 && fb < 0) hi = std::min(hi, fa / (fa - fb));
+      }
+      if (!((hi - lo) * std::hypot(b.x - a.x, b.y - a.y) >= join)) continue;
+      uint64_t ka = bitsKey(float(a.x), float(a.y)), kb = bitsKey(float(b.x), float(b.y));
+      const auto key = std::make_pair(std::min(ka, kb), std::max(ka, kb));
+      const auto [it, added] = edgeOwner.try_emplace(key, id);
+      if (!added) parent[find(id)] = find(it->second);
+    }
+  }
+  std::map<uint32_t, Box> regions;
+  Box all;
+  for (uint32_t i = 0; i < pieces.size(); ++i) {
+    regions[find(i)].widen(pieces[i].box);
+    all.widen(pieces[i].box);
+  }
+  Reference ref;
+  for (uint32_t i = 0; i < pieces.size(); ++i) {
+    ref.plateAbove += pieces[i].above;
+    if (regions[find(i)].extent() < all.extent() / 3000.0) continue;
+    ref.area += pieces[i].area;
+    ref.above += pieces[i].above;
+    ref.box.widen(pieces[i].box);
+  }
+  for (const auto& [root, box] : regions) ref.regions += box.extent() >= all.extent() / 3000.0;
+  return ref;
+}
+
+// Builds the solid of the scene as updateRepr left it and checks it whole:
+// invariants, width, volume and parts against the reference. Returns the solid.
+LandSolid checkSolid(const LandSolidOptions& options) {
+  const LandSolid solid = buildLandSolid(options);
+  EXPECT_EQ(brokenSolidInvariant(solid), "");
+  const Reference ref = referenceLand(options.seaLevel, options.widthMm * 0x1p-22 / solid.scale);
+
+  // The longest land extent is the asked width; the bottom at 0, the sea plane at base.
+  const double extent = ref.box.extent();
+  EXPECT_NEAR(solid.scale, options.widthMm / extent, 1e-7 * solid.scale);
+  float xMax = -HUGE_VALF, yMax = -HUGE_VALF, zMin = HUGE_VALF;
+  for (const auto& v : solid.vertices) {
+    xMax = std::max(xMax, v[0]), yMax = std::max(yMax, v[1]), zMin = std::min(zMin, v[2]);
+  }
+  EXPECT_NEAR(std::max(xMax, yMax), options.widthMm, 1e-2);
+  EXPECT_EQ(zMin, 0.0f);
+
+  const double s = solid.scale;
+  const double plateArea = (ref.box.xMax - ref.box.xMin) * (ref.box.yMax - ref.box.yMin);
+  const double expected = options.plate
+                              ? s * s * s * ref.plateAbove + options.baseMm * s * s * plateArea
+                              : s * s * s * ref.above + options.baseMm * s * s * ref.area;
+  const double volume = solidVolume(solid);
+  EXPECT_NEAR(volume / expected, 1.0, 1e-6) << "volume " << volume << " mm3, expected " << expected;
+  std::printf("  volume %.6f mm3, from the viewer's triangles %.6f mm3, relative %.2e; %zu parts\n",
+              volume, expected, volume / expected - 1.0, solid.parts);
+
+  const std::size_t regions = options.plate ? 1 : ref.regions;
+  EXPECT_EQ(solid.parts, regions);
+  EXPECT_EQ(solidParts(solid), regions);
+  return solid;
+}
+
+// ---------------------------------------------------------------------------
+// Hand-made cells: a k-by-k grid of square cells over [lo, hi] of the map
+// square, corners listed counter-clockwise as the tessellation lists them.
+// site(i, j) is the height of cell (i, j), corner(i, j) that of grid point (i, j)
+// (the stored sum is three times it).
+
+using HeightAt = std::function<float(int, int)>;
+
+void installGrid(int k, double lo, double hi, const HeightAt& site, const HeightAt& corner) {
+  auto at = [&](double i, double j) {
+    return cv::Point2f(static_cast<float>((lo + (hi - lo) * i / k) * 1000.0),
+                       static_cast<float>((lo + (hi - lo) * j / k) * 1000.0));
+  };
+  std::vector<std::vector<cv::Point2f>> cells;
+  std::vector<cv::Point2f> sites;
+  for (int j = 0; j < k; ++j) {
+    for (int i = 0; i < k; ++i) {
+      cells.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+      sites.push_back(at(i + 0.5, j + 0.5));
+    }
+  }
+  installCells(cells, sites);
+  for (int j = 0; j < k; ++j) {
+    for (int i = 0; i < k; ++i) altitudes[sites[j * k + i]] = site(i, j);
+  }
+  for (int j = 0; j <= k; ++j) {
+    for (int i = 0; i <= k; ++i) altitudes[at(i, j)] = 3.0f * corner(i, j);
+  }
+}
+
+// Corners at the mean of the cells around them, as the tessellation sums them.
+HeightAt meanOfCells(int k, const HeightAt& site) {
+  return [k, site](int i, int j) {
+    float sum = 0;
+    int n = 0;
+    for (int a = i - 1; a <= i; ++a) {
+      for (int b = j - 1; b <= j; ++b) {
+        if (a >= 0 && b >= 0 && a < k && b < k) sum += site(a, b), ++n;
+      }
+    }
+    return sum / static_cast<float>(n);
+  };
+}
+
+class LandSolidTest : public SceneTest {};
+
+struct GridCase {
+  const char* name;
+  int k;
+  double lo, hi;
+  HeightAt site, corner;  // corner empty: the mean of the cells around it
+  std::size_t parts;
+};
+
+TEST_F(LandSolidTest, HandMadeCellsTable) {
+  const float up = 0.1f, down = -0.2f;
+  const std::vector<GridCase> cases = {
+      {"plateau inside the square", 4, 0.2, 0.8, [=](int, int) { return up; }, {}, 1},
+      {"land beyond the square on every side", 6, -0.3, 1.3, [=](int, int) { return up; }, {}, 1},
+      {"land reaching one edge of the square", 4, 0.5, 1.2, [=](int, int) { return up; }, {}, 1},
+      {"a site below the plane surrounded by land: a hole", 5, 0.1, 0.9,
+       [=](int i, int j) { return i == 2 && j == 2 ? down : up; }, [=](int, int) { return up / 2; },
+       1},
+      {"a town exactly at the plane inside the land",
+       5,
+       0.1,
+       0.9,
+       [=](int i, int j) { return i == 2 && j == 2 ? 0.0f : up; },
+       {},
+       1},
+      {"a town at the plane, corners around it alternately above and below: a pinch", 1, 0.3, 0.7,
+       [=](int, int) { return 0.0f; }, [=](int i, int j) { return (i + j) % 2 ? down : up; }, 2},
+      {"two islands touching at a corner exactly on the plane", 2, 0.3, 0.7,
+       [=](int i, int j) { return i == j ? up : down; },
+       [=](int i, int j) { return i == 1 && j == 1 ? 0.0f : (i == j ? up / 2 : down / 2); }, 2},
+      {"two islands", 5, 0.1, 0.9, [=](int i, int) { return i == 0 || i == 4 ? up : down; }, {}, 2},
+      {"a coast through corners exactly on the plane", 4, 0.1, 0.9,
+       [=](int i, int) { return i < 2 ? up : down; },
+       [=](int i, int) { return i < 2    ? up
+                                : i == 2 ? 0.0f
+                                         : down; }, 1},
+      {"corners a hair above the plane next to sea", 3, 0.1, 0.9,
+       [=](int i, int j) { return i == 1 && j == 1 ? up : down; },
+       [=](int i, int j) { return (i == 1 || i == 2) && (j == 1 || j == 2) ? 1e-9f : down; }, 1},
+      {"a corner a hair below the plane inside the land", 4, 0.1, 0.9, [=](int, int) { return up; },
+       [=](int i, int j) { return i == 2 && j == 2 ? -1e-9f : up / 2; }, 1},
+  };
+  for (const GridCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetSceneState();
+    installGrid(c.k, c.lo, c.hi, c.site, c.corner ? c.corner : meanOfCells(c.k, c.site));
+    updateRepr(1.0f, 1.0f);
+    for (bool plate : {false, true}) {
+      SCOPED_TRACE(plate ? "on a plate" : "solids of their own");
+      LandSolidOptions options;
+      options.plate = plate;
+      const LandSolid solid = checkSolid(options);
+      if (!plate) {
+        EXPECT_EQ(solid.parts, c.parts);
+      }
+    }
+  }
+}
+
+// Two cell corners 1e-7 apart (in the map's units), the ends of a short cell
+// edge where four cells nearly meet at one point: closer than float millimetres
+// can tell apart, they become one vertex.
+TEST_F(LandSolidTest, CornersCloserThanFloatResolution) {
+  for (double gap : {1e-7, 1e-5, 1e-3}) {
+    SCOPED_TRACE(gap);
+    resetSceneState();
+    const float x0 = 300, x1 = 500, x2 = 700;
+    const float e = static_cast<float>(gap * 1000.0);
+    const cv::Point2f c1(x1 - e, x1), c2(x1 + e, x1);
+    installCells({{{x0, x0}, {x1, x0}, c1, {x0, x1}},
+                  {{x1, x0}, {x2, x0}, {x2, x1}, c2, c1},
+                  {c2, {x2, x1}, {x2, x2}, {x1, x2}},
+                  {{x0, x1}, c1, c2, {x1, x2}, {x0, x2}}},
+                 {{400, 400}, {600, 400}, {600, 600}, {400, 600}});
+    for (const auto& s : centers) altitudes[s] = 0.1f;
+    for (const auto& cell : facets) {
+      for (const auto& p : cell) altitudes[p] = 0.15f;
+    }
+    updateRepr(1.0f, 1.0f);
+    checkSolid({});
+  }
+}
+
+// Heights drawn from -0.1, 0 and 0.1 on a jittered grid: many vertices exactly on
+// the plane, pinches, holes and single-vertex contacts, in every mix.
+TEST_F(LandSolidTest, RandomHeightsOnAndAroundThePlane) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    resetSceneState();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> level(-1, 1);
+    const int k = 7;
+    std::vector<float> siteHeights(k * k), cornerHeights((k + 1) * (k + 1));
+    for (float& h : siteHeights) h = 0.1f * static_cast<float>(level(random));
+    for (float& h : cornerHeights) h = 0.1f * static_cast<float>(level(random));
+    installGrid(
+        k, seed % 2 ? 0.1 : -0.1, seed % 2 ? 0.9 : 1.1,
+        [&](int i, int j) { return siteHeights[j * k + i]; },
+        [&](int i, int j) { return cornerHeights[j * (k + 1) + i]; });
+    updateRepr(1.0f, 1.0f);
+    const bool anyLand =
+        std::any_of(siteHeights.begin(), siteHeights.end(), [](float h) { return h > 0; }) ||
+        std::any_of(cornerHeights.begin(), cornerHeights.end(), [](float h) { return h > 0; });
+    if (!anyLand) continue;
+    for (bool plate : {false, true}) {
+      LandSolidOptions options;
+      options.plate = plate;
+      checkSolid(options);
+    }
+  }
+}
+
+// The shipped data, the fixtures and a synthetic set, at sea level 0 and at a
+// higher plane, as separate solids and on a plate.
+struct DataCase {
+  const char* name;
+  std::string folder;
+};
+
+TEST_F(LandSolidTest, RealDataSets) {
+  const std::vector<DataCase> cases = {
+      {"shipped", RELIEF_DATA},
+      {"alps", std::string(RELIEF_FIXTURES) + "/alps"},
+      {"towns-2000", std::string(RELIEF_FIXTURES) + "/towns-2000"},
+      {"synthetic 20000", makeSyntheticSet(20000, 16).folder},
+      {"a single town inside a border", makeTempFolder()},
+  };
+  writeFile(cases.back().folder, "villes.csv", "header\n1;Solo;800;01;0.1;0.79;100;1\n");
+  std::filesystem::copy_file(std::string(RELIEF_FIXTURES) + "/alps/fra.geo.json",
+                             cases.back().folder + "/fra.geo.json");
+  for (const DataCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetSceneState();
+    readDataIn(c.folder);
+    updateRepr(1.0f, 1.0f);
+    for (float sea : {0.0f, 0.02f}) {
+      for (bool plate : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "sea " << sea << (plate ? " plate" : ""));
+        LandSolidOptions options;
+        options.seaLevel = sea;
+        options.plate = plate;
+        checkSolid(options);
+      }
+    }
+  }
+}
+
+// France: the mainland, Corsica and the islands along the coast, each a solid.
+TEST_F(LandSolidTest, ShippedDataHasMainlandCorsicaAndIslands) {
+  readDataIn(RELIEF_DATA);
+  updateRepr(1.0f, 1.0f);
+  const LandSolid solid = buildLandSolid({});
+  const Reference ref = referenceLand(0.0f, 150 * 0x1p-22 / solid.scale);
+  EXPECT_EQ(solid.parts, ref.regions);
+  EXPECT_GE(solid.parts, 2u);
+  std::printf("  shipped data: %zu parts, %zu facets\n", solid.parts, solid.triangles.size());
+}
+
+// A town exactly at the sea plane: the plane moved to its height.
+TEST_F(LandSolidTest, TownExactlyAtASeaLevelOfItsOwn) {
+  readDataIn(std::string(RELIEF_FIXTURES) + "/alps");
+  updateRepr(1.0f, 1.0f);
+  float highest = 0;
+  for (const cv::Point2f& site : centers) highest = std::max(highest, altitudes[site]);
+  for (std::size_t i = 0; i < centers.size(); ++i) {
+    const float h = altitudes[centers[i]];
+    if (!(h > 0)) continue;
+    SCOPED_TRACE(testing::Message() << "sea level at the height of site " << i << ": " << h);
+    LandSolidOptions options;
+    options.seaLevel = h;
+    if (h == highest) {
+      EXPECT_THROW(buildLandSolid(options), std::runtime_error) << "nothing above the highest";
+    } else {
+      checkSolid(options);
+    }
+  }
+}
+
+// Heights scaled down to the least the keys reach: flat land, still a solid
+// of the base's thickness wherever the land is.
+TEST_F(LandSolidTest, FlatLandIsASlabOfTheBaseThickness) {
+  readDataIn(std::string(RELIEF_FIXTURES) + "/towns-2000");
+  updateRepr(0x1p-32f, 1.0f);
+  LandSolidOptions options;
+  options.baseMm = 3.0;
+  const LandSolid solid = checkSolid(options);
+  for (const auto& v : solid.vertices) {
+    EXPECT_TRUE(v[2] == 0.0f || std::fabs(v[2] - 3.0f) < 1e-5f) << v[2];
+  }
+}
+
+TEST_F(LandSolidTest, NoLandAboveThePlaneIsAnError) {
+  installGrid(
+      3, 0.2, 0.8, [](int, int) { return -0.25f; }, [](int, int) { return 0.0f; });
+  updateRepr(1.0f, 1.0f);
+  try {
+    buildLandSolid({});
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "no land above the sea plane at height 0: every town is at or below it");
+  }
+}
+
+}  // namespace
