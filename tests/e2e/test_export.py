@@ -14,18 +14,15 @@ import unittest
 
 import numpy
 
-from viewer_harness import (DATA, DATA_FILES, SHADERS, WINDOW_TIMEOUT, Picture, Viewer,
-                            ViewerTestCase, counting_frames, make_run_folder, settled,
-                            wait_frames)
+from viewer_harness import (DATA, DATA_FILES, GLFW_KEY_E, GLFW_KEY_UP, SHADERS, WINDOW_TIMEOUT,
+                            Picture, Viewer, ViewerTestCase, counting_frames, make_run_folder,
+                            settled, wait_frames)
 
 EXPORT = os.environ["RELIEF_EXPORT"]
 EXPORT_TIMEOUT = 120  # seconds for one picture (software rendering of 4096 x 4096)
 
 LEVELS = 8           # a pixel differs when one of its channels differs by more
 MOST_DIFFERING = 0.005  # the share of such pixels allowed between viewer and export
-
-GLFW_KEY_UP = 265
-GLFW_KEY_E = 69
 
 
 def export(arguments, cwd, env=None):

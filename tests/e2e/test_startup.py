@@ -8,8 +8,8 @@ import os
 import subprocess
 import unittest
 
-from viewer_harness import (EXIT_TIMEOUT, WINDOW_TIMEOUT, Viewer, ViewerTestCase, frames_shown,
-                            gl_calls, is_sea, make_run_folder, preloading, wait_frames)
+from viewer_harness import (EXIT_TIMEOUT, GLFW_KEY_UP, WINDOW_TIMEOUT, Viewer, ViewerTestCase,
+                            frames_shown, gl_calls, is_sea, make_run_folder, preloading, wait_frames)
 
 ALPS_OUTPUT = """OpenGL and window initialized 
 readData 
@@ -85,42 +85,39 @@ class VertexBuffer(ViewerTestCase):
                 if name == "glBufferSubData"]
 
     def test_one_buffer_of_three_blocks_uploaded_again_after_an_arrow_key(self):
+        # Up reads as pressed in the key step of the first frame only (a tap by
+        # xdotool may last one frame or two, as the machine's load decides).
         folder = make_run_folder("alps")
-        viewer = Viewer(folder, env=preloading(folder, frames=True, gl_calls=True))
+        env = preloading(folder, frames=True, gl_calls=True)
+        env["RELIEF_HELD_KEYS"] = "%d:1" % GLFW_KEY_UP
+        viewer = Viewer(folder, env=env)
         viewer.wait_window()
         try:
-            wait_frames(viewer, 1, WINDOW_TIMEOUT)
-            at_start = gl_calls(viewer)
-            viewer.key("Up")
-            for _ in range(600):  # at most a minute for the rebuild's upload
-                after_up = gl_calls(viewer)
-                if len(self.uploads(after_up)) >= 6:
-                    break
-                wait_frames(viewer, frames_shown(viewer) + 1, WINDOW_TIMEOUT)
+            wait_frames(viewer, 3, WINDOW_TIMEOUT)
+            calls = gl_calls(viewer)
         finally:
             viewer.key("Escape")
         self.assertEqual(viewer.wait_exit(), 0)
 
         sss = self.SSS
         self.assertIn("allocate arrays  => %d\n" % sss, viewer.stdout())
-        self.assertEqual([c for name, c in at_start if name == "glBufferData"],
+        self.assertEqual([c for name, c in calls if name == "glBufferData"],
                          [{"target": self.ARRAY_BUFFER, "size": str(3 * sss), "data": "null",
                            "usage": self.STATIC_DRAW}], "one buffer of three blocks, once")
-        start_uploads = self.uploads(at_start)
+        uploads = self.uploads(calls)
+        start_uploads = uploads[:3]
         self.assertEqual([(o, s) for o, s, _ in start_uploads],
                          [("0", str(sss)), (str(sss), str(sss)), (str(2 * sss), str(sss))])
         self.assertEqual(len({d for _, _, d in start_uploads}), 3, "three source arrays")
-        self.assertEqual([c for name, c in at_start if name == "glVertexAttribPointer"],
+        self.assertEqual([c for name, c in calls if name == "glVertexAttribPointer"],
                          [{"index": str(i), "size": "3", "type": self.FLOAT, "normalized": "0",
                            "stride": "0", "offset": str(i * sss)} for i in range(3)])
-        self.assertEqual([c for name, c in at_start if name == "glDrawArrays"],
+        # A draw is logged when it differs from the one before: one for every frame.
+        self.assertEqual([c for name, c in calls if name == "glDrawArrays"],
                          [{"mode": self.TRIANGLES, "first": "0", "count": str(sss // 12)}])
-
         # The Up key's rebuild uploads the same three blocks from the same
-        # arrays, and neither reallocates nor describes the buffer again.
-        self.assertEqual(self.uploads(after_up), start_uploads + start_uploads)
-        self.assertEqual([name for name, _ in after_up].count("glBufferData"), 1)
-        self.assertEqual([name for name, _ in after_up].count("glVertexAttribPointer"), 3)
+        # arrays, once, and neither reallocates nor describes the buffer again.
+        self.assertEqual(uploads, start_uploads + start_uploads)
 
 
 class StartUpFailures(ViewerTestCase):

@@ -261,6 +261,10 @@ def is_relief(r, g, b):
 FRAME_COUNTER = os.environ.get("RELIEF_FRAME_COUNTER", "")
 FRAMES_FILE = "frames.txt"
 
+# GLFW's key codes, for RELIEF_HELD_KEYS of the frame counter.
+GLFW_KEY_UP = 265
+GLFW_KEY_E = 69
+
 
 def counting_frames(folder):
     """The environment for a Viewer in `folder` whose frames are counted."""
