@@ -3,7 +3,6 @@
 // FIFO or device at the path is refused without being touched.
 #include "data/output_file.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -13,23 +12,9 @@
 #include <set>
 #include <string>
 
+#include "support/scene_test_support.h"
+
 namespace {
-
-std::string freshFolder() {
-  char name[] = "/tmp/relief-output-XXXXXX";
-  return mkdtemp(name);
-}
-
-std::set<std::string> filesIn(const std::string& folder) {
-  std::set<std::string> names;
-  DIR* dir = opendir(folder.c_str());
-  while (dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.insert(name);
-  }
-  closedir(dir);
-  return names;
-}
 
 std::string contentOf(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -46,7 +31,7 @@ std::function<std::string(std::FILE*)> writing(const std::string& text,
 }
 
 TEST(OutputFile, FinishedWriteReplacesTheOldFile) {
-  const std::string folder = freshFolder();
+  const std::string folder = makeTempFolder();
   const std::string path = folder + "/map.bin";
   std::ofstream(path) << "old";
   EXPECT_EQ(writeWholeFile(path, writing("new content")), "");
@@ -55,7 +40,7 @@ TEST(OutputFile, FinishedWriteReplacesTheOldFile) {
 }
 
 TEST(OutputFile, FailuresKeepWhatWasThereAndLeaveNoTemporary) {
-  const std::string folder = freshFolder();
+  const std::string folder = makeTempFolder();
   std::ofstream(folder + "/map.bin") << "old";
   mkdir((folder + "/taken").c_str(), 0755);
   mkfifo((folder + "/pipe").c_str(), 0644);

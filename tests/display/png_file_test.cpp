@@ -5,7 +5,6 @@
 // new picture never takes that of an existing file.
 #include "display/png_file.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <stdlib.h>
@@ -17,23 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "support/scene_test_support.h"
+
 namespace {
-
-std::string freshFolder() {
-  char name[] = "/tmp/relief-png-XXXXXX";
-  return mkdtemp(name);
-}
-
-std::set<std::string> filesIn(const std::string& folder) {
-  std::set<std::string> names;
-  DIR* dir = opendir(folder.c_str());
-  while (dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.insert(name);
-  }
-  closedir(dir);
-  return names;
-}
 
 void touch(const std::string& path) { std::fclose(std::fopen(path.c_str(), "w")); }
 
@@ -43,7 +28,7 @@ TEST(PngFile, RowsBottomUpComeOutTopRowFirst) {
   const int width = 5, height = 3;
   std::vector<std::uint8_t> rows(width * height * 3);
   for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<std::uint8_t>(7 * i + 1);
-  const std::string folder = freshFolder();
+  const std::string folder = makeTempFolder();
   const std::string path = folder + "/picture.png";
   ASSERT_TRUE(writePngFile(path, width, height, rows));
   EXPECT_EQ(filesIn(folder), std::set<std::string>{"picture.png"}) << "no temporary left";
@@ -67,7 +52,7 @@ TEST(PngFile, RowsBottomUpComeOutTopRowFirst) {
 
 TEST(PngFile, UnwritableFolderIsSaidOnceAndLeavesNothing) {
   const std::vector<std::uint8_t> rows(4 * 4 * 3, 200);
-  const std::string missing = freshFolder() + "/no-such-folder/picture.png";
+  const std::string missing = makeTempFolder() + "/no-such-folder/picture.png";
   testing::internal::CaptureStderr();
   EXPECT_FALSE(writePngFile(missing, 4, 4, rows));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -75,7 +60,7 @@ TEST(PngFile, UnwritableFolderIsSaidOnceAndLeavesNothing) {
 
   // A folder of the picture's name: the rename fails after the whole file was
   // written, and the temporary is removed.
-  const std::string folder = freshFolder();
+  const std::string folder = makeTempFolder();
   mkdir((folder + "/taken.png").c_str(), 0755);
   touch(folder + "/taken.png/inside");
   testing::internal::CaptureStderr();
@@ -110,12 +95,12 @@ TEST(PngFile, NewNameSkipsExistingFiles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string folder = freshFolder();
+    const std::string folder = makeTempFolder();
     for (const std::string& name : c.existing) touch(folder + "/" + name);
     EXPECT_EQ(unusedPngName(folder + "/shot"), folder + "/" + c.expected);
   }
   // A dangling symbolic link is taken too: the rename would replace it.
-  const std::string folder = freshFolder();
+  const std::string folder = makeTempFolder();
   ASSERT_EQ(symlink("nowhere", (folder + "/shot.png").c_str()), 0);
   EXPECT_EQ(unusedPngName(folder + "/shot"), folder + "/shot-2.png");
 }

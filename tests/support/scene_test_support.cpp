@@ -65,6 +65,14 @@ std::string makeTempFolder() {
   return pattern;
 }
 
+std::set<std::string> filesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
 std::string writeFile(const std::string& folder, const std::string& name,
                       const std::string& content) {
   const std::string path = folder + "/" + name;

@@ -1,12 +1,13 @@
 // Helpers shared by the unit tests: the scene state reset between tests,
 // standard output captured while a stretch of the data preparation runs, and
-// data files written from strings into a fresh folder.
+// data files written from strings into a fresh folder and what a folder holds.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <opencv2/core/types.hpp>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -20,6 +21,9 @@ std::string captureStdout(const std::function<void()>& body);
 
 // A new empty folder under the system's temporary folder.
 std::string makeTempFolder();
+
+// The names in `folder`, "." and ".." left out.
+std::set<std::string> filesIn(const std::string& folder);
 
 // Writes `content` to `folder`/`name` byte for byte, and returns the path.
 std::string writeFile(const std::string& folder, const std::string& name,
