@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -82,6 +83,7 @@ struct Figures {
   double startUp = nan;      // readData then the first updateRepr, in one call
   double subdivisionAlone = nan;
   double update = nan, floor = nan;
+  std::vector<double> pairRatios;  // start-up / subdivision alone, call by call
   std::size_t cells = 0;
   int64_t triangles = 0;
 };
@@ -165,7 +167,9 @@ void benchStartUp(benchmark::State& state, DataSet* set) {
     keepBest(f.startUp, read + first);
     recordTessellationSize(*set);
     resetSceneState();
-    keepBest(f.subdivisionAlone, subdivisionAlone(set->sites));
+    const double alone = subdivisionAlone(set->sites);
+    keepBest(f.subdivisionAlone, alone);
+    f.pairRatios.push_back((read + first) / alone);
   }
   state.counters["cells"] = static_cast<double>(f.cells);
   state.counters["best_ms"] = f.startUp * 1e3;
@@ -303,23 +307,35 @@ std::string ratio(double a, double b) {
   return text;
 }
 
+// The median of the ratios of calls measured in turn: a spell of load that
+// slows one call of a pair mostly slows the other too, where the best calls
+// of the two sides may come from different spells.
+std::string medianRatio(std::vector<double> ratios) {
+  if (ratios.empty()) return "-";
+  std::sort(ratios.begin(), ratios.end());
+  const std::size_t n = ratios.size();
+  return ratio(n % 2 == 1 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2.0, 1.0);
+}
+
 void printSummary() {
   std::cout << "\nTimes in ms, best call of the run. start-up: readData then the first "
                "updateRepr; subdivision alone: Subdiv2D inserts + facet list on the same "
-               "sites; own share: start-up - subdivision alone; floor: a plain pass writing "
-               "the same floats.\n\n"
+               "sites; own share: start-up - subdivision alone; median of pairs: of the "
+               "ratios of the start-ups and the subdivisions measured in turn; floor: a plain "
+               "pass writing the same floats.\n\n"
             << "| set | cells | triangles | readData | first updateRepr | start-up | "
-               "subdivision alone | start-up / subdivision | own share | updateRepr | floor | "
-               "updateRepr / floor |\n"
-            << "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+               "subdivision alone | start-up / subdivision | median of pairs | own share | "
+               "updateRepr | floor | updateRepr / floor |\n"
+            << "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
   for (const DataSet& set : dataSets) {
     const Figures& f = set.figures;
     if (f.cells == 0) continue;  // filtered out of this run
     std::cout << "| " << set.name << " | " << f.cells << " | " << f.triangles << " | "
               << ms(f.readData) << " | " << ms(f.firstUpdate) << " | " << ms(f.startUp) << " | "
               << ms(f.subdivisionAlone) << " | " << ratio(f.startUp, f.subdivisionAlone) << " | "
-              << ms(f.startUp - f.subdivisionAlone) << " | " << ms(f.update) << " | " << ms(f.floor)
-              << " | " << ratio(f.update, f.floor) << " |\n";
+              << medianRatio(f.pairRatios) << " | " << ms(f.startUp - f.subdivisionAlone) << " | "
+              << ms(f.update) << " | " << ms(f.floor) << " | " << ratio(f.update, f.floor)
+              << " |\n";
   }
 
   for (const DataSet& set : dataSets) {

@@ -44,8 +44,9 @@ std::string oneLine(std::string text) {
 // key's first lookup in that order: corner 0 comes before the site), then
 // the sums are added through them in cell order. Hands the mesh builder,
 // per cell with corners, the site's value and each corner's sum.
-void sumCorners() {
+void sumCorners(std::size_t cornerCount) {
   std::vector<cv::Point2f> keys;  // per cell with corners: corner 0, site, corners 1 to n - 1
+  keys.reserve(cornerCount + facets.size());
   for (std::size_t i = 0; i < facets.size(); ++i) {
     for (std::size_t j = 0; j < facets[i].size(); ++j) {
       keys.push_back(facets[i][j]);
@@ -63,7 +64,6 @@ void sumCorners() {
     for (std::size_t j = 0; j < corners.size(); ++j) {
       float* corner = cornerOf(cell, j);
       *corner = *corner + *cell[1];  // single precision
-      ++sss;
     }
     cell += corners.size() + 1;
   }
@@ -85,6 +85,9 @@ void tessellateSites(cv::Subdiv2D& subdiv, const std::vector<cv::Point2f>& normS
   try {
     for (const cv::Point2f& p : normSites) subdiv.insert(p);
     subdiv.getVoronoiFacetList(std::vector<int>(), facets, centers);
+    // Nothing needs the subdivision after its facet list: its memory goes
+    // back before the vertex arrays are allocated and touched.
+    subdiv = cv::Subdiv2D();
   } catch (const cv::Exception& e) {
     throw std::runtime_error("the Voronoi tessellation failed: " + oneLine(e.msg));
   }
@@ -94,7 +97,9 @@ void tessellateSites(cv::Subdiv2D& subdiv, const std::vector<cv::Point2f>& normS
 }  // namespace
 
 void sizeVertexArrays() {
-  sumCorners();
+  std::size_t cornerCount = 0;
+  for (const std::vector<cv::Point2f>& corners : facets) cornerCount += corners.size();
+  sss += static_cast<int64_t>(cornerCount);
 
   // One triangle of 36 bytes per corner, and the four triangles of the sea quad.
   sss = sss * 36 + 144;
@@ -104,14 +109,21 @@ void sizeVertexArrays() {
   g_vertex_color_data = allocateArray(sss, "colours");
   g_vertex_normal_data = allocateArray(sss, "normals");
 
-  // The mesh builder never writes the sea quad's normals (the last four
-  // triangles): they point up.
-  float* seaNormals = g_vertex_normal_data + (sss / 4 - 36);
-  for (int v = 0; v < 12; ++v) {
-    seaNormals[3 * v + 0] = 0.0f;
-    seaNormals[3 * v + 1] = 0.0f;
-    seaNormals[3 * v + 2] = 1.0f;
-  }
+  // The first write to each page of a fresh array costs a page fault, about a
+  // third of the first updateRepr: a second thread takes them all, zeroing the
+  // arrays, while the corner sums run.
+  const std::size_t bytes = static_cast<std::size_t>(sss);
+  std::future<void> touched = std::async(std::launch::async, [bytes] {
+    for (float* array : {g_vertex_buffer_data, g_vertex_color_data, g_vertex_normal_data}) {
+      std::memset(array, 0, bytes);
+    }
+    // The mesh builder never writes the sea quad's normals (the last four
+    // triangles): they point up.
+    float* seaNormals = g_vertex_normal_data + (bytes / 4 - 36);
+    for (int v = 0; v < 12; ++v) seaNormals[3 * v + 2] = 1.0f;
+  });
+  sumCorners(cornerCount);
+  touched.get();
 }
 
 void buildTessellation(cv::Subdiv2D& subdiv, const std::vector<cv::Point2f>& normSites,

@@ -23,7 +23,9 @@ class Tessellation : public SceneTest {
   // and returns what was printed.
   std::string build(const std::vector<cv::Point2f>& sites) {
     cv::Subdiv2D subdiv(cv::Rect(0, 0, 1000, 1000));
-    return captureStdout([&] { buildTessellation(subdiv, sites, {}); });
+    const std::string out = captureStdout([&] { buildTessellation(subdiv, sites, {}); });
+    EXPECT_THROW(subdiv.getVertex(0), cv::Exception) << "the subdivision is left empty";
+    return out;
   }
 };
 
