@@ -24,7 +24,9 @@ class Tessellation : public SceneTest {
   std::string build(const std::vector<cv::Point2f>& sites) {
     cv::Subdiv2D subdiv(cv::Rect(0, 0, 1000, 1000));
     const std::string out = captureStdout([&] { buildTessellation(subdiv, sites, {}); });
-    EXPECT_THROW(subdiv.getVertex(0), cv::Exception) << "the subdivision is left empty";
+    std::vector<cv::Vec4f> edges;
+    subdiv.getEdgeList(edges);
+    EXPECT_TRUE(edges.empty()) << "the subdivision is left empty";
     return out;
   }
 };
