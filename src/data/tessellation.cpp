@@ -109,9 +109,9 @@ void sizeVertexArrays() {
   g_vertex_color_data = allocateArray(sss, "colours");
   g_vertex_normal_data = allocateArray(sss, "normals");
 
-  // The first write to each page of a fresh array costs a page fault, about a
-  // third of the first updateRepr: a second thread takes them all, zeroing the
-  // arrays, while the corner sums run.
+  // The first write to each page of a fresh array costs a page fault, about
+  // half of what the first updateRepr took: a second thread takes them all,
+  // zeroing the arrays, while the corner sums run.
   const std::size_t bytes = static_cast<std::size_t>(sss);
   std::future<void> touched = std::async(std::launch::async, [bytes] {
     for (float* array : {g_vertex_buffer_data, g_vertex_color_data, g_vertex_normal_data}) {
