@@ -68,6 +68,17 @@ void deleteScene(const SceneObjects& scene) {
   glDeleteVertexArrays(1, &scene.vertexArrayID);
 }
 
+// The shipped data prepared and uploaded from a reset scene state, quietly.
+SceneObjects uploadedShippedScene() {
+  resetSceneState();
+  SceneObjects scene;
+  quietly([&] {
+    prepareScene(shippedData());
+    scene = uploadScene(picture().shaderFolder);
+  });
+  return scene;
+}
+
 // A new context each call; the earlier ones stay, as nothing in the program
 // releases its one context either.
 void context(benchmark::State& state) {
@@ -94,12 +105,7 @@ void startUp(benchmark::State& state) {
 }
 
 void render(benchmark::State& state) {
-  resetSceneState();
-  SceneObjects scene;
-  quietly([&] {
-    prepareScene(shippedData());
-    scene = uploadScene(picture().shaderFolder);
-  });
+  const SceneObjects scene = uploadedShippedScene();
   const PngOptions png = picture();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -111,12 +117,7 @@ void render(benchmark::State& state) {
 }
 
 void pngEncoding(benchmark::State& state) {
-  resetSceneState();
-  SceneObjects scene;
-  quietly([&] {
-    prepareScene(shippedData());
-    scene = uploadScene(picture().shaderFolder);
-  });
+  const SceneObjects scene = uploadedShippedScene();
   const PngOptions png = picture();
   const std::vector<std::uint8_t> pixels = renderPicture(png, scene, cameraFor(png)).pixels;
   deleteScene(scene);

@@ -16,24 +16,12 @@ bool parsePixels(const std::string& text, int& value) {
 
 // Tilt and zoom are real numbers, but not infinite or NaN, which would leave
 // the camera nowhere.
-const CLI::Validator finiteNumber(
-    [](const std::string& text) {
-      double value = 0.0;
-      return CLI::detail::lexical_cast(text, value) && std::isfinite(value)
-                 ? std::string()
-                 : "not a finite number: " + text;
-    },
-    "FINITE");
+const CLI::Validator finiteNumber = numberCheck<double>(
+    [](double value) { return std::isfinite(value); }, "not a finite number", "FINITE");
 
 // Frame and sample counts: whole numbers from 0 up.
-const CLI::Validator count(
-    [](const std::string& text) {
-      int value = -1;
-      return CLI::detail::lexical_cast(text, value) && value >= 0
-                 ? std::string()
-                 : "not a whole number from 0 up: " + text;
-    },
-    "COUNT");
+const CLI::Validator count =
+    numberCheck<int>([](int value) { return value >= 0; }, "not a whole number from 0 up", "COUNT");
 
 }  // namespace
 

@@ -35,6 +35,21 @@ struct PngOptions {
 // The shaders folder of the source tree the program was built from.
 extern const char* const builtShaders;
 
+// A check of an option's text: it must read as a T for which `accepts` holds;
+// otherwise the error is "<problem>: <text>". `name` stands for the value in
+// the help.
+template <typename T>
+CLI::Validator numberCheck(bool (*accepts)(T), const std::string& problem,
+                           const std::string& name) {
+  return CLI::Validator(
+      [accepts, problem](const std::string& text) {
+        T value{};
+        return CLI::detail::lexical_cast(text, value) && accepts(value) ? std::string()
+                                                                        : problem + ": " + text;
+      },
+      name);
+}
+
 // Adds the common options to a subcommand.
 void addCommonOptions(CLI::App& command, CommonOptions& options);
 

@@ -9,14 +9,9 @@
 namespace {
 
 // The width is a length: a float above 0 and finite.
-const CLI::Validator positiveLength(
-    [](const std::string& text) {
-      float value = 0.0f;
-      return CLI::detail::lexical_cast(text, value) && std::isfinite(value) && value > 0.0f
-                 ? std::string()
-                 : "not a finite number above 0: " + text;
-    },
-    "METRES");
+const CLI::Validator positiveLength =
+    numberCheck<float>([](float value) { return std::isfinite(value) && value > 0.0f; },
+                       "not a finite number above 0", "METRES");
 
 }  // namespace
 

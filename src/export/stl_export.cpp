@@ -12,23 +12,12 @@ namespace {
 
 // Millimetres: finite and above 0 (a base of 0 would leave the coast's walls
 // without height).
-const CLI::Validator positiveLength(
-    [](const std::string& text) {
-      double value = 0.0;
-      return CLI::detail::lexical_cast(text, value) && std::isfinite(value) && value > 0
-                 ? std::string()
-                 : "not a length above 0 in millimetres: " + text;
-    },
-    "MM");
+const CLI::Validator positiveLength =
+    numberCheck<double>([](double value) { return std::isfinite(value) && value > 0; },
+                        "not a length above 0 in millimetres", "MM");
 
-const CLI::Validator finiteHeight(
-    [](const std::string& text) {
-      float value = 0.0f;
-      return CLI::detail::lexical_cast(text, value) && std::isfinite(value)
-                 ? std::string()
-                 : "not a finite height: " + text;
-    },
-    "HEIGHT");
+const CLI::Validator finiteHeight = numberCheck<float>(
+    [](float value) { return std::isfinite(value); }, "not a finite height", "HEIGHT");
 
 }  // namespace
 
