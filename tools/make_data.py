@@ -31,12 +31,15 @@ import math
 import os
 import random
 import re
+import signal
+import stat
 import struct
 import subprocess
 import sys
 import tarfile
 import tempfile
 import zlib
+from fractions import Fraction
 
 TOWNS_FILE = "villes.csv"
 BORDER_FILE = "fra.geo.json"
@@ -67,8 +70,81 @@ RADIAN_DECIMALS = 7      # 1e-7 radian is about 0.6 m, finer than GeoNames' 1e-5
 MID_GREY_RATIO = 100.0   # the viewer's grey is (n / d) / 200, so n / d = 100 is grey 0.5
 
 
+class Refused(Exception):
+    """A run that cannot go on: bad input, a bad folder, a failed download. Its text is
+    what the user reads, one line per fault, and the run ends with status 1."""
+
+
 def say(*parts):
-    print(*parts, flush=True)
+    """A progress line on standard output. Progress is a side channel: when standard
+    output fails (a closed pipe, a full disk), the lines stop and the work goes on."""
+    try:
+        print(*parts, flush=True)
+    except OSError:
+        # Later lines and the flush at exit go to /dev/null instead of failing again.
+        devnull = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(devnull, sys.stdout.fileno())
+        os.close(devnull)
+
+
+def cannot_write(path, error):
+    return Refused("{}: cannot be written: {}".format(path, error.strerror or error))
+
+
+def write_files(contents):
+    """Writes each (path, bytes) pair whole, or none of them: every file goes first to a
+    new file of a random name in its own folder (created with O_EXCL | O_NOFOLLOW, so
+    never through a link planted there), synced to disk, and only when all are complete
+    are they renamed over their targets, one after the other. A failure on the way
+    removes the new files and leaves every old file as it was. A replaced file keeps its
+    mode; a new one gets the mode that the umask leaves of 0666. A target that is a link
+    is replaced, not followed."""
+    umask = os.umask(0)
+    os.umask(umask)
+    plans = []
+    for path, data in contents:
+        if os.path.isdir(path):
+            raise Refused("{}: cannot be written: Is a directory".format(path))
+        try:
+            mode = stat.S_IMODE(os.stat(path).st_mode)
+        except FileNotFoundError:
+            mode = 0o666 & ~umask
+        except OSError as e:
+            raise cannot_write(path, e)
+        else:
+            if not os.access(path, os.W_OK):  # as cp would refuse it
+                raise Refused("{}: cannot be written: Permission denied".format(path))
+        plans.append((path, data, mode))
+    made = []  # the new files not yet renamed, in the order of `plans`
+    try:
+        for path, data, mode in plans:
+            folder, name = os.path.split(path)
+            try:
+                fd, temporary = tempfile.mkstemp(prefix="." + name + ".", suffix=".part",
+                                                 dir=folder or ".")
+                made.append(temporary)
+                try:
+                    view = memoryview(data)
+                    while view:
+                        view = view[os.write(fd, view):]
+                    os.fchmod(fd, mode)
+                    os.fsync(fd)
+                finally:
+                    os.close(fd)
+            except OSError as e:
+                raise cannot_write(path, e)
+        for path, _, _ in plans:
+            try:
+                os.replace(made[0], path)
+            except OSError as e:
+                raise cannot_write(path, e)
+            made.pop(0)
+    finally:
+        for temporary in made:
+            try:
+                os.remove(temporary)
+            except OSError:
+                pass
 
 
 # ---------------------------------------------------------------- fetching packages
@@ -82,13 +158,28 @@ def fetch_tarball(name, version, sha1, workdir, tarballs=None):
         say("using", path)
     else:
         say("downloading {}@{} with npm pack".format(name, version))
-        subprocess.run(["npm", "pack", "--silent", "{}@{}".format(name, version)],
-                       cwd=workdir, check=True, stdout=subprocess.DEVNULL)
+        package = "{}@{}".format(name, version)
+        try:
+            npm = subprocess.run(["npm", "pack", "--loglevel=error", package], cwd=workdir,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                                 errors="replace")
+        except OSError as e:
+            raise Refused("npm: cannot be run: {} (or give --tarballs DIR holding {})".format(
+                e.strerror, filename))
+        if npm.returncode != 0:
+            # npm's error is many lines; its first names the cause (a code such as
+            # ECONNREFUSED or E404).
+            lines = [line for line in npm.stderr.splitlines() if line.strip()]
+            raise Refused("npm pack {}: status {}: {}".format(
+                package, npm.returncode, lines[0] if lines else "no message"))
         path = os.path.join(workdir, filename)
-    with open(path, "rb") as f:
-        digest = hashlib.sha1(f.read()).hexdigest()
+    try:
+        with open(path, "rb") as f:
+            digest = hashlib.sha1(f.read()).hexdigest()
+    except OSError as e:
+        raise Refused("{}: cannot be read: {}".format(path, e.strerror))
     if digest != sha1:
-        raise SystemExit("{}: SHA-1 {} is not the pinned {}".format(path, digest, sha1))
+        raise Refused("{}: SHA-1 {} is not the pinned {}".format(path, digest, sha1))
     return path
 
 
@@ -97,7 +188,7 @@ def unpack_member(tarball, member):
     with tarfile.open(tarball, "r:gz") as tar:
         f = tar.extractfile(member)
         if f is None:
-            raise SystemExit("{} holds no file {}".format(tarball, member))
+            raise Refused("{} holds no file {}".format(tarball, member))
         return f.read()
 
 
@@ -146,19 +237,20 @@ def format_number(value, decimals):
     return "0" if text in ("-0", "") else text
 
 
-def write_towns(path, towns, divisor):
-    """One header line, then one row per town; eight fields, ';' between them, '\\n' after."""
+def town_row(t, divisor_text):
+    """A town's row of the table, without its line break: eight fields, ';' between them."""
+    return ";".join((
+        clean_field(str(t["id"])), clean_field(t["name"]), str(int(t["alt"])),
+        clean_field(t["dept"]),
+        format_number(math.radians(t["lon"]), RADIAN_DECIMALS),
+        format_number(math.radians(t["lat"]), RADIAN_DECIMALS),
+        str(int(t["pop"])), divisor_text))
+
+
+def towns_table(towns, divisor):
+    """The town table's text: one header line, then one row per town, '\\n' after each."""
     d = format_number(divisor, 6)
-    rows = [TOWNS_HEADER]
-    for t in towns:
-        rows.append(";".join((
-            clean_field(str(t["id"])), clean_field(t["name"]), str(int(t["alt"])),
-            clean_field(t["dept"]),
-            format_number(math.radians(t["lon"]), RADIAN_DECIMALS),
-            format_number(math.radians(t["lat"]), RADIAN_DECIMALS),
-            str(int(t["pop"])), d)))
-    with open(path, "w", encoding="utf-8", newline="\n") as f:
-        f.write("\n".join(rows) + "\n")
+    return "\n".join([TOWNS_HEADER] + [town_row(t, d) for t in towns]) + "\n"
 
 
 # ---------------------------------------------------------------- border
@@ -244,9 +336,29 @@ def border_json(polygons, properties, decimals=BORDER_DECIMALS):
             + ',"geometry":{"type":"MultiPolygon","coordinates":' + coords + "}}]}")
 
 
-def write_border(path, polygons, properties):
-    with open(path, "w", encoding="utf-8", newline="\n") as f:
-        f.write(border_json(polygons, properties) + "\n")
+def make_folder(out):
+    """The output folder, made with its parents when missing; refused when it is not a
+    folder or cannot be written in, before any work is done."""
+    if os.path.lexists(out) and not os.path.isdir(out):
+        raise Refused("{}: not a folder".format(out))
+    try:
+        os.makedirs(out, exist_ok=True)
+    except OSError as e:
+        raise Refused("{}: cannot be made: {}".format(e.filename or out, e.strerror))
+    if not os.access(out, os.W_OK | os.X_OK):
+        raise Refused("{}: cannot be written: Permission denied".format(out))
+
+
+def write_data(out, towns, divisor, polygons=None, properties=None, note=""):
+    """Writes the town table and, with polygons, the border into folder `out`: both
+    whole or neither (write_files)."""
+    contents = [(os.path.join(out, TOWNS_FILE), towns_table(towns, divisor).encode("utf-8"))]
+    if polygons is not None:
+        contents.append((os.path.join(out, BORDER_FILE),
+                         (border_json(polygons, properties) + "\n").encode("utf-8")))
+    write_files(contents)
+    for path, _ in contents:
+        say("wrote " + path + (" " + note if note else ""))
 
 
 def natural_earth_france(topology):
@@ -255,13 +367,13 @@ def natural_earth_france(topology):
     for geometry in topology["objects"]["countries"]["geometries"]:
         if geometry.get("id") == FRANCE_ISO_NUMERIC:
             return geometry_polygons(geometry, arcs)
-    raise SystemExit("no France (id {}) in the topology".format(FRANCE_ISO_NUMERIC))
+    raise Refused("no France (id {}) in the topology".format(FRANCE_ISO_NUMERIC))
 
 
 # ---------------------------------------------------------------- real mode
 
 def make_real(out, resolution, tarballs):
-    os.makedirs(out, exist_ok=True)
+    make_folder(out)
     cities_text, topology = load_packages(tarballs, resolution)
 
     say("decoding the {} border of France".format(resolution))
@@ -285,13 +397,10 @@ def make_real(out, resolution, tarballs):
     divisor = colour_divisor(t["pop"] for t in towns)
     say("  {} towns, population divisor {} (a hundredth of the median)".format(len(towns), divisor))
 
-    write_towns(os.path.join(out, TOWNS_FILE), towns, divisor)
-    say("wrote", os.path.join(out, TOWNS_FILE))
     properties = {"name": "France", "iso_n3": FRANCE_ISO_NUMERIC,
                   "source": "naturalearth-admin0-countries-" + resolution,
                   "package": "{}@{}".format(ATLAS_PACKAGE[0], ATLAS_PACKAGE[1])}
-    write_border(os.path.join(out, BORDER_FILE), kept, properties)
-    say("wrote", os.path.join(out, BORDER_FILE))
+    write_data(out, towns, divisor, kept, properties)
     return len(towns), border_position_count(kept)
 
 
@@ -355,29 +464,56 @@ def geonames_places(text, code):
 
 
 class PolygonIndex:
-    """Inside-or-outside for points against a set of polygons that do not overlap (holes
-    count by the even-odd rule). Edges are kept in bands of latitude, so a point meets
-    only the edges of its own band."""
+    """Inside-or-outside for points in degrees against a set of polygons that do not
+    overlap (holes count by the even-odd rule). Natural Earth draws a ring across 180
+    degrees with a jump from 180 to -180 (Russia, Fiji): such a ring is made continuous
+    (continuous_ring) and a point is tried at its longitude and a turn to either side.
+    Edges are kept in bands of latitude, so a point meets only the edges of its own band."""
 
     BAND = 0.1  # degrees
 
     def __init__(self, polygons):
+        rings = [continuous_ring(ring) for polygon in polygons for ring in polygon]
+        lons = [lon for ring in rings for lon, _ in ring]
+        lats = [lat for ring in rings for _, lat in ring]
+        self.box = (min(lons), max(lons), min(lats), max(lats)) if rings else (0, -1, 0, -1)
         self.bands = {}
-        for polygon in polygons:
-            for ring in polygon:
-                for (x0, y0), (x1, y1) in zip(ring, ring[1:] + ring[:1]):
-                    if y0 == y1:
-                        continue
-                    for b in range(int(math.floor(min(y0, y1) / self.BAND)),
-                                   int(math.floor(max(y0, y1) / self.BAND)) + 1):
-                        self.bands.setdefault(b, []).append((x0, y0, x1, y1))
+        for ring in rings:
+            for (x0, y0), (x1, y1) in zip(ring, ring[1:] + ring[:1]):
+                if y0 == y1:
+                    continue
+                for b in range(int(math.floor(min(y0, y1) / self.BAND)),
+                               int(math.floor(max(y0, y1) / self.BAND)) + 1):
+                    self.bands.setdefault(b, []).append((x0, y0, x1, y1))
 
     def inside(self, lon, lat):
-        crossings = 0
-        for x0, y0, x1, y1 in self.bands.get(int(math.floor(lat / self.BAND)), ()):
-            if (y0 > lat) != (y1 > lat) and lon < x0 + (lat - y0) * (x1 - x0) / (y1 - y0):
-                crossings += 1
-        return crossings % 2 == 1
+        west, east, south, north = self.box
+        if not south <= lat <= north:
+            return False
+        edges = self.bands.get(int(math.floor(lat / self.BAND)), ())
+        for x in (lon - 360.0, lon, lon + 360.0):
+            if west <= x <= east:
+                crossings = 0
+                for x0, y0, x1, y1 in edges:
+                    if (y0 > lat) != (y1 > lat) and x < x0 + (lat - y0) * (x1 - x0) / (y1 - y0):
+                        crossings += 1
+                if crossings % 2 == 1:
+                    return True
+        return False
+
+
+def continuous_ring(ring):
+    """The ring with each longitude moved by whole turns to within 180 degrees of the one
+    before it, so that a ring across 180 runs on past it. A ring around a pole
+    (Antarctica) then ends a turn away from where it starts: it is closed along the
+    pole."""
+    out = [ring[0]]
+    for lon, lat in ring[1:]:
+        out.append((unwrap(lon, out[-1][0]), lat))
+    if abs(out[-1][0] - out[0][0]) > 180:
+        pole = math.copysign(90.0, sum(lat for _, lat in ring))
+        out += [(out[-1][0], pole), (out[0][0], pole)]
+    return out
 
 
 def unit_vector(lon, lat):
@@ -453,6 +589,19 @@ def pick_country(topology, places):
             best, best_votes = (geometry["properties"].get("name", "?"), geometry.get("id", ""),
                                 polygons), votes
     return best
+
+
+def places_inside(cities_text, polygons):
+    """How many places of each country code of the cities500 table lie inside the
+    polygons: {code: count}."""
+    index = PolygonIndex(polygons)
+    counts = {}
+    for line in cities_text.splitlines():
+        cols = line.split("\t")
+        if len(cols) == GEONAMES_COLUMNS and index.inside(float(cols[COL_LON]),
+                                                          float(cols[COL_LAT])):
+            counts[cols[COL_COUNTRY]] = counts.get(cols[COL_COUNTRY], 0) + 1
+    return counts
 
 
 def country_land(polygons, keep_all):
@@ -578,12 +727,23 @@ def country_border(code, cities_text, topology, keep_all):
     """The kept border of a country and the centre longitude it was moved around."""
     places = geonames_places(cities_text, code)
     if not places:
-        raise SystemExit("{}: no GeoNames place of 500 people or more has this country code"
-                         .format(code))
+        raise Refused("{}: no GeoNames place of 500 people or more has this country code"
+                      .format(code))
     picked = pick_country(topology, places)
     if picked is None:
-        raise SystemExit("{}: no Natural Earth border holds its places".format(code))
+        raise Refused("{}: no Natural Earth border holds its places".format(code))
     name, iso_n3, polygons = picked
+    # A country too small for the 1:10m polygons (Vatican City, whose ring there has no
+    # area, so Italy's hole for it is empty too), or one that Natural Earth counts as
+    # part of another (Guadeloupe, within France), has its places inside the border of
+    # the country around it: that border is the other country's, not this one's.
+    counts = places_inside(cities_text, polygons)
+    owner = max(sorted(counts), key=counts.get)
+    if counts[owner] > counts.get(code, 0):
+        raise Refused("{}: its places lie inside Natural Earth's border of {} (ISO numeric {}), "
+                      "which holds {} places of {} and {} of {}: the 1:10m map has no border of "
+                      "{}'s own around them".format(code, name, iso_n3, counts[owner], owner,
+                                                    counts.get(code, 0), code, code))
     say("  {} places; border: {} (ISO numeric {}), {} polygons".format(
         len(places), name, iso_n3, len(polygons)))
     kept, dropped, centre = country_land(polygons, keep_all)
@@ -615,18 +775,20 @@ def write_country_files(out, towns, kept, centre, properties):
             len(inside) - len(apart)))
     divisor = colour_divisor(t["pop"] for t in apart)
     say("  {} towns, population divisor {} (a hundredth of the median)".format(len(apart), divisor))
-    os.makedirs(out, exist_ok=True)
-    write_towns(os.path.join(out, TOWNS_FILE), apart, divisor)
-    say("wrote", os.path.join(out, TOWNS_FILE))
-    write_border(os.path.join(out, BORDER_FILE), kept, properties)
-    say("wrote", os.path.join(out, BORDER_FILE))
+    write_data(out, apart, divisor, kept, properties)
     return len(apart), border_position_count(kept)
 
 
+def alpha2(code):
+    """A country code in upper case; refused unless it is two letters."""
+    if not re.fullmatch(r"[A-Za-z]{2}", code):
+        raise Refused("{}: not an ISO 3166 alpha-2 code (two letters)".format(code))
+    return code.upper()
+
+
 def make_country(code, out, keep_all, tarballs):
-    code = code.upper()
-    if not re.fullmatch(r"[A-Z]{2}", code):
-        raise SystemExit("{}: not an ISO 3166 alpha-2 code (two letters)".format(code))
+    code = alpha2(code)
+    make_folder(out)
     cities_text, topology = load_packages(tarballs)
     say("selecting the places and the border of", code)
     places, kept, centre, properties = country_border(code, cities_text, topology, keep_all)
@@ -643,28 +805,61 @@ REQUIRED_COLUMNS = ("name", "latitude", "longitude")
 NO_POPULATION = 100  # every town's population when the list has none: mid grey
 
 
+LINE_BREAK = re.compile(r"\r\n|\r|\n")  # the line ends of a user's file, old Macs' included
+USER_NUMBER = re.compile(r"[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?", re.ASCII)
+# The fields of the town table that hold a user's values, by the viewer's field number.
+USER_FIELDS = {3: "altitude", 5: "longitude", 6: "latitude", 7: "population"}
+
+
+def csv_rows(text, sep, source):
+    """The rows of a user's CSV text, each with the line it starts on. A quote that is
+    not closed before the end of the file, or text right after a closing quote, is
+    refused with its line."""
+    csv.field_size_limit(max(csv.field_size_limit(), len(text) + 1))  # a row may be the file
+    reader = csv.reader(io.StringIO(text, newline=""), delimiter=sep, strict=True)
+    rows, start = [], 1
+    try:
+        for row in reader:
+            rows.append((start, row))
+            start = reader.line_num + 1
+    except csv.Error as e:
+        if str(e) != "unexpected end of data":
+            raise Refused("{}: line {}: {}".format(source, reader.line_num, {
+                "',' expected after '\"'": "text after the closing quote of a field",
+                "';' expected after '\"'": "text after the closing quote of a field",
+            }.get(str(e), str(e))))
+        # Read without strictness, the open quoted field runs on to the end of the file:
+        # the line breaks it holds tell the line on which its quote opens.
+        last = list(csv.reader(io.StringIO(text, newline=""), delimiter=sep))[-1]
+        line = 1 + len(LINE_BREAK.findall(text)) - len(LINE_BREAK.findall(last[-1]))
+        raise Refused("{}: line {}: the quote that opens a field here is never closed".format(
+            source, line))
+    return rows
+
+
 def user_towns(text, source):
     """The towns of a user's CSV list as town dicts. The separator is the one of ';' and
     ',' that the header holds more often; the decimal mark is '.', or ',' when the
-    separator is ';' and a number field holds a ','. Every bad row is named by its line;
-    a list with any bad row, a missing column or no row is refused (SystemExit)."""
+    separator is ';' and a number field holds a ','. Every bad row is named by its line,
+    a row that the viewer would refuse once written too; a list with any bad row, a
+    missing column or no row is refused (Refused)."""
     text = text.lstrip("\ufeff")
-    header_line = text.split("\n", 1)[0]
+    header_line = LINE_BREAK.split(text, 1)[0]
     sep = ";" if header_line.count(";") > header_line.count(",") else ","
-    reader = csv.reader(io.StringIO(text), delimiter=sep)
-    header = [h.strip().lower() for h in next(reader, [])]
+    rows = csv_rows(text, sep, source)
+    header = [h.strip().lower() for h in rows[0][1]] if rows else []
     columns = {}
     for key, names in USER_COLUMNS.items():
         found = [i for i, h in enumerate(header) if h in names]
         if len(found) > 1:
-            raise SystemExit("{}: line 1: {} columns name the {}".format(source, len(found), key))
+            raise Refused("{}: line 1: {} columns name the {}".format(source, len(found), key))
         if found:
             columns[key] = found[0]
     missing = [k for k in REQUIRED_COLUMNS if k not in columns]
     if missing:
-        raise SystemExit("{}: line 1: no {} column in the header (it names: {})".format(
+        raise Refused("{}: line 1: no {} column in the header (it names: {})".format(
             source, " and no ".join(missing), ", ".join(header) or "nothing"))
-    rows = [(reader.line_num, row) for row in reader if any(f.strip() for f in row)]
+    rows = [(line, row) for line, row in rows[1:] if any(f.strip() for f in row)]
     numbers = [k for k in ("latitude", "longitude", "altitude", "population") if k in columns]
     comma = any("," in row[columns[k]] for _, row in rows for k in numbers if columns[k] < len(row))
     mark = "," if sep == ";" and comma else "."
@@ -675,13 +870,10 @@ def user_towns(text, source):
             raise ValueError("no {}".format(key))
         if mark == "," and "." in field:
             raise ValueError("{} {!r}: the decimal mark of this file is ','".format(key, field))
-        try:
-            value = float(field.replace(",", ".") if mark == "," else field)
-        except ValueError:
-            raise ValueError("{} {!r} is not a number".format(key, field)) from None
-        if not math.isfinite(value):
-            raise ValueError("{} {!r} is not a finite number".format(key, field))
-        return value
+        plain = field.replace(",", ".") if mark == "," else field
+        if not USER_NUMBER.fullmatch(plain):
+            raise ValueError("{} {!r} is not a number".format(key, field))
+        return float(plain)
 
     towns, errors = [], []
     for line, row in rows:
@@ -706,32 +898,66 @@ def user_towns(text, source):
                 if pop < 0 or pop != int(pop) or pop >= 2 ** 31:
                     raise ValueError("population {} is not a whole number from 0 to 2147483647"
                                      .format(row[columns["population"]].strip()))
-            towns.append({"id": str(len(towns) + 1), "name": name, "dept": "", "alt": round(alt),
-                          "lon": lon, "lat": lat, "pop": int(pop)})
+            town = {"id": str(len(towns) + 1), "name": name, "dept": "", "alt": round(alt),
+                    "lon": lon, "lat": lat, "pop": int(pop)}
+            refusal = viewer_refusal(town)
+            if refusal:
+                key = USER_FIELDS[refusal.field]
+                raise ValueError("{} {}: the viewer would refuse it ({})".format(
+                    key, row[columns[key]].strip() if key in columns else "", refusal.problem))
+            towns.append(town)
         except ValueError as e:
             errors.append("{}: line {}: {}".format(source, line, e))
     if errors:
-        raise SystemExit("\n".join(errors + ["{}: {} bad row(s): nothing written".format(
+        raise Refused("\n".join(errors + ["{}: {} bad row(s): nothing written".format(
             source, len(errors))]))
     if not towns:
-        raise SystemExit("{}: no town after the header".format(source))
+        raise Refused("{}: no town after the header".format(source))
     say("  {} towns; separator {!r}, decimal mark {!r}".format(len(towns), sep, mark))
     return towns
 
 
+def viewer_refusal(town):
+    """The viewer's fault (a ViewerFault) with the town's row as the table holds it, or
+    None. The row is read with a divisor of 1: the real one is the generator's own, a
+    hundredth of the median population and so 0.01 or more, which keeps n / d finite
+    for every population below 2^31."""
+    try:
+        read_towns("h\n" + town_row(town, "1") + "\n")
+    except ViewerFault as fault:
+        return fault
+    return None
+
+
+def decode_user_text(data, source):
+    """The text of a user's file: UTF-8, or else Windows-1252; a byte that is neither
+    (0x81, 0x8D, 0x8F, 0x90 and 0x9D have no character in Windows-1252) is refused with
+    its line."""
+    try:
+        return data.decode("utf-8")
+    except UnicodeDecodeError:
+        pass
+    try:
+        text = data.decode("cp1252")
+    except UnicodeDecodeError as e:
+        raise Refused("{}: line {}: byte 0x{:02X} is a character neither in UTF-8 nor in "
+                      "Windows-1252".format(source, data.count(b"\n", 0, e.start) + 1,
+                                            data[e.start]))
+    say("  not UTF-8: read as Windows-1252")
+    return text
+
+
 def make_towns(path, out, code, keep_all, tarballs):
+    if code is not None:
+        code = alpha2(code)
+    make_folder(out)
     say("reading", path)
     try:
         with open(path, "rb") as f:
             data = f.read()
     except OSError as e:
-        raise SystemExit("{}: {}".format(path, e.strerror))
-    try:
-        text = data.decode("utf-8")
-    except UnicodeDecodeError:
-        text = data.decode("cp1252")
-        say("  not UTF-8: read as Windows-1252")
-    towns = user_towns(text, path)
+        raise Refused("{}: cannot be read: {}".format(path, e.strerror))
+    towns = user_towns(decode_user_text(data, path), path)
     if code is None:
         apart = drop_shared_positions(towns, [])
         if len(apart) < len(towns):
@@ -739,11 +965,8 @@ def make_towns(path, out, code, keep_all, tarballs):
                 len(towns) - len(apart)))
         towns = apart
         divisor = colour_divisor(t["pop"] for t in towns)
-        os.makedirs(out, exist_ok=True)
-        write_towns(os.path.join(out, TOWNS_FILE), towns, divisor)
-        say("wrote", os.path.join(out, TOWNS_FILE), "(the border file is left as it is)")
+        write_data(out, towns, divisor, note="(the border file is left as it is)")
         return len(towns), 0
-    code = code.upper()
     cities_text, topology = load_packages(tarballs)
     say("selecting the border of", code)
     _, kept, centre, properties = country_border(code, cities_text, topology, keep_all)
@@ -872,8 +1095,8 @@ def synthetic_towns(land, count, rng, margin):
 
 def make_synthetic(out, count, seed):
     if not 1 <= count <= 10_000_000:
-        raise SystemExit("--towns must be between 1 and 10000000")
-    os.makedirs(out, exist_ok=True)
+        raise Refused("--towns must be between 1 and 10000000")
+    make_folder(out)
     rng = random.Random(seed)
     say("drawing a border and a terrain from seed", seed)
     land = SyntheticLand(rng)  # drawn first, so the land is the same for every town count
@@ -882,93 +1105,256 @@ def make_synthetic(out, count, seed):
     towns = synthetic_towns(land, count, rng, max(SYNTH_MARGIN, spacing / 3))
     divisor = colour_divisor(t["pop"] for t in towns)
     say("  population divisor {} (a hundredth of the median)".format(divisor))
-    write_towns(os.path.join(out, TOWNS_FILE), towns, divisor)
-    say("wrote", os.path.join(out, TOWNS_FILE))
     polygons = land.border_degrees(spacing)
-    write_border(os.path.join(out, BORDER_FILE), polygons,
-                 {"name": "Synthetic", "seed": seed})
-    say("wrote", os.path.join(out, BORDER_FILE))
+    write_data(out, towns, divisor, polygons, {"name": "Synthetic", "seed": seed})
     return len(towns), border_position_count(polygons)
 
 
 # ---------------------------------------------------------------- reading back like the viewer
 
-_FLOAT = re.compile(r"[ \t\n\v\f\r]*([+-]?(?:(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?|inf(?:inity)?|nan))",
-                    re.IGNORECASE)
-_INT = re.compile(r"[ \t\n\v\f\r]*([+-]?\d+)")
+# What strtof takes after leading white space: a sign, then a hexadecimal or a decimal
+# number, an infinity or a NaN, each the longest prefix of its form (glibc's rules).
+_FLOAT = re.compile(r"[ \t\n\v\f\r]*([+-]?)(?:0x(?P<hex>[0-9a-f]+\.?[0-9a-f]*|\.[0-9a-f]+)"
+                    r"(?:p(?P<hexp>[+-]?\d+))?|(?P<dec>\d+\.?\d*|\.\d+)(?:e(?P<exp>[+-]?\d+))?"
+                    r"|(?P<inf>inf(?:inity)?)|(?P<nan>nan(?:\(\w*\))?))", re.IGNORECASE | re.ASCII)
+_INT = re.compile(r"[ \t\n\v\f\r]*([+-]?)(\d+)", re.ASCII)
+_SPACE = " \t\n\v\f\r"
+QUOTED_LIMIT = 40            # characters of a field that the viewer quotes in a message
+FLOAT_MAX_EXPONENT = 128     # single precision: finite below 2^128,
+FLOAT_MIN_EXPONENT = -126    # normal from 2^-126 on, 24 bits of mantissa
+FLOAT_DIGITS = 24
+DECIMAL_DIGITS_KEPT = 200    # more than a single-precision halfway point can hold
+TWO_PI = 6.283185307179586
+HALF_PI = 1.5707963267948966
 
 
 def f32(x):
-    """Rounds a number to the nearest single-precision float."""
-    return struct.unpack("f", struct.pack("f", x))[0]
+    """Rounds a double to the nearest single-precision float, as a C cast does: past the
+    largest float it is infinite."""
+    try:
+        return struct.unpack("f", struct.pack("f", x))[0]
+    except OverflowError:
+        return math.copysign(math.inf, x)
 
 
-def stof(text):
-    """The longest numeric prefix after leading white space, as a single-precision float;
-    ValueError when there is none or it is out of range."""
+def _exact_value(match):
+    """The exact value, a Fraction, of a finite number that _FLOAT matched (its sign
+    left out); None for a magnitude far outside single precision either way."""
+    if match.group("hex") is not None:
+        whole, _, fraction = match.group("hex").partition(".")
+        digits = int(whole + fraction, 16)
+        base, exponent, exponent_text = 2, -4 * len(fraction), match.group("hexp") or "0"
+        size = digits.bit_length()   # digits lies in [2^(size - 1), 2^size)
+        too_large, too_small = FLOAT_MAX_EXPONENT + 2, FLOAT_MIN_EXPONENT - FLOAT_DIGITS - 2
+    else:
+        whole, _, fraction = match.group("dec").partition(".")
+        text = (whole + fraction).lstrip("0")
+        exponent = -len(fraction)
+        if len(text) > DECIMAL_DIGITS_KEPT:
+            # Digits past the 200th only matter by being zero or not: one sticky digit.
+            rest = text[DECIMAL_DIGITS_KEPT:]
+            exponent += len(rest) - 1
+            text = text[:DECIMAL_DIGITS_KEPT] + ("1" if rest.strip("0") else "0")
+        digits = int(text or "0")
+        base, exponent_text = 10, match.group("exp") or "0"
+        size = len(text)             # digits lies in [10^(size - 1), 10^size)
+        # 10^39 is past the largest float, 10^-46 below half the least one.
+        too_large, too_small = 40, -47
+    if digits == 0:
+        return Fraction(0)
+    if len(exponent_text.lstrip("+-0")) > 6:  # an exponent of millions
+        return None
+    exponent += int(exponent_text)
+    if not too_small <= size + exponent <= too_large:
+        return None
+    return digits * Fraction(base) ** exponent
+
+
+def _round_to_float(value):
+    """A positive Fraction rounded to single precision, half to even, as strtof rounds:
+    (the float as a double, or None when it is out of range). Out of range is past the
+    largest float, or below the least normal float and not exact (glibc's ERANGE)."""
+    exponent = value.numerator.bit_length() - value.denominator.bit_length()
+    if Fraction(2) ** exponent > value:
+        exponent -= 1  # now 2^exponent <= value < 2^(exponent + 1)
+    step = Fraction(2) ** (max(exponent, FLOAT_MIN_EXPONENT) - FLOAT_DIGITS + 1)
+    rounded = round(value / step) * step  # round() of a Fraction: half to even
+    if rounded >= Fraction(2) ** FLOAT_MAX_EXPONENT:
+        return None
+    if exponent < FLOAT_MIN_EXPONENT and rounded != value:
+        return None
+    return float(rounded)
+
+
+def quoted(text):
+    """A field quoted for a message as the viewer quotes it: control characters escaped,
+    the first 40 characters of a longer text."""
+    out = []
+    for c in text[:QUOTED_LIMIT]:
+        if c in "\n\r\t":
+            out.append({"\n": "\\n", "\r": "\\r", "\t": "\\t"}[c])
+        elif ord(c) < 0x20 or ord(c) == 0x7F:
+            out.append("\\x{:02x}".format(ord(c)))
+        else:
+            out.append(c)
+    return '"' + "".join(out) + ("..." if len(text) > QUOTED_LIMIT else "") + '"'
+
+
+def _check_after_number(text, end, label):
+    """The viewer's decimal-comma rule: a number followed by ',' and a digit."""
+    if end + 1 < len(text) and text[end] == "," and text[end + 1] in "0123456789":
+        start = len(text) - len(text.lstrip(_SPACE))
+        last = end + 1
+        while last < len(text) and text[last] in "0123456789":
+            last += 1
+        meant = text[start:end] + "." + text[end + 1:last]
+        if len(meant) > QUOTED_LIMIT:
+            meant = meant[:QUOTED_LIMIT] + "..."
+        raise ValueError("decimal comma in {}{}: write {}".format(label, quoted(text), meant))
+
+
+def stof(text, label="", finite=False, decimal_comma=False):
+    """std::stof as the viewer calls it: the longest number after leading white space,
+    rounded once to single precision; ValueError with the viewer's message when there is
+    none ("no number"), when it is out of range, when `finite` and it is infinite or NaN,
+    and when `decimal_comma` refuses a ',' and a digit right after it."""
     m = _FLOAT.match(text)
     if not m:
-        raise ValueError("no number in {!r}".format(text[:40]))
-    try:
-        return f32(float(m.group(1)))
-    except OverflowError:
-        raise ValueError("out of range: {!r}".format(text[:40]))
+        raise ValueError("no number in {}{}".format(label, quoted(text)))
+    negative = m.group(1) == "-"
+    if m.group("nan") is not None:
+        value = math.nan
+    elif m.group("inf") is not None:
+        value = math.inf
+    else:
+        exact = _exact_value(m)
+        value = None if exact is None else 0.0 if exact == 0 else _round_to_float(exact)
+        if value is None:
+            raise ValueError("number out of range in {}{}".format(label, quoted(text)))
+    if decimal_comma:
+        _check_after_number(text, m.end(), label)
+    if finite and not math.isfinite(value):
+        raise ValueError("not a finite number in {}{}".format(label, quoted(text)))
+    return -value if negative else value
 
 
-def stoi(text):
+def stoi(text, label="", decimal_comma=False):
+    """std::stoi in base 10 as the viewer calls it; failures as for stof."""
     m = _INT.match(text)
     if not m:
-        raise ValueError("no integer in {!r}".format(text[:40]))
-    n = int(m.group(1))
-    if not -2**31 <= n < 2**31:
-        raise ValueError("out of range: {!r}".format(text[:40]))
+        raise ValueError("no number in {}{}".format(label, quoted(text)))
+    digits = m.group(2).lstrip("0") or "0"
+    n = int(digits) if len(digits) <= 10 else 2 ** 32  # past int either way
+    n = -n if m.group(1) == "-" else n
+    if not -2 ** 31 <= n < 2 ** 31:
+        raise ValueError("number out of range in {}{}".format(label, quoted(text)))
+    if decimal_comma:
+        _check_after_number(text, m.end(), label)
     return n
 
 
+class ViewerFault(ValueError):
+    """A fault that the viewer would stop at: its place in the file ("row 3, field 5" or
+    "position 12"), the town table's field number (0 for none) and what is wrong, in
+    the viewer's words."""
+
+    def __init__(self, place, field, problem):
+        super().__init__("{}: {}".format(place, problem))
+        self.field, self.problem = field, problem
+
+
 def _read_to(text, pos, delim):
-    """Text from pos up to the next delim (consumed) or the end: (piece, new pos, hit end)."""
+    """std::getline from pos: the text up to the next delim (consumed) or the end, and
+    the new pos; None when the end was reached before any character (the stream fails)."""
+    if pos >= len(text):
+        return None, pos
     end = text.find(delim, pos)
     if end < 0:
-        return text[pos:], len(text), True
-    return text[pos:end], end + 1, False
+        return text[pos:], len(text)
+    return text[pos:end], end + 1
 
 
 def read_towns(text):
     """Rows of a town table as the viewer reads them: [(A, x, y, n, d)], with x, y, A and
-    d as single-precision floats. A row whose every field is empty at the end of the text
-    (after the last line break) ends the table; any other unreadable number raises."""
-    _, pos, _ = _read_to(text, 0, "\n")
+    d as single-precision floats. A fault raises ValueError with the viewer's message,
+    "row R, field F: what is wrong"; each field is read and then converted in turn, so
+    the first fault is the one the viewer meets."""
     rows = []
-    while pos < len(text):
-        fields = []
-        for delim in ";;;;;;;\n":
-            piece, pos, _ = _read_to(text, pos, delim)
-            fields.append(piece)
-        rows.append((stof(fields[2]), stof(fields[4]), stof(fields[5]), stoi(fields[6]),
-                     stof(fields[7])))
-    return rows
+    _, pos = _read_to(text, 0, "\n")  # the header line
+    row = field = 0
+
+    def read_field(number):
+        nonlocal pos, field
+        field = number
+        piece, pos = _read_to(text, pos, ";" if number < 8 else "\n")
+        if piece is None:
+            raise ValueError("row cut short by the end of the file")
+        return piece
+
+    try:
+        while True:
+            while pos < len(text) and text[pos] in _SPACE:
+                pos += 1  # white space in front of a row, blank lines included
+            if pos == len(text):
+                return rows
+            row += 1
+            read_field(1)
+            read_field(2)
+            alt = stof(read_field(3), finite=True, decimal_comma=True)
+            read_field(4)
+            x_text = read_field(5)
+            x = stof(x_text, finite=True, decimal_comma=True)
+            if not -TWO_PI <= x <= TWO_PI:
+                raise ValueError("{} is not a longitude in radians".format(x_text.strip(_SPACE)))
+            y_text = read_field(6)
+            y = stof(y_text, finite=True, decimal_comma=True)
+            if not -HALF_PI <= y <= HALF_PI:
+                raise ValueError("{} is not a latitude in radians".format(y_text.strip(_SPACE)))
+            n = stoi(read_field(7), decimal_comma=True)
+            d = stof(read_field(8), decimal_comma=True)
+            field = 0  # the fault is the pair of fields, not one of them
+            if d == 0 or not math.isfinite(f32(f32(n) / d)):  # a float division
+                raise ValueError("colour value {} / {:g} is not a finite number".format(n, d))
+            rows.append((alt, x, y, n, d))
+    except ValueError as e:
+        place = "row {}".format(row) + (", field {}".format(field) if field else "")
+        raise ViewerFault(place, field, str(e))
 
 
 def read_border(text):
-    """Border positions as the viewer reads them, in radians: [(x, y)] single precision."""
+    """Border positions as the viewer reads them, in radians: [(x, y)] single precision.
+    A fault raises ValueError with the viewer's message, "position N: what is wrong"."""
     pos = 0
-    for _ in range(5):
+    for _ in range(5):  # the preamble: past the fifth "["
         i = text.find("[", pos)
         if i < 0:
             return []
         pos = i + 1
     points = []
-    while True:
-        piece, pos, _ = _read_to(text, pos, ",")
-        lon_text = piece.lstrip("[")
-        if not lon_text:
-            raise ValueError("empty longitude at offset {}".format(pos))
-        lat_text, pos, _ = _read_to(text, pos, "]")
-        _, pos, end = _read_to(text, pos, "[")
-        points.append((f32(stof(lon_text) * 0.017453292519943295),
-                       f32(stof(lat_text) * 0.017453292519943295)))
-        if end:
-            return points
+    try:
+        while True:
+            piece, pos = _read_to(text, pos, ",")
+            lon_text = (piece or "").lstrip("[")
+            if not lon_text:
+                raise ValueError("no longitude after \"[\"" if not piece
+                                 else "only \"[\" where a longitude should stand")
+            end = text.find("]", pos)
+            if end < 0:
+                raise ValueError("position cut short by the end of the file")
+            lat_text, pos = text[pos:end], end + 1
+            lon = stof(lon_text, "longitude ", finite=True)
+            lat = stof(lat_text, "latitude ", finite=True)
+            if not -360 <= lon <= 360:
+                raise ValueError("{} is not a longitude in degrees".format(lon_text.strip(_SPACE)))
+            if not -90 <= lat <= 90:
+                raise ValueError("{} is not a latitude in degrees".format(lat_text.strip(_SPACE)))
+            points.append((f32(lon * 0.017453292519943295), f32(lat * 0.017453292519943295)))
+            i = text.find("[", pos)  # the next position, past the brackets of a new ring
+            if i < 0:
+                return points
+            pos = i + 1
+    except ValueError as e:
+        raise ViewerFault("position {}".format(len(points) + 1), 0, str(e))
 
 
 def warned_duplicates(sites, w=1000.0):
@@ -992,13 +1378,33 @@ def warned_duplicates(sites, w=1000.0):
     return dropped
 
 
+def read_data_files(folder):
+    """A folder's town rows, border positions and border text, read as the viewer reads
+    them; a file that cannot be read or that the viewer would refuse is refused with the
+    viewer's message. The files are taken byte for byte (Latin-1 maps each byte to one
+    character), as the viewer takes them."""
+    texts = []
+    for name in (TOWNS_FILE, BORDER_FILE):
+        path = os.path.join(folder, name)
+        try:
+            with open(path, "rb") as f:
+                texts.append(f.read().decode("latin-1"))
+        except OSError as e:
+            raise Refused("{}: cannot be read: {}".format(path, e.strerror))
+    try:
+        towns = read_towns(texts[0])
+    except ValueError as e:
+        raise Refused("{}: {}".format(os.path.join(folder, TOWNS_FILE), e))
+    try:
+        border = read_border(texts[1])
+    except ValueError as e:
+        raise Refused("{}: {}".format(os.path.join(folder, BORDER_FILE), e))
+    return towns, border, texts[1]
+
+
 def check(folder):
     """Reads both files as the viewer does and prints counts, ranges and duplicates."""
-    with open(os.path.join(folder, TOWNS_FILE), encoding="utf-8") as f:
-        towns = read_towns(f.read())
-    with open(os.path.join(folder, BORDER_FILE), encoding="utf-8") as f:
-        border_text = f.read()
-    border = read_border(border_text)
+    towns, border, border_text = read_data_files(folder)
     say("{}: {} towns".format(TOWNS_FILE, len(towns)))
     if towns:
         for label, values in (("lon (rad)", [r[1] for r in towns]), ("lat (rad)", [r[2] for r in towns]),
@@ -1011,7 +1417,10 @@ def check(folder):
     if border:
         say("  lon (rad)     {:.7g} .. {:.7g}".format(min(p[0] for p in border), max(p[0] for p in border)))
         say("  lat (rad)     {:.7g} .. {:.7g}".format(min(p[1] for p in border), max(p[1] for p in border)))
-    json.loads(border_text)  # it is also valid JSON
+    try:
+        json.loads(border_text.encode("latin-1"))  # it is also valid JSON
+    except ValueError as e:
+        raise Refused("{}: not valid JSON: {}".format(os.path.join(folder, BORDER_FILE), e))
     positions = [(r[1], r[2]) for r in towns]
     counts = {}
     for p in positions:
@@ -1037,29 +1446,35 @@ def altitude_colour(alt):
     return stops[-1][1]
 
 
-def write_png(path, width, height, pixels):
-    """Writes an RGB bytearray of width * height * 3 bytes as a PNG."""
+def png_bytes(width, height, pixels):
+    """An RGB bytearray of width * height * 3 bytes as a PNG file's bytes."""
     raw = b"".join(b"\0" + bytes(pixels[y * width * 3:(y + 1) * width * 3]) for y in range(height))
 
     def chunk(kind, data):
         return (struct.pack(">I", len(data)) + kind + data
                 + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
 
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-                + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+
+
+PLOT_WIDTHS = (100, 10000)  # pixels
 
 
 def plot(folder, png, width=1000):
-    with open(os.path.join(folder, TOWNS_FILE), encoding="utf-8") as f:
-        towns = read_towns(f.read())
-    with open(os.path.join(folder, BORDER_FILE), encoding="utf-8") as f:
-        border = read_border(f.read())
+    if not PLOT_WIDTHS[0] <= width <= PLOT_WIDTHS[1]:
+        raise Refused("--width must be between {} and {}".format(*PLOT_WIDTHS))
+    towns, border, _ = read_data_files(folder)
     xs = [r[1] for r in towns] + [p[0] for p in border]
     ys = [r[2] for r in towns] + [p[1] for p in border]
+    if not xs:
+        raise Refused("{}: no town and no border position to draw".format(folder))
     x0, x1, y0, y1 = min(xs), max(xs), min(ys), max(ys)
     k = math.cos((y0 + y1) / 2)  # equirectangular, true to scale at the middle latitude
-    scale = (width - 20) / ((x1 - x0) * k)
+    # A map as wide as it is high at most; a single site, or sites on one line, get a
+    # span of one degree.
+    span = max((x1 - x0) * k, y1 - y0) or math.radians(1)
+    scale = (width - 20) / span
     height = int((y1 - y0) * scale) + 20
     pixels = bytearray([10, 20, 60] * (width * height))
 
@@ -1089,7 +1504,7 @@ def plot(folder, png, width=1000):
         steps = max(abs(bx - ax), abs(by - ay), 1)
         for s in range(steps + 1):
             put(ax + (bx - ax) * s // steps, ay + (by - ay) * s // steps, (120, 200, 255))
-    write_png(png, width, height, pixels)
+    write_files([(png, png_bytes(width, height, pixels))])
     say("wrote {} ({}x{}: {} towns, {} border positions)".format(png, width, height, len(towns), len(border)))
 
 
@@ -1126,8 +1541,20 @@ def main(argv=None):
     plt.add_argument("--dir", default="data")
     plt.add_argument("--png", required=True)
     plt.add_argument("--width", type=int, default=1000)
-    args = parser.parse_args(argv)
+    args = parser.parse_args(argv)  # a usage error ends here with status 2
+    try:
+        return run(args)
+    except Refused as e:
+        print(e, file=sys.stderr)
+    except OSError as e:  # one that no step above put into words of its own
+        print("{}: {}".format(e.filename, e.strerror) if e.filename else e, file=sys.stderr)
+    except MemoryError:
+        print("out of memory", file=sys.stderr)
+    return 1
 
+
+def run(args):
+    """Does what the command line asks; returns the exit status."""
     if args.mode == "real":
         towns, positions = make_real(args.out, args.resolution, args.tarballs)
     elif args.mode == "country":
@@ -1148,5 +1575,34 @@ def main(argv=None):
     return 0
 
 
+class Interrupted(BaseException):
+    """A signal that ends the run, raised where the run stands so that the new files of
+    write_files are removed on the way out."""
+
+    def __init__(self, signum):
+        super().__init__(signum)
+        self.signum = signum
+
+
+# The signals whose default is to end the process and that can be caught. Python
+# already ignores SIGPIPE and SIGXFSZ, so a closed pipe or a file-size limit comes
+# back as a write error (EPIPE, EFBIG) with its message.
+ENDING_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT,
+                  signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM)
+
+
+def stop(signum, frame):
+    raise Interrupted(signum)
+
+
 if __name__ == "__main__":
-    sys.exit(main())
+    for s in ENDING_SIGNALS:
+        signal.signal(s, stop)
+    try:
+        status = main()
+    except Interrupted as e:
+        # Ends by the same signal with its default action, so the caller sees it.
+        signal.signal(e.signum, signal.SIG_DFL)
+        os.kill(os.getpid(), e.signum)
+        raise
+    sys.exit(status)
