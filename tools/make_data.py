@@ -1124,8 +1124,10 @@ FLOAT_MAX_EXPONENT = 128     # single precision: finite below 2^128,
 FLOAT_MIN_EXPONENT = -126    # normal from 2^-126 on, 24 bits of mantissa
 FLOAT_DIGITS = 24
 DECIMAL_DIGITS_KEPT = 200    # more than a single-precision halfway point can hold
-TWO_PI = 6.283185307179586
-HALF_PI = 1.5707963267948966
+# The viewer's bounds of a position on Earth, compared as floats with a float value.
+LONGITUDE_RADIANS = 6.2831854820251465   # 2 pi as a float
+LATITUDE_RADIANS = 1.5707963705062866    # pi / 2 as a float
+LONGITUDE_DEGREES, LATITUDE_DEGREES = 360.0, 90.0
 
 
 def f32(x):
@@ -1186,9 +1188,9 @@ def _round_to_float(value):
     return float(rounded)
 
 
-def quoted(text):
-    """A field quoted for a message as the viewer quotes it: control characters escaped,
-    the first 40 characters of a longer text."""
+def shortened(text):
+    """A field's text as the viewer shows it in a message: control characters escaped,
+    the first 40 characters of a longer text and "..."."""
     out = []
     for c in text[:QUOTED_LIMIT]:
         if c in "\n\r\t":
@@ -1197,7 +1199,11 @@ def quoted(text):
             out.append("\\x{:02x}".format(ord(c)))
         else:
             out.append(c)
-    return '"' + "".join(out) + ("..." if len(text) > QUOTED_LIMIT else "") + '"'
+    return "".join(out) + ("..." if len(text) > QUOTED_LIMIT else "")
+
+
+def quoted(text):
+    return '"' + shortened(text) + '"'
 
 
 def _check_after_number(text, end, label):
@@ -1208,9 +1214,8 @@ def _check_after_number(text, end, label):
         while last < len(text) and text[last] in "0123456789":
             last += 1
         meant = text[start:end] + "." + text[end + 1:last]
-        if len(meant) > QUOTED_LIMIT:
-            meant = meant[:QUOTED_LIMIT] + "..."
-        raise ValueError("decimal comma in {}{}: write {}".format(label, quoted(text), meant))
+        raise ValueError("decimal comma in {}{}: write {}".format(label, quoted(text),
+                                                                 shortened(meant)))
 
 
 def stof(text, label="", finite=False, decimal_comma=False):
@@ -1236,6 +1241,16 @@ def stof(text, label="", finite=False, decimal_comma=False):
     if finite and not math.isfinite(value):
         raise ValueError("not a finite number in {}{}".format(label, quoted(text)))
     return -value if negative else value
+
+
+def bounded_stof(text, label, limit, what, decimal_comma=False):
+    """A finite stof(text) within -limit..limit; past it ValueError "<the number as
+    written> is <what>", as the viewer says it."""
+    value = stof(text, label, finite=True, decimal_comma=decimal_comma)
+    if abs(value) > limit:
+        written = _FLOAT.match(text).group(0).lstrip(_SPACE)
+        raise ValueError("{} is {}".format(shortened(written), what))
+    return value
 
 
 def stoi(text, label="", decimal_comma=False):
@@ -1302,14 +1317,10 @@ def read_towns(text):
             read_field(2)
             alt = stof(read_field(3), finite=True, decimal_comma=True)
             read_field(4)
-            x_text = read_field(5)
-            x = stof(x_text, finite=True, decimal_comma=True)
-            if not -TWO_PI <= x <= TWO_PI:
-                raise ValueError("{} is not a longitude in radians".format(x_text.strip(_SPACE)))
-            y_text = read_field(6)
-            y = stof(y_text, finite=True, decimal_comma=True)
-            if not -HALF_PI <= y <= HALF_PI:
-                raise ValueError("{} is not a latitude in radians".format(y_text.strip(_SPACE)))
+            x = bounded_stof(read_field(5), "", LONGITUDE_RADIANS, "not a longitude in radians",
+                             decimal_comma=True)
+            y = bounded_stof(read_field(6), "", LATITUDE_RADIANS, "not a latitude in radians",
+                             decimal_comma=True)
             n = stoi(read_field(7), decimal_comma=True)
             d = stof(read_field(8), decimal_comma=True)
             field = 0  # the fault is the pair of fields, not one of them
@@ -1342,12 +1353,10 @@ def read_border(text):
             if end < 0:
                 raise ValueError("position cut short by the end of the file")
             lat_text, pos = text[pos:end], end + 1
-            lon = stof(lon_text, "longitude ", finite=True)
-            lat = stof(lat_text, "latitude ", finite=True)
-            if not -360 <= lon <= 360:
-                raise ValueError("{} is not a longitude in degrees".format(lon_text.strip(_SPACE)))
-            if not -90 <= lat <= 90:
-                raise ValueError("{} is not a latitude in degrees".format(lat_text.strip(_SPACE)))
+            lon = bounded_stof(lon_text, "longitude ", LONGITUDE_DEGREES,
+                               "not a longitude in degrees")
+            lat = bounded_stof(lat_text, "latitude ", LATITUDE_DEGREES,
+                               "not a latitude in degrees")
             points.append((f32(lon * 0.017453292519943295), f32(lat * 0.017453292519943295)))
             i = text.find("[", pos)  # the next position, past the brackets of a new ring
             if i < 0:

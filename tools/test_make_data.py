@@ -312,7 +312,12 @@ class ViewerReadersTest(unittest.TestCase):
             ("1;A;1e39;01;0.1;0.8;3;2\n", 'row 2, field 3: number out of range in "1e39"'),
             ("1;A;nan;01;0.1;0.8;3;2\n", 'row 2, field 3: not a finite number in "nan"'),
             ("1;A;9;01;-271592;0;3;2\n", "row 2, field 5: -271592 is not a longitude in radians"),
-            ("1;A;9;01;0.1;78613305;3;2\n", "row 2, field 6: 78613305 is not a latitude in radians"),
+            ("1;A;9;01;0.1; 78613305xyz;3;2\n",
+             "row 2, field 6: 78613305 is not a latitude in radians"),
+            # Compared as floats: 6.2831858 and 1.5707965 round past 2 pi and pi / 2.
+            ("1;A;9;01;6.2831858;0.8;3;2\n", "row 2, field 5: 6.2831858 is not a longitude in radians"),
+            ("1;A;9;01;0.1;-1.5707965;3;2\n",
+             "row 2, field 6: -1.5707965 is not a latitude in radians"),
             ("1;A;9;01;0.1;0.8;2147483648;2\n",
              'row 2, field 7: number out of range in "2147483648"'),
             ("1;A;9;01;0.1;0.8;5;0\n", "row 2: colour value 5 / 0 is not a finite number"),
@@ -332,7 +337,8 @@ class ViewerReadersTest(unittest.TestCase):
             with self.subTest(row=row[:40]), self.assertRaises(md.ViewerFault) as caught:
                 md.read_towns(head + row)
             self.assertEqual(str(caught.exception), message)
-        self.assertEqual(len(md.read_towns(head + "1;A;9;01;-6.283185;1.5707963;3;inf\n")), 2)
+        # 6.2831853 and 1.5707964 round to 2 pi and pi / 2 as floats: on the bounds.
+        self.assertEqual(len(md.read_towns(head + "1;A;9;01;-6.2831853;1.5707964;3;inf\n")), 2)
 
     def test_duplicates_the_viewer_drops(self):
         a, b, c = (0.01, 0.8), (0.02, 0.81), (0.03, 0.82)
