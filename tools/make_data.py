@@ -23,6 +23,7 @@ Python 3 standard library only; npm is needed by the real mode alone.
 """
 
 import argparse
+import contextlib
 import csv
 import hashlib
 import io
@@ -87,6 +88,24 @@ def say(*parts):
         os.close(devnull)
 
 
+# The signals whose default is to end the process and that can be caught. Python
+# already ignores SIGPIPE and SIGXFSZ, so a closed pipe or a file-size limit comes
+# back as a write error (EPIPE, EFBIG) with its message.
+ENDING_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT,
+                  signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM)
+
+
+@contextlib.contextmanager
+def signals_held():
+    """Holds the ending signals back during a step that must not be cut in two: one
+    that comes meanwhile takes effect once the step is done."""
+    held = signal.pthread_sigmask(signal.SIG_BLOCK, ENDING_SIGNALS)
+    try:
+        yield
+    finally:
+        signal.pthread_sigmask(signal.SIG_SETMASK, held)
+
+
 def cannot_write(path, error):
     return Refused("{}: cannot be written: {}".format(path, error.strerror or error))
 
@@ -95,8 +114,9 @@ def write_files(contents):
     """Writes each (path, bytes) pair whole, or none of them: every file goes first to a
     new file of a random name in its own folder (created with O_EXCL | O_NOFOLLOW, so
     never through a link planted there), synced to disk, and only when all are complete
-    are they renamed over their targets, one after the other. A failure on the way
-    removes the new files and leaves every old file as it was. A replaced file keeps its
+    are they renamed over their targets, one after the other with the ending signals
+    held back. A failure or a signal on the way removes the new files and leaves every
+    old file as it was. A replaced file keeps its
     mode; a new one gets the mode that the umask leaves of 0666. A target that is a link
     is replaced, not followed."""
     umask = os.umask(0)
@@ -120,9 +140,10 @@ def write_files(contents):
         for path, data, mode in plans:
             folder, name = os.path.split(path)
             try:
-                fd, temporary = tempfile.mkstemp(prefix="." + name + ".", suffix=".part",
-                                                 dir=folder or ".")
-                made.append(temporary)
+                with signals_held():  # so that no new file goes unrecorded
+                    fd, temporary = tempfile.mkstemp(prefix="." + name + ".", suffix=".part",
+                                                     dir=folder or ".")
+                    made.append(temporary)
                 try:
                     view = memoryview(data)
                     while view:
@@ -133,12 +154,13 @@ def write_files(contents):
                     os.close(fd)
             except OSError as e:
                 raise cannot_write(path, e)
-        for path, _, _ in plans:
-            try:
-                os.replace(made[0], path)
-            except OSError as e:
-                raise cannot_write(path, e)
-            made.pop(0)
+        with signals_held():
+            for path, _, _ in plans:
+                try:
+                    os.replace(made[0], path)
+                except OSError as e:
+                    raise cannot_write(path, e)
+                made.pop(0)
     finally:
         for temporary in made:
             try:
@@ -1593,14 +1615,9 @@ class Interrupted(BaseException):
         self.signum = signum
 
 
-# The signals whose default is to end the process and that can be caught. Python
-# already ignores SIGPIPE and SIGXFSZ, so a closed pipe or a file-size limit comes
-# back as a write error (EPIPE, EFBIG) with its message.
-ENDING_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT,
-                  signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM)
-
-
 def stop(signum, frame):
+    for s in ENDING_SIGNALS:  # a second signal must not cut the clean-up short
+        signal.signal(s, signal.SIG_IGN)
     raise Interrupted(signum)
 
 

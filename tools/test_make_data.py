@@ -919,23 +919,33 @@ class SafeWritingTest(unittest.TestCase):
         return subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
                               **options)
 
-    def test_a_signal_while_writing_removes_the_new_files(self):
-        for name, text in ((md.TOWNS_FILE, OLD_TOWNS), (md.BORDER_FILE, OLD_BORDER)):
-            with open(os.path.join(self.out, name), "w") as f:
-                f.write(text)
-        before = folder_state(self.out)
-        for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-            with self.subTest(signal.Signals(signum).name):
-                # The signal comes once the town table's new file is written, before it is
-                # synced: both files are then in the middle of being made.
-                prelude = ("real_fsync = os.fsync\n"
-                           "def fsync(fd):\n"
-                           "    os.kill(os.getpid(), {})\n"
-                           "    real_fsync(fd)\n"
-                           "os.fsync = fsync".format(int(signum)))
+    def test_a_signal_while_writing_removes_the_new_files_or_waits_for_the_renames(self):
+        old_files = ((md.TOWNS_FILE, OLD_TOWNS), (md.BORDER_FILE, OLD_BORDER))
+        # (the signal, the call in whose stead it comes, whether the new files stand after)
+        cases = [(signal.SIGTERM, "fsync", False), (signal.SIGINT, "fsync", False),
+                 (signal.SIGHUP, "fsync", False), (signal.SIGTERM, "replace", True)]
+        for signum, call, new_files in cases:
+            with self.subTest(signal=signal.Signals(signum).name, call=call):
+                for name, text in old_files:
+                    with open(os.path.join(self.out, name), "w") as f:
+                        f.write(text)
+                before = folder_state(self.out)
+                # At its first fsync the town table's new file is written, the border's
+                # not yet made; at the first rename both are whole.
+                prelude = ("real = os.{0}\n"
+                           "def signalled(*args):\n"
+                           "    os.kill(os.getpid(), {1})\n"
+                           "    return real(*args)\n"
+                           "os.{0} = signalled".format(call, int(signum)))
                 ran = self.run_script(prelude, ["synthetic", "--towns", "20", "--out", self.out])
                 self.assertEqual((ran.returncode, ran.stderr), (-signum, ""))
-                self.assertEqual(folder_state(self.out), before)
+                after = folder_state(self.out)
+                if new_files:
+                    self.assertEqual(sorted(after), [md.BORDER_FILE, md.TOWNS_FILE])
+                    self.assertEqual(len(md.read_towns(after[md.TOWNS_FILE][1].decode())), 20)
+                    self.assertNotEqual(after[md.BORDER_FILE], before[md.BORDER_FILE])
+                else:
+                    self.assertEqual(after, before)
 
     def test_a_real_file_size_limit_is_a_write_error(self):
         limit = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))  # noqa: E731
