@@ -895,7 +895,10 @@ def user_towns(text, source):
         plain = field.replace(",", ".") if mark == "," else field
         if not USER_NUMBER.fullmatch(plain):
             raise ValueError("{} {!r} is not a number".format(key, field))
-        return float(plain)
+        value = float(plain)
+        if math.isinf(value):
+            raise ValueError("{} {!r} is out of range".format(key, field))
+        return value
 
     towns, errors = [], []
     for line, row in rows:
@@ -1460,7 +1463,14 @@ def check(folder):
     on_border = len(set(positions) & set(border))
     say("towns sharing their position with another town: {}".format(shared))
     say("town positions that are also border positions: {}".format(on_border))
-    say("sites the viewer will drop as duplicates: {}".format(warned_duplicates(positions + border)))
+    sites = positions + border
+    for axis, extent, values in (("lons", "width", [x for x, _ in sites]),
+                                 ("lats", "height", [y for _, y in sites])):
+        if values and f32(max(values) - min(values)) == 0:
+            # The viewer cannot scale such a box into its square and stops.
+            raise Refused("the bounding box of the sites has zero {}: {} {:g}...{:g}".format(
+                extent, axis, min(values), max(values)))
+    say("sites the viewer will drop as duplicates: {}".format(warned_duplicates(sites)))
     return len(towns), len(border)
 
 

@@ -670,11 +670,13 @@ class UserTownsTest(unittest.TestCase):
               "mine.csv: 1 bad row(s): nothing written"]),
             ("no town", "name,latitude,longitude\n\n", ["mine.csv: no town after the header"]),
             ("numbers as Python reads them but not as written",
-             "name,latitude,longitude,population\nA,1_0,2,3\nB,1,inf,3\nC,1,2,\u0661\n",
+             "name,latitude,longitude,population\nA,1_0,2,3\nB,1,inf,3\nC,1,2,\u0661\n"
+             "D,1,2,1e400\n",
              ["mine.csv: line 2: latitude '1_0' is not a number",
               "mine.csv: line 3: longitude 'inf' is not a number",
               "mine.csv: line 4: population '\u0661' is not a number",
-              "mine.csv: 3 bad row(s): nothing written"]),
+              "mine.csv: line 5: population '1e400' is out of range",
+              "mine.csv: 4 bad row(s): nothing written"]),
             ("values that the viewer would refuse once written",
              "name,latitude,longitude,altitude\nA,1,2,1e39\nB,1,2,-3.5e38\nC,1,2,3.4e38\n",
              ['mine.csv: line 2: altitude 1e39: the viewer would refuse it (number out of range '
@@ -820,6 +822,10 @@ class CommandLineFaultsTest(unittest.TestCase):
          {"nojson/villes.csv": b"h\n", "nojson/fra.geo.json": b"[[[[[1,2]]]]"}, None, 1,
          "{tmp}/nojson/fra.geo.json: not valid JSON: Expecting ',' delimiter: line 1 column 13 "
          "(char 12)\n"),
+        ("check: a single site", "check --dir {tmp}/one",
+         {"one/villes.csv": b"h\n1;A;9;01;0.1;0.8;3;2\n",
+          "one/fra.geo.json": b'{"features":[{"geometry":{"coordinates":[]}}]}'}, None, 1,
+         "the bounding box of the sites has zero width: lons 0.1...0.1\n"),
         ("check: no such folder", "check --dir {tmp}/none", {}, None, 1,
          "{tmp}/none/villes.csv: cannot be read: No such file or directory\n"),
         ("plot into a missing folder", "plot --dir {out} --png {tmp}/none/map.png", {}, None, 1,
