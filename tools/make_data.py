@@ -1512,11 +1512,11 @@ def plot(folder, png, width=1000):
         raise Refused("{}: no town and no border position to draw".format(folder))
     x0, x1, y0, y1 = min(xs), max(xs), min(ys), max(ys)
     k = math.cos((y0 + y1) / 2)  # equirectangular, true to scale at the middle latitude
-    # A map as wide as it is high at most; a single site, or sites on one line, get a
-    # span of one degree.
+    # The longer side of the map takes `width` pixels; a single site, or sites on one
+    # line, get a span of one degree.
     span = max((x1 - x0) * k, y1 - y0) or math.radians(1)
     scale = (width - 20) / span
-    height = int((y1 - y0) * scale) + 20
+    width, height = int((x1 - x0) * k * scale) + 20, int((y1 - y0) * scale) + 20
     pixels = bytearray([10, 20, 60] * (width * height))
 
     def to_px(x, y):
