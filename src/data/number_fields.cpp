@@ -2,12 +2,11 @@
 
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <stdexcept>
 
-namespace {
+#include "data/message_text.h"
 
-constexpr std::size_t quotedLimit = 40;  // characters of a field shown in a message
+namespace {
 
 [[noreturn]] void fail(const char* problem, const char* label, const std::string& text) {
   throw std::runtime_error(std::string(problem) + " in " + label + quoted(text));
@@ -25,35 +24,13 @@ void checkAfterNumber(const std::string& text, std::size_t end, const char* labe
   while (std::isspace(static_cast<unsigned char>(text[start]))) ++start;
   std::size_t last = end + 1;
   while (last < text.size() && std::isdigit(static_cast<unsigned char>(text[last]))) ++last;
-  std::string meant = text.substr(start, end - start) + "." + text.substr(end + 1, last - end - 1);
-  if (meant.size() > quotedLimit) meant = meant.substr(0, quotedLimit) + "...";
+  const std::string meant =
+      text.substr(start, end - start) + "." + text.substr(end + 1, last - end - 1);
   throw std::runtime_error(std::string("decimal comma in ") + label + quoted(text) + ": write " +
-                           meant);
+                           shortened(meant));
 }
 
 }  // namespace
-
-std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < text.size() && i < quotedLimit; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c < 0x20 || c == 0x7f) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  if (text.size() > quotedLimit) out += "...";
-  return out + "\"";
-}
 
 float floatField(const std::string& text, const char* label, FloatKind kind, AfterNumber after) {
   float value = 0.0f;

@@ -23,6 +23,3 @@ float floatField(const std::string& text, const char* label, FloatKind kind,
 
 // stoi(text) in base 10; failures as for floatField.
 int intField(const std::string& text, const char* label, AfterNumber after = AfterNumber::anything);
-
-// text quoted for a one-line message: control characters escaped, long texts cut.
-std::string quoted(const std::string& text);

@@ -1,51 +1,154 @@
 #include "data/output_file.h"
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <random>
+
+#include "data/message_text.h"
 
 namespace {
 
-// The temporary name: a dot file beside the file, unique to this process.
-std::string temporaryNameFor(const std::string& path) {
+// The signals held while the temporary file exists: every one that can be
+// caught and whose default action ends the process, but for those raised by a
+// fault of the running code (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP,
+// SIGSYS), which cannot wait.
+sigset_t terminatingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal :
+       {SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT,
+        SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR}) {
+    sigaddset(&set, signal);
+  }
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
+  return set;
+}
+
+// Holds the terminating signals in this thread for its lifetime; a signal
+// that came meanwhile acts once the mask is put back. The other threads of
+// both programs (Mesa's, OpenCV's) block every signal, so a signal sent to
+// the process waits for this one.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    const sigset_t held = terminatingSignals();
+    pthread_sigmask(SIG_BLOCK, &held, &before_);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+std::string folderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  return folder + "." + name + "." + std::to_string(getpid()) + ".part";
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// Creates a new file in `folder` named ".relief-<16 random hex digits>.part"
+// and returns its descriptor, or -1 with errno set. O_EXCL fails on any name
+// already taken, a link included, and O_NOFOLLOW says so once more: nothing
+// is ever written through a link planted there. The name is short enough for
+// any file system, and a few draws find a free one however many are taken.
+int createTemporary(const std::string& folder, std::string& name) {
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::uint64_t draw = (static_cast<std::uint64_t>(random()) << 32) | random();
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(draw));
+    name = folder + ".relief-" + digits + ".part";
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;  // errno is EEXIST
+}
+
+// Writes all of `bytes`; returns 0 or the errno of the failed write.
+int writeAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errno;
+    done += static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
+// The file-size limit sends SIGXFSZ along with the write's EFBIG; the error
+// is said instead, so the signal, held until now, is taken.
+void takeFileSizeSignal() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGXFSZ);
+  const timespec noWait{0, 0};
+  sigtimedwait(&set, nullptr, &noWait);
 }
 
 std::string writeThroughTemporary(const std::string& path,
-                                  const std::function<std::string(std::FILE*)>& write) {
-  struct stat status;
-  if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
-    return "not a regular file";
+                                  const std::function<std::string(std::string& bytes)>& encode) {
+  // What the path names now, through a link.
+  bool keepMode = false;
+  mode_t mode = 0;
+  struct stat target;
+  if (stat(path.c_str(), &target) == 0) {
+    if (S_ISDIR(target.st_mode)) return std::strerror(EISDIR);
+    // The rename would put a regular file in place of a device or FIFO.
+    if (!S_ISREG(target.st_mode)) return "not a regular file";
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return std::strerror(errno);
+    // A symbolic link gives way to a new file; a file keeps its mode.
+    struct stat name;
+    keepMode = lstat(path.c_str(), &name) == 0 && S_ISREG(name.st_mode);
+    mode = name.st_mode & 07777;
+  } else if (errno != ENOENT) {
+    return std::strerror(errno);
   }
-  const std::string temporary = temporaryNameFor(path);
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) return std::strerror(errno);
-  std::string reason = write(file);
-  // A full disk shows at the latest when the buffered rest is written out.
-  const bool closed = std::fclose(file) == 0;
-  if (reason.empty() && !closed) reason = std::strerror(errno);
-  if (reason.empty() && std::rename(temporary.c_str(), path.c_str()) != 0) {
-    reason = std::strerror(errno);
-  }
-  if (!reason.empty()) std::remove(temporary.c_str());
-  return reason;
+
+  const SignalsHeld held;
+  std::string bytes;
+  const std::string reason = encode(bytes);
+  if (!reason.empty()) return reason;
+
+  std::string temporary;
+  const int fd = createTemporary(folderOf(path), temporary);
+  if (fd < 0) return std::strerror(errno);
+  int error = writeAll(fd, bytes);
+  if (error == EFBIG) takeFileSizeSignal();
+  if (error == 0 && keepMode && fchmod(fd, mode) != 0) error = errno;
+  // A full disk may show only at the close (on network file systems).
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) unlink(temporary.c_str());
+  return error == 0 ? "" : std::strerror(error);
 }
 
 }  // namespace
 
 std::string writeWholeFile(const std::string& path,
-                           const std::function<std::string(std::FILE*)>& write) {
-  sigset_t terminating, before;
-  sigemptyset(&terminating);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&terminating, signal);
-  sigprocmask(SIG_BLOCK, &terminating, &before);
-  const std::string reason = writeThroughTemporary(path, write);
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  return reason;
+                           const std::function<std::string(std::string& bytes)>& encode) {
+  const std::string reason = writeThroughTemporary(path, encode);
+  return reason.empty() ? "" : printable(path) + ": cannot be written: " + reason;
+}
+
+bool isOneOf(const std::string& path, const std::vector<std::string>& inputs) {
+  struct stat output;
+  if (stat(path.c_str(), &output) != 0) return false;
+  for (const std::string& input : inputs) {
+    struct stat status;
+    if (stat(input.c_str(), &status) == 0 && status.st_dev == output.st_dev &&
+        status.st_ino == output.st_ino) {
+      return true;
+    }
+  }
+  return false;
 }

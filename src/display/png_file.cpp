@@ -3,10 +3,9 @@
 #include <png.h>
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
+#include <new>
 
 #include "data/output_file.h"
 
@@ -29,9 +28,21 @@ void keepPngError(png_structp png, png_const_charp message) {
 // and the error alone makes the one line said.
 void ignorePngWarning(png_structp /*png*/, png_const_charp /*message*/) {}
 
-// The PNG stream of the picture into an open file. The long jump stays inside
-// this function, which holds no object with a destructor.
-bool encode(std::FILE* file, int width, int height, const std::uint8_t* rowsBottomUp,
+// libpng's output goes to the string of bytes; an allocation that fails is
+// libpng's error, since no exception may cross its C frames.
+void appendPngBytes(png_structp png, png_bytep data, png_size_t length) {
+  try {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<char*>(data), length);
+  } catch (const std::bad_alloc&) {
+    png_error(png, "out of memory");
+  }
+}
+
+void flushNothing(png_structp /*png*/) {}
+
+// The PNG stream of the picture, appended to `bytes`. The long jump stays
+// inside this function, which holds no object with a destructor.
+bool encode(std::string& bytes, int width, int height, const std::uint8_t* rowsBottomUp,
             std::string& reason) {
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, &reason, keepPngError, ignorePngWarning);
@@ -45,7 +56,7 @@ bool encode(std::FILE* file, int width, int height, const std::uint8_t* rowsBott
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, &bytes, appendPngBytes, flushNothing);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -63,12 +74,12 @@ bool encode(std::FILE* file, int width, int height, const std::uint8_t* rowsBott
 
 bool writePngFile(const std::string& path, int width, int height,
                   const std::vector<std::uint8_t>& rowsBottomUp) {
-  const std::string reason = writeWholeFile(path, [&](std::FILE* file) {
-    std::string failure;
-    return encode(file, width, height, rowsBottomUp.data(), failure) ? std::string() : failure;
+  const std::string failure = writeWholeFile(path, [&](std::string& bytes) {
+    std::string reason;
+    return encode(bytes, width, height, rowsBottomUp.data(), reason) ? std::string() : reason;
   });
-  if (!reason.empty()) {
-    std::fprintf(stderr, "%s: cannot be written: %s\n", path.c_str(), reason.c_str());
+  if (!failure.empty()) {
+    std::fprintf(stderr, "%s\n", failure.c_str());
     return false;
   }
   return true;

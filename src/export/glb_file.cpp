@@ -1,11 +1,8 @@
 #include "export/glb_file.h"
 
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -227,11 +224,10 @@ GlbFile glbFile(float widthMetres) {
 
 GlbFile writeGlb(const std::string& path, float widthMetres) {
   GlbFile file = glbFile(widthMetres);
-  const std::string reason = writeWholeFile(path, [&](std::FILE* stream) {
-    const bool written = std::fwrite(file.bytes.data(), 1, file.bytes.size(), stream) ==
-                         file.bytes.size();
-    return written ? std::string() : std::string(std::strerror(errno));
+  const std::string failure = writeWholeFile(path, [&](std::string& bytes) {
+    bytes = file.bytes;
+    return std::string();
   });
-  if (!reason.empty()) throw std::runtime_error(path + ": cannot be written: " + reason);
+  if (!failure.empty()) throw std::runtime_error(failure);
   return file;
 }

@@ -1,6 +1,5 @@
 #include "export/stl_file.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -50,13 +49,12 @@ std::string stlBytes(const LandSolid& solid) {
 }
 
 bool writeStlFile(const std::string& path, const LandSolid& solid) {
-  const std::string bytes = stlBytes(solid);
-  const std::string reason = writeWholeFile(path, [&](std::FILE* file) {
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return written ? std::string() : std::string(std::strerror(errno));
+  const std::string failure = writeWholeFile(path, [&](std::string& bytes) {
+    bytes = stlBytes(solid);
+    return std::string();
   });
-  if (!reason.empty()) {
-    std::fprintf(stderr, "%s: cannot be written: %s\n", path.c_str(), reason.c_str());
+  if (!failure.empty()) {
+    std::fprintf(stderr, "%s\n", failure.c_str());
     return false;
   }
   return true;

@@ -1,16 +1,22 @@
 // Guards the whole-or-nothing file writer: a finished write replaces the old
-// file, a failed one leaves the old content and no temporary name, and a
-// FIFO or device at the path is refused without being touched.
+// file and keeps its mode, a refused or failed one leaves the old content and
+// no temporary name, links at the output name are replaced and never followed,
+// a file-size limit is an error said in a line, and the terminating signals
+// wait until the file is whole.
 #include "data/output_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/scene_test_support.h"
 
@@ -21,48 +27,198 @@ std::string contentOf(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Writes `text` and then says `failure`, as a writer that fails half way does.
-std::function<std::string(std::FILE*)> writing(const std::string& text,
-                                               const std::string& failure = "") {
-  return [=](std::FILE* file) {
-    std::fwrite(text.data(), 1, text.size(), file);
+// Gives `text` as the file's bytes, then says `failure`, as an encoder that
+// fails half way does.
+std::function<std::string(std::string&)> writing(const std::string& text,
+                                                 const std::string& failure = "") {
+  return [=](std::string& bytes) {
+    bytes = text;
     return failure;
   };
 }
 
-TEST(OutputFile, FinishedWriteReplacesTheOldFile) {
-  const std::string folder = makeTempFolder();
-  const std::string path = folder + "/map.bin";
-  std::ofstream(path) << "old";
-  EXPECT_EQ(writeWholeFile(path, writing("new content")), "");
-  EXPECT_EQ(contentOf(path), "new content");
-  EXPECT_EQ(filesIn(folder), std::set<std::string>{"map.bin"});
+mode_t modeOf(const std::string& path) {
+  struct stat status;
+  EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+  return status.st_mode;
 }
 
-TEST(OutputFile, FailuresKeepWhatWasThereAndLeaveNoTemporary) {
+TEST(OutputFile, FinishedWriteReplacesTheOldFileAndKeepsItsMode) {
+  const std::string folder = makeTempFolder();
+  struct Case {
+    const char* name;
+    mode_t before;  // 0: no file there
+    mode_t after;
+  };
+  const mode_t mask = umask(022);
+  const Case cases[] = {
+      {"new.bin", 0, 0644},         // the umask's
+      {"private.bin", 0600, 0600},  // kept, not widened to the umask's
+      {"read-only.bin", 0444, 0444},
+      {"shared.bin", 0664, 0664},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder + "/" + c.name;
+    if (c.before != 0) {
+      std::ofstream(path) << "old";
+      chmod(path.c_str(), c.before);
+    }
+    // Run as root, the tests may write the read-only file, as cp would.
+    if (c.before == 0444 && geteuid() != 0) continue;
+    EXPECT_EQ(writeWholeFile(path, writing("new content")), "");
+    EXPECT_EQ(contentOf(path), "new content");
+    EXPECT_EQ(modeOf(path) & 07777, c.after);
+  }
+  umask(mask);
+  EXPECT_EQ(filesIn(folder),
+            (std::set<std::string>{"new.bin", "private.bin", "read-only.bin", "shared.bin"}))
+      << "no temporary left";
+}
+
+TEST(OutputFile, LinksAtTheOutputNameAreReplacedNotFollowed) {
+  const std::string folder = makeTempFolder();
+  const std::string victim = folder + "/victim";
+  std::ofstream(victim) << "victim's";
+  struct Case {
+    const char* what;
+    std::string name;
+    std::function<void(const std::string& path)> plant;
+  };
+  const Case cases[] = {
+      {"a symbolic link to a file", "symbolic.png",
+       [&](const std::string& path) { ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0); }},
+      {"a hard link", "hard.png",
+       [&](const std::string& path) { ASSERT_EQ(link(victim.c_str(), path.c_str()), 0); }},
+      {"a link to nothing: the file it names is not made", "dangling.png",
+       [&](const std::string& path) {
+         ASSERT_EQ(symlink((folder + "/made-through-the-link").c_str(), path.c_str()), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = folder + "/" + c.name;
+    c.plant(path);
+    EXPECT_EQ(writeWholeFile(path, writing("picture")), "");
+    EXPECT_TRUE(S_ISREG(modeOf(path))) << "the name holds a file of its own";
+    EXPECT_EQ(contentOf(path), "picture");
+    EXPECT_EQ(contentOf(victim), "victim's");
+  }
+  EXPECT_EQ(filesIn(folder),
+            (std::set<std::string>{"dangling.png", "hard.png", "symbolic.png", "victim"}));
+}
+
+TEST(OutputFile, RefusalsAndFailuresKeepWhatWasThereAndLeaveNoTemporary) {
   const std::string folder = makeTempFolder();
   std::ofstream(folder + "/map.bin") << "old";
   mkdir((folder + "/taken").c_str(), 0755);
   mkfifo((folder + "/pipe").c_str(), 0644);
+  symlink("taken", (folder + "/to-a-folder").c_str());
+  const std::string longest(255, 'n');
   struct Case {
-    std::string path, reason;
-    std::function<std::string(std::FILE*)> write;
+    std::string path, message;
+    std::function<std::string(std::string&)> encode = writing("x");
   };
   const Case cases[] = {
-      {folder + "/map.bin", "the writer's reason", writing("half", "the writer's reason")},
-      {folder + "/none/map.bin", "No such file or directory", writing("x")},
-      {folder + "/taken", "Is a directory", writing("x")},
-      {folder + "/pipe", "not a regular file", writing("x")},
+      {folder + "/map.bin", folder + "/map.bin: cannot be written: the encoder's reason",
+       writing("half", "the encoder's reason")},
+      {folder + "/none/map.bin", folder + "/none/map.bin: cannot be written: No such file or "
+                                          "directory"},
+      {folder + "/map.bin/x", folder + "/map.bin/x: cannot be written: Not a directory"},
+      {folder + "/taken", folder + "/taken: cannot be written: Is a directory"},
+      {folder + "/to-a-folder", folder + "/to-a-folder: cannot be written: Is a directory"},
+      {folder + "/taken/", folder + "/taken/: cannot be written: Is a directory"},
+      {folder + "/.", folder + "/.: cannot be written: Is a directory"},
+      {folder + "/pipe", folder + "/pipe: cannot be written: not a regular file"},
+      {folder + "/" + longest + "x",
+       folder + "/" + longest + "x: cannot be written: File name too long"},
+      {folder + "/two\nlines\t.png",
+       folder + "/two\\nlines\\t.png: cannot be written: the encoder's reason",
+       writing("", "the encoder's reason")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(writeWholeFile(c.path, c.write), c.reason);
+    EXPECT_EQ(writeWholeFile(c.path, c.encode), c.message);
   }
   EXPECT_EQ(contentOf(folder + "/map.bin"), "old");
-  EXPECT_EQ(filesIn(folder), (std::set<std::string>{"map.bin", "pipe", "taken"}));
-  struct stat status;
-  ASSERT_EQ(stat((folder + "/pipe").c_str(), &status), 0);
-  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+  EXPECT_EQ(filesIn(folder), (std::set<std::string>{"map.bin", "pipe", "taken", "to-a-folder"}));
+  EXPECT_TRUE(S_ISFIFO(modeOf(folder + "/pipe")));
+  EXPECT_TRUE(S_ISLNK(modeOf(folder + "/to-a-folder")));
+  EXPECT_TRUE(filesIn(folder + "/taken").empty());
+}
+
+TEST(OutputFile, AnyNameTheSystemTakesWorks) {
+  const std::string folder = makeTempFolder();
+  // A name of 255 bytes, the limit, with a line break in it.
+  const std::string name = std::string(200, 'a') + "\n" + std::string(50, 'b') + ".png";
+  ASSERT_EQ(name.size(), 255u);
+  EXPECT_EQ(writeWholeFile(folder + "/" + name, writing("picture")), "");
+  EXPECT_EQ(filesIn(folder), std::set<std::string>{name});
+}
+
+TEST(OutputFile, AFileSizeLimitIsAWriteError) {
+  const std::string folder = makeTempFolder();
+  std::ofstream(folder + "/map.bin") << "old";
+  rlimit before;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit limit = before;
+  limit.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  // The kernel's SIGXFSZ would end this test program if it were not taken.
+  const std::string said = writeWholeFile(folder + "/map.bin", writing(std::string(5000, 'x')));
+  setrlimit(RLIMIT_FSIZE, &before);
+  EXPECT_EQ(said, folder + "/map.bin: cannot be written: File too large");
+  EXPECT_EQ(contentOf(folder + "/map.bin"), "old");
+  EXPECT_EQ(filesIn(folder), std::set<std::string>{"map.bin"});
+}
+
+// Signals that came while the file was written, in the order they acted.
+std::vector<int> signalsSeen;
+
+void noteSignal(int signal) { signalsSeen.push_back(signal); }
+
+TEST(OutputFile, TerminatingSignalsWaitUntilTheFileIsWhole) {
+  const std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1,   SIGUSR2,
+                                    SIGPIPE, SIGALRM, SIGTERM, SIGVTALRM, SIGRTMIN};
+  std::vector<struct sigaction> before(signals.size());
+  struct sigaction noting = {};
+  noting.sa_handler = noteSignal;
+  for (std::size_t k = 0; k < signals.size(); ++k) sigaction(signals[k], &noting, &before[k]);
+
+  const std::string folder = makeTempFolder();
+  const std::string path = folder + "/map.bin";
+  signalsSeen.clear();
+  std::vector<int> seenWhileWriting;
+  const std::string said = writeWholeFile(path, [&](std::string& bytes) {
+    for (const int signal : signals) raise(signal);
+    seenWhileWriting = signalsSeen;
+    bytes = "whole";
+    return std::string();
+  });
+  const std::vector<int> seenAfter = signalsSeen;
+  for (std::size_t k = 0; k < signals.size(); ++k) sigaction(signals[k], &before[k], nullptr);
+
+  EXPECT_EQ(said, "");
+  EXPECT_TRUE(seenWhileWriting.empty()) << seenWhileWriting.size() << " acted while writing";
+  EXPECT_EQ(std::set<int>(seenAfter.begin(), seenAfter.end()),
+            std::set<int>(signals.begin(), signals.end()))
+      << "each acts once the file is whole";
+  EXPECT_EQ(contentOf(path), "whole");
+}
+
+TEST(OutputFile, InputsAreFoundByDeviceAndInode) {
+  const std::string folder = makeTempFolder();
+  std::ofstream(folder + "/villes.csv") << "towns";
+  std::ofstream(folder + "/other.csv") << "towns";
+  link((folder + "/villes.csv").c_str(), (folder + "/hard.csv").c_str());
+  symlink("villes.csv", (folder + "/soft.csv").c_str());
+  const std::vector<std::string> inputs = {folder + "/villes.csv", folder + "/absent"};
+  EXPECT_TRUE(isOneOf(folder + "/villes.csv", inputs));
+  EXPECT_TRUE(isOneOf(folder + "/./villes.csv", inputs));
+  EXPECT_TRUE(isOneOf(folder + "/hard.csv", inputs));
+  EXPECT_TRUE(isOneOf(folder + "/soft.csv", inputs));
+  EXPECT_FALSE(isOneOf(folder + "/other.csv", inputs)) << "the same content is another file";
+  EXPECT_FALSE(isOneOf(folder + "/absent", inputs)) << "a name of nothing is no input";
 }
 
 }  // namespace

@@ -58,16 +58,14 @@ TEST(PngFile, UnwritableFolderIsSaidOnceAndLeavesNothing) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             missing + ": cannot be written: No such file or directory\n");
 
-  // A folder of the picture's name: the rename fails after the whole file was
-  // written, and the temporary is removed.
+  // A folder of the picture's name.
   const std::string folder = makeTempFolder();
   mkdir((folder + "/taken.png").c_str(), 0755);
   touch(folder + "/taken.png/inside");
   testing::internal::CaptureStderr();
   EXPECT_FALSE(writePngFile(folder + "/taken.png", 4, 4, rows));
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(said.rfind(folder + "/taken.png: cannot be written: ", 0), 0u) << said;
-  EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            folder + "/taken.png: cannot be written: Is a directory\n");
   EXPECT_EQ(filesIn(folder), std::set<std::string>{"taken.png"});
 
   // A minimised window's framebuffer of 0 x 0 pixels: libpng refuses the
