@@ -15,6 +15,11 @@ namespace {
 
 constexpr double radiansPerDegree = 0.017453292519943295;  // pi / 180
 
+// A position on Earth in degrees: a longitude within one turn either way, a
+// latitude from pole to pole.
+constexpr float longitudeLimit = 360.0f;
+constexpr float latitudeLimit = 90.0f;
+
 // Skips everything up to and including the next "[" (or to the end of the file).
 void skipPastBracket(std::istream& in) {
   in.ignore(std::numeric_limits<std::streamsize>::max(), '[');
@@ -47,12 +52,16 @@ void readBorderFile(const char* path, std::vector<cv::Point2f>& rawSites, Boundi
         throw std::runtime_error(piece.empty() ? "no longitude after \"[\""
                                                : "only \"[\" where a longitude should stand");
       }
+      // A latitude that the end of the file cuts off before its "]" may have
+      // lost digits.
       std::getline(in, latitudeText, ']');
-      if (in.fail()) throw std::runtime_error("position cut short by the end of the file");
+      if (!in.good()) throw std::runtime_error("position cut short by the end of the file");
       skipPastBracket(in);
 
-      const float lon = floatField(piece.substr(start), "longitude ", FloatKind::finite);
-      const float lat = floatField(latitudeText, "latitude ", FloatKind::finite);
+      const float lon = boundedField(piece.substr(start), "longitude ", longitudeLimit,
+                                     "not a longitude in degrees");
+      const float lat =
+          boundedField(latitudeText, "latitude ", latitudeLimit, "not a latitude in degrees");
       const float x = toRadians(lon);
       const float y = toRadians(lat);
 

@@ -17,6 +17,12 @@
 
 namespace {
 
+// A position on Earth in radians, as floats: a longitude within one turn either
+// way (tables count from -pi or from 0), a latitude from pole to pole.
+constexpr double pi = 3.14159265358979323846;
+constexpr float longitudeLimit = static_cast<float>(2 * pi);
+constexpr float latitudeLimit = static_cast<float>(pi / 2);
+
 // A stored row's position and its two values.
 struct Town {
   cv::Point2f position;
@@ -84,8 +90,10 @@ void readCityTable(const char* path, std::vector<cv::Point2f>& rawSites, Boundin
       const AfterNumber after = AfterNumber::noDecimalComma;
       const float altitude = floatField(readField(3), "", FloatKind::finite, after);
       readField(4);
-      const float x = floatField(readField(5), "", FloatKind::finite, after);
-      const float y = floatField(readField(6), "", FloatKind::finite, after);
+      const float x =
+          boundedField(readField(5), "", longitudeLimit, "not a longitude in radians", after);
+      const float y =
+          boundedField(readField(6), "", latitudeLimit, "not a latitude in radians", after);
       const int numerator = intField(readField(7), "", after);
       const float denominator = floatField(readField(8), "", FloatKind::any, after);
 

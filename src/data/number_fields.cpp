@@ -49,6 +49,17 @@ float floatField(const std::string& text, const char* label, FloatKind kind, Aft
   return value;
 }
 
+float boundedField(const std::string& text, const char* label, float limit, const char* what,
+                   AfterNumber after) {
+  const float value = floatField(text, label, FloatKind::finite, after);
+  if (std::fabs(value) <= limit) return value;
+  // The number as written: from its first character to where the conversion stopped.
+  std::size_t start = 0, length = 0;
+  while (std::isspace(static_cast<unsigned char>(text[start]))) ++start;
+  std::stof(text.substr(start), &length);
+  throw std::runtime_error(shortened(text.substr(start, length)) + " is " + what);
+}
+
 int intField(const std::string& text, const char* label, AfterNumber after) {
   int value = 0;
   std::size_t end = 0;

@@ -21,5 +21,12 @@ enum class AfterNumber { anything, noDecimalComma };
 float floatField(const std::string& text, const char* label, FloatKind kind,
                  AfterNumber after = AfterNumber::anything);
 
+// floatField(text, label, FloatKind::finite, after) whose value must lie within
+// -limit...limit (compared as floats); past it throws std::runtime_error
+// "<the number as written> is <what>", for instance "-271592 is not a
+// longitude in radians".
+float boundedField(const std::string& text, const char* label, float limit, const char* what,
+                   AfterNumber after = AfterNumber::anything);
+
 // stoi(text) in base 10; failures as for floatField.
 int intField(const std::string& text, const char* label, AfterNumber after = AfterNumber::anything);

@@ -1,6 +1,7 @@
 // Guards the border file reader: which numbers the bracket scan picks out of
-// the GeoJSON layouts met in practice, how the file may end, the conversion to
-// radians, the sunk height of border sites, and the malformed pieces.
+// the GeoJSON layouts met in practice, how the file may end (not inside a
+// position), the conversion to radians, the sunk height of border sites, and
+// the malformed pieces, positions off the Earth among them.
 #include "data/border_file.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,6 @@ const std::vector<LayoutCase> layoutCases = {
     {"white space after commas and after the last bracket",
      head + "[[[[ 1, 2],[\t3,\n4]]]]}}]}",
      {{1, 2}, {3, 4}}},
-    {"ends right after the last latitude", head + "[[[[1,2],[3,4", {{1, 2}, {3, 4}}},
     {"ends right after the last closing bracket", head + "[[[[1,2],[3,4]", {{1, 2}, {3, 4}}},
     {"ends after closing brackets, braces and line breaks",
      head + "[[[[1,2],[3,4]]]]}}]}\n\n",
@@ -74,6 +74,9 @@ const std::vector<LayoutCase> layoutCases = {
     {"a bbox member after the coordinates reads as a position",
      head + "[[[[1,2],[3,4]]]]},\"bbox\":[-1,-2,3,4]}]}",
      {{1, 2}, {3, 4}, {-1, -2}}},
+    {"the bounds of a position on Earth",
+     head + "[[[[360,90],[-360,-90],[180.5,-89.999]]]]}}]}",
+     {{360, 90}, {-360, -90}, {180.5f, -89.999f}}},
     {"a Polygon loses its first position to the preamble",
      "{\"type\":\"FeatureCollection\",\"features\":[{\"geometry\":{\"type\":\"Polygon\","
      "\"coordinates\":[[[1,2],[3,4],[5,6]]]}}]}",
@@ -151,6 +154,16 @@ const std::vector<MalformedCase> malformedCases = {
      "fra.geo.json: position 3: no number in longitude \" [5\"", 2},
     {"cut short after the longitude", head + "[[[[1,2],[3.5",
      "fra.geo.json: position 2: position cut short by the end of the file", 1},
+    {"cut short inside the latitude, which may have lost digits", head + "[[[[1,2],[3,43.3",
+     "fra.geo.json: position 2: position cut short by the end of the file", 1},
+    {"cut short right after the latitude", head + "[[[[1,2],[3,4",
+     "fra.geo.json: position 2: position cut short by the end of the file", 1},
+    {"a longitude past a turn", head + "[[[[1,2],[-360.5,2]]]]}}]}",
+     "fra.geo.json: position 2: -360.5 is not a longitude in degrees", 1},
+    {"a latitude past a pole", head + "[[[[1, 90.01]]]]}}]}",
+     "fra.geo.json: position 1: 90.01 is not a latitude in degrees", 0},
+    {"a large latitude as written, its exponent too", head + "[[[[1,7.8e7 ]]]]}}]}",
+     "fra.geo.json: position 1: 7.8e7 is not a latitude in degrees", 0},
     {"NaN latitude", head + "[[[[1,nan]]]]}}]}",
      "fra.geo.json: position 1: not a finite number in latitude \"nan\"", 0},
     {"longitude out of float range", head + "[[[[1e39,2]]]]}}]}",

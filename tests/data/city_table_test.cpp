@@ -1,7 +1,8 @@
 // Guards the town table reader: how rows end (line breaks, end of file, CRLF),
 // which texts convert to which numbers, the altitude and colour arithmetic,
 // which row wins at a repeated position, the row cap, the summary lines, and
-// one clear message for each kind of malformed input.
+// one clear message for each kind of malformed input, positions off the Earth
+// among them.
 #include "data/city_table.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,10 @@ const std::vector<ReadCase> readCases = {
      "City File read !1 / 2\n  lons:0.1...0.1\n  lats:0.8...0.8\n",
      {{{0.1f, 0.8f}, 0.005f, 0.05f}},
      2},
+    {"the bounds of a position on Earth, as floats: 2 pi and pi / 2 rounded up",
+     header + "1;A;1;01;6.2831854;1.5707964;1;1\n2;B;1;01;-6.2831854;-1.5707964;1;1\n",
+     {{6.2831854f, 1.5707964f}, {-6.2831854f, -1.5707964f}},
+     "City File read !2 / 10000000\n  lons:-6.28319...6.28319\n  lats:-1.5708...1.5708\n"},
     {"small numbers print in scientific notation",
      header + "1;A;100;01;0.00001;0.0523598776;10;1\n",
      {{0.00001f, 0.0523598776f}},
@@ -262,6 +267,21 @@ const std::vector<MalformedCase> malformedCases = {
      "villes.csv: row 1: colour value 5 / nan is not a finite number", 0},
     {"a quotient past float range", "1;A;0;01;0.1;0.8;1;1\n2;B;0;01;0.2;0.8;2000000000;1e-30\n",
      "villes.csv: row 2: colour value 2000000000 / 1e-30 is not a finite number", 1},
+    {"a longitude past a turn, as found by probing",
+     "1;A;1;01;0.1;0.8;1;1\n;;26;;-271592;0;999;11.8\n",
+     "villes.csv: row 2, field 5: -271592 is not a longitude in radians", 1},
+    {"a latitude past a pole", "1;A;1;01;0.1; 78613305\r;1;1\n",
+     "villes.csv: row 1, field 6: 78613305 is not a latitude in radians", 0},
+    {"just past the float bound of 2 pi", "1;A;1;01;6.2831858;0;1;1\n",
+     "villes.csv: row 1, field 5: 6.2831858 is not a longitude in radians", 0},
+    {"just past the float bound of pi / 2", "1;A;1;01;0;-1.5707965e0;1;1\n",
+     "villes.csv: row 1, field 6: -1.5707965e0 is not a latitude in radians", 0},
+    {"a longitude in degrees", "1;A;1;01;2.35;48.85;1;1\n",
+     "villes.csv: row 1, field 6: 48.85 is not a latitude in radians", 0},
+    {"a long number is cut in the message",
+     "1;A;1;01;1" + std::string(37, '0') + ".000000000;0;1;1\n",
+     "villes.csv: row 1, field 5: 1" + std::string(37, '0') + ".0... is not a longitude in radians",
+     0},
     {"control characters are escaped and long texts cut",
      "1;A;1;01;0.1;\t" + std::string(100, 'z') + ";1;1\n",
      "villes.csv: row 1, field 6: no number in \"\\t" + std::string(39, 'z') + "...\"", 0},
