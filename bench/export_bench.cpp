@@ -109,7 +109,9 @@ void render(benchmark::State& state) {
   const PngOptions png = picture();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    const Picture picture = renderPicture(png, scene, cameraFor(png));
+    const PictureFramebuffers framebuffers = makePictureFramebuffers(png);
+    const Picture picture = renderPicture(png, scene, cameraFor(png), framebuffers);
+    deletePictureFramebuffers(framebuffers);
     state.SetIterationTime(secondsSince(start));
     benchmark::DoNotOptimize(picture.pixels.data());
   }
@@ -119,7 +121,10 @@ void render(benchmark::State& state) {
 void pngEncoding(benchmark::State& state) {
   const SceneObjects scene = uploadedShippedScene();
   const PngOptions png = picture();
-  const std::vector<std::uint8_t> pixels = renderPicture(png, scene, cameraFor(png)).pixels;
+  const PictureFramebuffers framebuffers = makePictureFramebuffers(png);
+  const std::vector<std::uint8_t> pixels =
+      renderPicture(png, scene, cameraFor(png), framebuffers).pixels;
+  deletePictureFramebuffers(framebuffers);
   deleteScene(scene);
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();

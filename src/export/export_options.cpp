@@ -7,11 +7,17 @@ const char* const builtShaders = RELIEF_BUILT_SHADERS;
 
 namespace {
 
-// One whole number of pixels, all of `text`, at least 1.
-bool parsePixels(const std::string& text, int& value) {
+// A whole number in decimal, all of `text`: no blank, no plus sign, and 010
+// is ten.
+bool parseWhole(const std::string& text, int& value) {
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value);
-  return error == std::errc() && stop == end && value >= 1;
+  return error == std::errc() && stop == end;
+}
+
+// One whole number of pixels, at least 1.
+bool parsePixels(const std::string& text, int& value) {
+  return parseWhole(text, value) && value >= 1;
 }
 
 // Tilt and zoom are real numbers, but not infinite or NaN, which would leave
@@ -19,9 +25,17 @@ bool parsePixels(const std::string& text, int& value) {
 const CLI::Validator finiteNumber = numberCheck<double>(
     [](double value) { return std::isfinite(value); }, "not a finite number", "FINITE");
 
-// Frame and sample counts: whole numbers from 0 up.
-const CLI::Validator count =
-    numberCheck<int>([](int value) { return value >= 0; }, "not a whole number from 0 up", "COUNT");
+// Frame and sample counts: whole numbers from 0 up, in decimal. CLI11 reads
+// integers in the C library's base 0, where 010 is octal 8 and 0x10 is 16;
+// the text is read here and handed on without leading zeros.
+const CLI::Validator count(
+    [](std::string& text) {
+      int value = 0;
+      if (!parseWhole(text, value) || value < 0) return "not a whole number from 0 up: " + text;
+      text = std::to_string(value);
+      return std::string();
+    },
+    "COUNT");
 
 }  // namespace
 
@@ -40,16 +54,16 @@ void addCommonOptions(CLI::App& command, CommonOptions& options) {
       ->type_name("DIR")
       ->capture_default_str();
   command.add_option("--up", options.up, "Frames of the Up key: heights x 1.5 each")
-      ->check(count)
+      ->transform(count)
       ->capture_default_str();
   command.add_option("--down", options.down, "Then frames of Down: heights x 0.75 each")
-      ->check(count)
+      ->transform(count)
       ->capture_default_str();
   command.add_option("--left", options.left, "Then frames of Left: town greys x 0.75 each")
-      ->check(count)
+      ->transform(count)
       ->capture_default_str();
   command.add_option("--right", options.right, "Then frames of Right: town greys x 1.5 each")
-      ->check(count)
+      ->transform(count)
       ->capture_default_str();
   command.add_flag("--verbose", options.verbose,
                    "Also the data preparation's own lines, on standard error");
@@ -66,10 +80,10 @@ CLI::App* addPngCommand(CLI::App& app, CommonOptions& common, PngOptions& png) {
       ->type_name("WxH")
       ->default_str("2560x1600");
   command->add_option("--samples", png.samples, "Samples per pixel (0: no multisampling)")
-      ->check(count)
+      ->transform(count)
       ->capture_default_str();
   command->add_option("--turn", png.turn, "Frames of E: the camera turns by pi/1024 each")
-      ->check(count)
+      ->transform(count)
       ->capture_default_str();
   command
       ->add_option("--tilt", png.tilt,

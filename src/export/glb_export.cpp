@@ -3,6 +3,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "data/message_text.h"
 #include "progress.h"
 #include "scene_preparation.h"
 
@@ -29,12 +30,13 @@ CLI::App* addGlbCommand(CLI::App& app, CommonOptions& common, GlbOptions& glb) {
 }
 
 int exportGlb(const CommonOptions& common, const GlbOptions& glb) {
+  refuseInputAsOutput(glb.output, common);
   prepareScene(common);
 
   const Clock::time_point start = Clock::now();
   const GlbFile file = writeGlb(glb.output, glb.widthMetres);
   std::ostringstream written;
-  written << "written " << glb.output << ": " << file.landTriangles << " land and "
+  written << "written " << printable(glb.output) << ": " << file.landTriangles << " land and "
           << file.seaTriangles << " sea triangles, " << file.leftOut
           << " of zero area left out, the map " << glb.widthMetres << " m wide";
   sayDone(written.str(), start);

@@ -19,6 +19,7 @@
 #include <new>
 #include <vector>
 
+#include "data/message_text.h"
 #include "export_options.h"
 #include "glb_export.h"
 #include "png_export.h"
@@ -62,6 +63,13 @@ int main(int argc, char** argv) {
       {addStlCommand(app, common, stl), [&] { return exportStl(common, stl); }},
   };
 
+  // A first word that names no subcommand would read as a missing one.
+  if (argc > 1 && argv[1][0] != '-' &&
+      std::none_of(commands.begin(), commands.end(),
+                   [&](const Command& command) { return command.parser->get_name() == argv[1]; })) {
+    std::fprintf(stderr, "unknown subcommand %s: png, glb or stl\n", quoted(argv[1]).c_str());
+    return 2;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {

@@ -1,12 +1,13 @@
 #include "png_export.h"
 
-
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "data/data_file.h"
+#include "data/message_text.h"
 #include "display/camera.h"
 #include "display/frame_drawing.h"
 #include "display/png_file.h"
@@ -28,19 +29,20 @@ bool holdsShaders(const std::string& folder) {
          isRegularFile(folder + "/" + fragmentShaderFileName);
 }
 
-// A framebuffer object and its renderbuffers.
-struct Framebuffer {
-  GLuint framebuffer = 0;
-  GLuint colour = 0;
-  GLuint depth = 0;  // 0: none
-};
+void deleteFramebuffer(const Framebuffer& framebuffer) {
+  glDeleteFramebuffers(1, &framebuffer.framebuffer);
+  glDeleteRenderbuffers(1, &framebuffer.colour);
+  glDeleteRenderbuffers(1, &framebuffer.depth);  // GL skips the name 0
+}
 
 // A framebuffer with an RGBA8 colour renderbuffer of `samples` samples a
 // pixel (0: a plain one) and, when asked, a 24-bit depth one, as the viewer's
-// window has. Allocating is the one place where a GL error is read: a large
-// picture can exhaust the memory.
-Framebuffer makeFramebuffer(int width, int height, int samples, bool withDepth) {
-  Framebuffer made;
+// window has. Says whether the GL made it complete; an incomplete one is
+// deleted. Allocating is the one place where a GL error is read: a large
+// picture can exhaust the memory, and Mesa refuses a renderbuffer past its
+// own size limit without an error, leaving it empty.
+bool makeFramebuffer(int width, int height, int samples, bool withDepth, Framebuffer& made) {
+  made = Framebuffer();
   glGenFramebuffers(1, &made.framebuffer);
   glBindFramebuffer(GL_FRAMEBUFFER, made.framebuffer);
   glGenRenderbuffers(1, &made.colour);
@@ -54,22 +56,55 @@ Framebuffer makeFramebuffer(int width, int height, int samples, bool withDepth) 
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, made.depth);
   }
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
-  const GLenum error = glGetError();
-  if (error != GL_NO_ERROR || glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-    std::ostringstream line;
-    line << "no framebuffer of " << width << "x" << height << " pixels with " << samples
-         << " samples: "
-         << (error == GL_OUT_OF_MEMORY ? std::string("out of memory")
-                                       : "GL error " + std::to_string(error));
-    throw std::runtime_error(line.str());
-  }
-  return made;
+  const bool complete = glGetError() == GL_NO_ERROR &&
+                        glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!complete) deleteFramebuffer(made);
+  return complete;
 }
 
-void deleteFramebuffer(const Framebuffer& framebuffer) {
-  glDeleteFramebuffers(1, &framebuffer.framebuffer);
-  glDeleteRenderbuffers(1, &framebuffer.colour);
-  glDeleteRenderbuffers(1, &framebuffer.depth);  // GL skips the name 0
+// Both framebuffers of a picture, or neither.
+bool makeBoth(int width, int height, int samples, PictureFramebuffers& made) {
+  if (!makeFramebuffer(width, height, samples, true, made.multisampled)) return false;
+  if (makeFramebuffer(width, height, 0, false, made.resolved)) return true;
+  deleteFramebuffer(made.multisampled);
+  return false;
+}
+
+// Whether both framebuffers can be made at this size and sample count. A
+// refusal costs nothing; what fits is allocated once and released.
+bool fits(int width, int height, int samples) {
+  PictureFramebuffers tried;
+  if (!makeBoth(width, height, samples, tried)) return false;
+  deletePictureFramebuffers(tried);
+  return true;
+}
+
+// What this GL can draw instead of png's size at its samples, found by trying
+// (no GL query tells the memory a renderbuffer may take): the most samples
+// below png's at its size, and the first size of its shape, 1 % smaller each
+// step, at its samples. "" when neither fits.
+std::string whatFits(const PngOptions& png) {
+  std::string instead;
+  for (int size = 1;; ++size) {
+    const double scale = std::pow(0.99, size);
+    const int width = std::max(1, static_cast<int>(png.width * scale));
+    const int height = std::max(1, static_cast<int>(png.height * scale));
+    if (fits(width, height, png.samples)) {
+      instead = "--size " + std::to_string(width) + "x" + std::to_string(height) + " fits with " +
+                std::to_string(png.samples) + " samples";
+      break;
+    }
+    if (width == 1 && height == 1) break;
+  }
+  for (int samples = png.samples - 1; samples >= 0; --samples) {
+    if (fits(png.width, png.height, samples)) {
+      instead += (instead.empty() ? "" : ", ") + std::string("--samples ") +
+                 std::to_string(samples) + " at this size";
+      break;
+    }
+  }
+  return instead;
 }
 
 }  // namespace
@@ -111,7 +146,7 @@ std::string shaderFolderFor(const PngOptions& png) {
 
 SceneObjects uploadScene(const std::string& shaderFolder) {
   if (!holdsShaders(shaderFolder)) {
-    throw std::runtime_error(shaderFolder + ": no " + vertexShaderFileName + " and " +
+    throw std::runtime_error(printable(shaderFolder) + ": no " + vertexShaderFileName + " and " +
                              fragmentShaderFileName + " there");
   }
   SceneObjects scene;
@@ -133,9 +168,25 @@ SceneObjects uploadScene(const std::string& shaderFolder) {
   return scene;
 }
 
-Picture renderPicture(const PngOptions& png, const SceneObjects& scene, const PngCamera& camera) {
-  const Framebuffer multisampled = makeFramebuffer(png.width, png.height, png.samples, true);
-  const Framebuffer resolved = makeFramebuffer(png.width, png.height, 0, false);
+PictureFramebuffers makePictureFramebuffers(const PngOptions& png) {
+  PictureFramebuffers made;
+  if (makeBoth(png.width, png.height, png.samples, made)) return made;
+  const std::string instead = whatFits(png);
+  throw UsageError("--size " + std::to_string(png.width) + "x" + std::to_string(png.height) +
+                   " with " + std::to_string(png.samples) +
+                   " samples: more than this OpenGL can allocate" +
+                   (instead.empty() ? "" : "; " + instead));
+}
+
+void deletePictureFramebuffers(const PictureFramebuffers& framebuffers) {
+  deleteFramebuffer(framebuffers.multisampled);
+  deleteFramebuffer(framebuffers.resolved);
+}
+
+Picture renderPicture(const PngOptions& png, const SceneObjects& scene, const PngCamera& camera,
+                      const PictureFramebuffers& framebuffers) {
+  const Framebuffer& multisampled = framebuffers.multisampled;
+  const Framebuffer& resolved = framebuffers.resolved;
 
   // Mesa draws into a window with its first row at the top, as X keeps a
   // window's pixels, and into a framebuffer object with it at the bottom. The
@@ -165,8 +216,6 @@ Picture renderPicture(const PngOptions& png, const SceneObjects& scene, const Pn
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, png.width, png.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  deleteFramebuffer(multisampled);
-  deleteFramebuffer(resolved);
   for (std::size_t top = 0, bottom = png.height - 1; top < bottom; ++top, --bottom) {
     std::swap_ranges(pixels.begin() + top * rowBytes, pixels.begin() + (top + 1) * rowBytes,
                      pixels.begin() + bottom * rowBytes);
@@ -175,26 +224,33 @@ Picture renderPicture(const PngOptions& png, const SceneObjects& scene, const Pn
 }
 
 int exportPng(const CommonOptions& common, const PngOptions& png) {
+  const std::string shaderFolder = shaderFolderFor(png);
+  refuseInputAsOutput(
+      png.output, common,
+      {shaderFolder + "/" + vertexShaderFileName, shaderFolder + "/" + fragmentShaderFileName});
+
   Clock::time_point start = Clock::now();
   const std::string gl = makeOffscreenContext();
   sayDone("offscreen context: " + gl, start);
   checkLimits(png);
+  const PictureFramebuffers framebuffers = makePictureFramebuffers(png);
 
   prepareScene(common);
 
   start = Clock::now();
-  const SceneObjects scene = uploadScene(shaderFolderFor(png));
+  const SceneObjects scene = uploadScene(shaderFolder);
   if (scene.programID == 0) return 1;
   sayDone("mesh uploaded, shaders compiled", start);
 
   start = Clock::now();
-  const Picture picture = renderPicture(png, scene, cameraFor(png));
+  const Picture picture = renderPicture(png, scene, cameraFor(png), framebuffers);
+  deletePictureFramebuffers(framebuffers);
   sayDone("rendered " + std::to_string(png.width) + "x" + std::to_string(png.height) + " with " +
               std::to_string(picture.samples) + " samples",
           start);
 
   start = Clock::now();
   if (!writePngFile(png.output, png.width, png.height, picture.pixels)) return 1;
-  sayDone("written " + png.output, start);
+  sayDone("written " + printable(png.output), start);
   return 0;
 }

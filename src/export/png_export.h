@@ -26,6 +26,28 @@ PngCamera cameraFor(const PngOptions& png);
 // naming the limit.
 void checkLimits(const PngOptions& png);
 
+// A framebuffer object and its renderbuffers.
+struct Framebuffer {
+  GLuint framebuffer = 0;
+  GLuint colour = 0;
+  GLuint depth = 0;  // 0: none
+};
+
+// The framebuffers a picture is drawn in: multisampled with a depth buffer, as
+// the viewer's window, and the one-sample copy its samples resolve into.
+struct PictureFramebuffers {
+  Framebuffer multisampled;
+  Framebuffer resolved;
+};
+
+// Both framebuffers at png.width x png.height with png.samples samples. When
+// the GL cannot allocate them (within its side limit, past its memory for one
+// renderbuffer) throws UsageError saying so and what fits instead: a smaller
+// size of the same shape at these samples, and fewer samples at this size,
+// each found by allocating it.
+PictureFramebuffers makePictureFramebuffers(const PngOptions& png);
+void deletePictureFramebuffers(const PictureFramebuffers& framebuffers);
+
 // The folder whose shader files are read: --shaders if given, else the
 // working folder if it holds both files, else builtShaders.
 std::string shaderFolderFor(const PngOptions& png);
@@ -52,13 +74,14 @@ struct Picture {
   int samples = 0;
 };
 
-// Draws the frame at png.width x png.height with png.samples samples and
-// reads it back. A framebuffer that cannot be made (out of memory) throws
-// std::runtime_error.
-Picture renderPicture(const PngOptions& png, const SceneObjects& scene, const PngCamera& camera);
+// Draws the frame at png.width x png.height with png.samples samples into
+// `framebuffers` (made for png) and reads it back.
+Picture renderPicture(const PngOptions& png, const SceneObjects& scene, const PngCamera& camera,
+                      const PictureFramebuffers& framebuffers);
 
 // The whole subcommand, each stage said on standard error with its time.
 // Returns 0 once the file is written, 1 when it cannot be written or the
 // program does not link (each said in one line where it happens); throws
-// UsageError or std::runtime_error for the rest.
+// UsageError or std::runtime_error for the rest, an output that is one of the
+// run's input files among them (before anything is read).
 int exportPng(const CommonOptions& common, const PngOptions& png);

@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "data/data_preparation.h"
+#include "data/message_text.h"
+#include "data/output_file.h"
 #include "data/scene_state.h"
 #include "display/camera.h"
 #include "mesh/relief_mesh.h"
@@ -24,7 +26,7 @@ void readDataFrom(const std::string& folder) {
   if (chdir(folder.c_str()) != 0) {
     const int reason = errno;
     close(here);
-    throw std::runtime_error("data folder " + folder + ": " + std::strerror(reason));
+    throw std::runtime_error("data folder " + printable(folder) + ": " + std::strerror(reason));
   }
   try {
     readData();
@@ -77,8 +79,8 @@ SceneScales prepareScene(const CommonOptions& options) {
   Clock::time_point start = Clock::now();
   readDataFrom(options.dataFolder);
   std::ostringstream read;
-  read << "read " << cityFileName << " and " << borderFileName << " in " << options.dataFolder
-       << ", tessellated: " << facets.size() << " cells";
+  read << "read " << cityFileName << " and " << borderFileName << " in "
+       << printable(options.dataFolder) << ", tessellated: " << facets.size() << " cells";
   sayDone(read.str(), start);
 
   // updateRepr writes every triangle from the two scales alone, so one call
@@ -92,4 +94,13 @@ SceneScales prepareScene(const CommonOptions& options) {
         << ", colour scale " << scales.colorScale;
   sayDone(built.str(), start);
   return scales;
+}
+
+void refuseInputAsOutput(const std::string& output, const CommonOptions& options,
+                         const std::vector<std::string>& otherInputs) {
+  std::vector<std::string> inputs = otherInputs;
+  inputs.push_back(options.dataFolder + "/" + cityFileName);
+  inputs.push_back(options.dataFolder + "/" + borderFileName);
+  if (isOneOf(output, inputs))
+    throw std::runtime_error(printable(output) + ": is an input of this run");
 }

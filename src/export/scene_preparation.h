@@ -4,6 +4,9 @@
 // scene state; each stretch said on standard error with its time.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "export_options.h"
 
 // The two scales the mesh was built with.
@@ -21,3 +24,9 @@ SceneScales scalesAfterKeys(const CommonOptions& options);
 // A data folder that cannot be entered, and whatever readData throws, throws
 // std::runtime_error with one line.
 SceneScales prepareScene(const CommonOptions& options);
+
+// Throws std::runtime_error "<output>: is an input of this run" when `output`
+// names the town table or the border file of options.dataFolder, or one of
+// `otherInputs`, under whatever name: the file would replace its own input.
+void refuseInputAsOutput(const std::string& output, const CommonOptions& options,
+                         const std::vector<std::string>& otherInputs = {});

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "data/message_text.h"
 #include "export/stl_file.h"
 #include "mesh/land_solid.h"
 #include "progress.h"
@@ -46,6 +47,7 @@ CLI::App* addStlCommand(CLI::App& app, CommonOptions& common, StlOptions& stl) {
 }
 
 int exportStl(const CommonOptions& common, const StlOptions& stl) {
+  refuseInputAsOutput(stl.output, common);
   prepareScene(common);
 
   Clock::time_point start = Clock::now();
@@ -62,6 +64,6 @@ int exportStl(const CommonOptions& common, const StlOptions& stl) {
 
   start = Clock::now();
   if (!writeStlFile(stl.output, solid)) return 1;
-  sayDone("wrote " + stl.output, start);
+  sayDone("wrote " + printable(stl.output), start);
   return 0;
 }

@@ -1,7 +1,8 @@
 // Guards the command line of relief-export png: the defaults the help promises,
 // sizes taken only as WIDTHxHEIGHT with both from 1 up (no sign, no fraction,
-// no overflow into a negative or small number), counts only from 0 up, tilt
-// and zoom only finite, and every rejected value a parse error naming its option.
+// no overflow into a negative or small number), counts only from 0 up and in
+// decimal, tilt and zoom only finite, and every rejected value a parse error
+// naming its option.
 #include "export_options.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,18 @@ TEST(ExportOptions, SizesTakenWhole) {
   }
 }
 
+// CLI11 alone reads 010 as octal 8 and 0x10 as 16.
+TEST(ExportOptions, CountsAreDecimal) {
+  const Parsed parsed = parse({"png", "o.png", "--turn", "010", "--up", "0010", "--samples", "08",
+                               "--down", "00", "--left", "012", "--right", "0"});
+  EXPECT_EQ(parsed.png.turn, 10);
+  EXPECT_EQ(parsed.common.up, 10);
+  EXPECT_EQ(parsed.png.samples, 8);
+  EXPECT_EQ(parsed.common.down, 0);
+  EXPECT_EQ(parsed.common.left, 12);
+  EXPECT_EQ(parsed.common.right, 0);
+}
+
 TEST(ExportOptions, RejectedValuesAreParseErrorsNamingTheOption) {
   struct Case {
     std::vector<std::string> arguments;
@@ -99,6 +112,9 @@ TEST(ExportOptions, RejectedValuesAreParseErrorsNamingTheOption) {
       {{"png", "o.png", "--left", "1.5"}, "--left"},
       {{"png", "o.png", "--right", "99999999999"}, "--right"},
       {{"png", "o.png", "--turn", "-3"}, "--turn"},
+      {{"png", "o.png", "--turn", "0x10"}, "--turn"},
+      {{"png", "o.png", "--up", "+3"}, "--up"},
+      {{"png", "o.png", "--up", " 3"}, "--up"},
       {{"png", "o.png", "--samples", "-4"}, "--samples"},
       {{"png", "o.png", "--tilt", "nan"}, "--tilt"},
       {{"png", "o.png", "--zoom", "inf"}, "--zoom"},
