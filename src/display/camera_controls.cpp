@@ -16,7 +16,7 @@ double lastX = 0.0, lastY = 0.0;  // cursor at the last event of the drag, scree
 double draggedX = 0.0;            // pixels dragged to the right since the last key step
 double draggedY = 0.0;            // pixels dragged down since the last key step
 double wheelNotches = 0.0;        // wheel notches forward since the last key step
-bool pictureWanted = false;       // P pressed since the last picture
+int picturesWanted = 0;           // presses of P since the last pictures
 
 void onMouseButton(GLFWwindow* window, int button, int action, int /*mods*/) {
   if (button != GLFW_MOUSE_BUTTON_LEFT) return;
@@ -36,9 +36,10 @@ void onScroll(GLFWwindow* /*window*/, double /*xoffset*/, double yoffset) {
   wheelNotches += yoffset;
 }
 
-// A key event, not the key's state: a held P repeats no picture.
+// Key events, not the key's state: every press counts, however many come
+// between two frames, and a held P repeats no picture.
 void onKey(GLFWwindow* /*window*/, int key, int /*scancode*/, int action, int /*mods*/) {
-  if (key == GLFW_KEY_P && action == GLFW_PRESS) pictureWanted = true;
+  if (key == GLFW_KEY_P && action == GLFW_PRESS) ++picturesWanted;
 }
 
 }  // namespace
@@ -77,8 +78,8 @@ void keyStep(GLFWwindow* window, float& heightScale, float& colorScale, float& t
   }
 }
 
-bool pictureAsked() {
-  const bool asked = pictureWanted;
-  pictureWanted = false;
+int picturesAsked() {
+  const int asked = picturesWanted;
+  picturesWanted = 0;
   return asked;
 }

@@ -22,5 +22,5 @@ void cameraStepBegin(GLFWwindow* window, float theta, float tilt, float& phi, in
 void keyStep(GLFWwindow* window, float& heightScale, float& colorScale, float& theta, float& tilt,
              float& distance, GLuint vertexArrayID, GLuint vertexBuffer);
 
-// Whether P was pressed since the last call (one picture per press).
-bool pictureAsked();
+// The presses of P since the last call (one picture each).
+int picturesAsked();

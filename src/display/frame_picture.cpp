@@ -9,7 +9,7 @@
 
 #include "display/png_file.h"
 
-void saveFramePicture(int width, int height) {
+void saveFramePictures(int width, int height, int count) {
   // The window's framebuffer holds several samples per pixel. Reading it
   // directly gives other edge colours than the buffer swap's resolve on some
   // drivers, so the samples are first resolved into a one-sample copy, as
@@ -38,8 +38,10 @@ void saveFramePicture(int width, int height) {
   localtime_r(&now, &local);
   char stem[32];
   std::strftime(stem, sizeof stem, "relief-%Y%m%d-%H%M%S", &local);
-  const std::string name = unusedPngName(stem);
-  if (writePngFile(name, width, height, pixels)) {
-    std::cout << "picture saved: " << name << std::endl;
+  for (int picture = 0; picture < count; ++picture) {
+    const std::string name = unusedPngName(stem);
+    if (writePngFile(name, width, height, pixels)) {
+      std::cout << "picture saved: " << name << std::endl;
+    }
   }
 }

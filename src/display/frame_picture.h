@@ -2,7 +2,8 @@
 // buffer and saved as relief-YYYYMMDD-HHMMSS.png in the working folder.
 #pragma once
 
-// Reads `width` x `height` framebuffer pixels and saves them under the first
-// unused name of this second; says the file's name on standard output, or
-// why it could not be written on standard error, and the viewer goes on.
-void saveFramePicture(int width, int height);
+// Reads `width` x `height` framebuffer pixels and saves them `count` times,
+// each under the first unused name of this second; says each file's name on
+// standard output, or why it could not be written on standard error, and the
+// viewer goes on.
+void saveFramePictures(int width, int height, int count);

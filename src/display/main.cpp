@@ -118,7 +118,7 @@ int main() try {
     glfwGetFramebufferSize(window, &pixelsWide, &pixelsHigh);
     glViewport(0, 0, pixelsWide, pixelsHigh);
     drawFrame(programID, vertexArrayID, theta, phi, distance, aspectRatio(width, height, aspect));
-    if (pictureAsked()) saveFramePicture(pixelsWide, pixelsHigh);
+    if (const int pictures = picturesAsked()) saveFramePictures(pixelsWide, pixelsHigh, pictures);
     glfwSwapBuffers(window);
     glfwPollEvents();
     keyStep(window, heightScale, colorScale, theta, tilt, distance, vertexArrayID, vertexBuffer);
