@@ -10,6 +10,7 @@ void setFixedDrawingState() {
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDepthRange(0.0, 10.0);
+  for (GLenum plane = 0; plane < seaClipPlanes; ++plane) glEnable(GL_CLIP_DISTANCE0 + plane);
 }
 
 void lookUpUniforms(GLuint programID) {

@@ -6,8 +6,14 @@
 
 #include <GL/glew.h>
 
+// The clip distances the vertex shader writes: the four sides of the sea
+// quad's rim and the sea plane, so that nothing beyond the rim or below the
+// sea is drawn.
+constexpr GLenum seaClipPlanes = 5;
+
 // Depth test with GL_LESS and the depth range 0 to 10 (which GL clamps to 0
-// to 1); no clear colour, so frames are cleared to black.
+// to 1), and the sea's clip planes on; no clear colour, so frames are
+// cleared to black.
 void setFixedDrawingState();
 
 // uniform_proj, uniform_view and uniform_model from the linked program.
