@@ -3,6 +3,9 @@
 // count, zero-padded to a fixed width, at the start of the file named by
 // RELIEF_FRAME_COUNT. A test can then wait until so many frames have run.
 //
+// RELIEF_FRAME_MS=333 makes each frame last at least that long (the swap
+// waits out the rest), for a viewer as slow as a loaded machine's.
+//
 // It also holds keys for an exact number of frames, which xdotool cannot:
 // RELIEF_HELD_KEYS="265:3,69:200" makes glfwGetKey report GLFW's key 265 (Up)
 // as pressed in the key steps of the first 3 frames and key 69 (E) in those of
@@ -11,10 +14,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 
 struct GLFWwindow;
 
@@ -47,7 +52,13 @@ extern "C" void glfwSwapBuffers(GLFWwindow* window) {
     return path != nullptr ? open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
   }();
 
+  static const char* const slow = std::getenv("RELIEF_FRAME_MS");
+  static auto frameStart = std::chrono::steady_clock::now();
+  if (slow != nullptr) {
+    std::this_thread::sleep_until(frameStart + std::chrono::milliseconds(std::atoi(slow)));
+  }
   if (real != nullptr) real(window);
+  frameStart = std::chrono::steady_clock::now();
   ++frames;
   if (fd >= 0) {
     char line[32];

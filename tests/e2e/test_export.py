@@ -162,6 +162,37 @@ class Headless(unittest.TestCase):
         self.assertEqual(png_size(path), (4096, 4096))
 
 
+class NothingBelowTheSea(unittest.TestCase):
+    """The shipped border alone: every cell sinks below the sea, so a picture
+    holds sea and black only. The outer cells reach past the sea's rim; they
+    used to show past it as coloured sheets from far, from low, and even at
+    the start distance at a low tilt or with the relief flattened."""
+
+    VIEWS = [
+        ("the wheel fully back", ["--zoom", "-20"]),
+        ("the wheel back, from 85 degrees", ["--zoom", "-20", "--tilt", "1000"]),
+        ("the wheel back, from 5 degrees", ["--zoom", "-20", "--tilt", "-1000"]),
+        ("the wheel back, from 5 degrees, turned", ["--zoom", "-20", "--tilt", "-1000",
+                                                    "--turn", "256"]),
+        ("the wheel back, from above, turned", ["--zoom", "-20", "--tilt", "1000", "--turn", "256"]),
+        ("the start distance at 20 degrees", ["--turn", "569", "--tilt", "-23"]),
+        ("the start distance from 5 degrees, flattened", ["--tilt", "-1000", "--down", "20"]),
+        ("the wheel forward, from 5 degrees", ["--zoom", "20", "--tilt", "-1000", "--turn", "700"]),
+    ]
+
+    def test_every_view_at_the_bounds(self):
+        folder = make_run_folder(files={"fra.geo.json": DATA_FILES()["fra.geo.json"]})
+        for what, arguments in self.VIEWS:
+            with self.subTest(what):
+                result = export(["png", "view.png", "--size", "480x300", *arguments], folder,
+                                env=NO_DISPLAY)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                picture = read_picture(os.path.join(folder, "view.png"))
+                self.assertGreater(picture.fraction(lambda r, g, b: b > 20), 0.02, "sea in view")
+                self.assertEqual(picture.fraction(lambda r, g, b: numpy.maximum(r, g) > 8,
+                                                  step=1), 0.0, "no coloured sheet")
+
+
 class Interrupted(unittest.TestCase):
 
     def test_ctrl_c_while_writing_ends_after_the_whole_file(self):
@@ -194,6 +225,13 @@ class Interrupted(unittest.TestCase):
 # Bad invocations: arguments after "png", files of the run folder, the status
 # and the last line of standard error (the lines before it are progress).
 MALFORMED_TOWNS = "id;name;altitude;dept;lon;lat;population;scale\n1;A;100;1;0.1;abc;10;20\n"
+# Five towns of the shipped table, two of them moved off the Earth (found by
+# probing: they used to squeeze the other cells into a corner at (0, 0)).
+TOWNS_OFF_THE_EARTH = ("h\n;;231;;0.0240243;0.7890346;608;11.8\n;;26;;-271592;0;999;11.8\n"
+                       ";;139;;0.0205841;78613305;1060;11.8\n;;328;;0.0513752;0.8124878;748;11.8\n"
+                       ";;73;;-0.012877;0.7675349;1223;11.8\n")
+with open(os.path.join(DATA, "fra.geo.json")) as shipped:
+    BORDER_CUT_IN_A_NUMBER = shipped.read()[:20000]  # ends in "[4.851,43.3"
 BAD = [
     ("unknown option", ["out.png", "--frob"], {}, 2,
      "The following argument was not expected: --frob (see --help)"),
@@ -220,6 +258,13 @@ BAD = [
      "taken: cannot be written: Is a directory"),
     ("malformed town table", ["out.png"], {"villes.csv": MALFORMED_TOWNS}, 1,
      'villes.csv: row 1, field 6: no number in "abc"'),
+    ("a town off the Earth", ["out.png"], {"villes.csv": TOWNS_OFF_THE_EARTH}, 1,
+     "villes.csv: row 2, field 5: -271592 is not a longitude in radians"),
+    ("a border file cut inside a number", ["out.png"], {"fra.geo.json": BORDER_CUT_IN_A_NUMBER},
+     1, "fra.geo.json: position 1173: position cut short by the end of the file"),
+    ("the output is the town table", ["villes.csv"], {}, 1, "villes.csv: is an input of this run"),
+    ("a size within the side limit past the GL's memory", ["out.png", "--size", "11585x11585"],
+     {}, 2, "--size 11585x11585 with 4 samples: more than this OpenGL can allocate; --size "),
     ("no data at all", ["out.png"], {"villes.csv": None, "fra.geo.json": None}, 1,
      "no site: neither villes.csv nor fra.geo.json gave a position"),
     ("missing shader folder", ["out.png", "--shaders", "nowhere"], {}, 1,
@@ -257,6 +302,28 @@ class BadInvocations(unittest.TestCase):
                 self.assertTrue(all(line.startswith("relief-export: ") for line in lines[:-1]),
                                 "one line of error, after progress lines only: %s" % lines)
                 self.assertEqual(sorted(os.listdir(folder)), before, "no file left behind")
+
+    def test_an_unknown_subcommand_is_named(self):
+        for arguments in (["jpg"], ["jpg", "out.jpg", "--data", DATA], ["PNG", "out.png"]):
+            with self.subTest(arguments=arguments):
+                folder = make_run_folder(shaders=False)
+                result = export(arguments, folder, env=NO_DISPLAY)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual(result.stderr,
+                                 'unknown subcommand "%s": png, glb or stl\n' % arguments[0])
+                self.assertEqual(os.listdir(folder), [])
+
+    def test_counts_are_decimal(self):
+        # 010 used to be octal 8: --turn 010 gave the picture of --turn 8.
+        folder = make_run_folder(shaders=False)
+        for name, turn in [("leading-zero.png", "010"), ("ten.png", "10"), ("eight.png", "8")]:
+            result = export(["png", name, "--size", "320x200", "--turn", turn, "--data", DATA,
+                             "--shaders", SHADERS], folder, env=NO_DISPLAY)
+            self.assertEqual(result.returncode, 0, result.stderr)
+        pictures = [read_picture(os.path.join(folder, name)).pixels
+                    for name in ("leading-zero.png", "ten.png", "eight.png")]
+        self.assertTrue(numpy.array_equal(pictures[0], pictures[1]), "010 is ten")
+        self.assertFalse(numpy.array_equal(pictures[0], pictures[2]), "not eight")
 
     def test_help_lists_every_option_with_its_default(self):
         result = export(["png", "--help"], make_run_folder(), env=NO_DISPLAY)

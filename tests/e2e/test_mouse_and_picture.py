@@ -1,7 +1,9 @@
 """End-to-end window behaviour of the real viewer on the shipped map: the
 whole map after the window is resized, the mouse's drags and wheel and the
-Home key that undoes them, and the P key's picture, checked against
-screenshots by properties (software rendering varies by a few levels)."""
+Home key that undoes them, the P key's picture (one per press, even many
+presses in one slow frame), and nothing but sea where the wheel and the drags
+reach their bounds, checked against screenshots by properties (software
+rendering varies by a few levels)."""
 
 import io
 import os
@@ -15,8 +17,8 @@ from PIL import Image
 
 from test_bad_inputs import AS_NOBODY, readable_x_authority, unprivileged_run_skipped
 from viewer_harness import (DATA_FILES, WINDOW_TIMEOUT, Picture, Viewer, ViewerTestCase,
-                            counting_frames, is_relief, is_sea, make_run_folder, settled,
-                            wait_frames)
+                            counting_frames, frames_shown, is_relief, is_sea, make_run_folder,
+                            settled, wait_frames)
 
 SAVED = re.compile(r"^picture saved: (relief-\d{8}-\d{6}(?:-\d+)?\.png)$", re.M)
 
@@ -136,6 +138,73 @@ class WindowAndMouse(ViewerTestCase):
         self.assertNotEqual(names[0], names[1])
         self.assertEqual(sorted(n for n in os.listdir(self.folder) if "relief-" in n),
                          sorted(names), "the two pictures, no temporary file")
+
+
+class SlowFrames(ViewerTestCase):
+    """A viewer held to 3 frames a second, as on a loaded machine."""
+
+    def test_ten_presses_of_p_in_300_ms_save_ten_pictures(self):
+        folder = make_run_folder(files=DATA_FILES())
+        env = counting_frames(folder)
+        env["RELIEF_FRAME_MS"] = "333"
+        viewer = Viewer(folder, env=env)
+        viewer.wait_window()
+        wait_frames(viewer, 2, WINDOW_TIMEOUT)
+        # Ten presses 30 ms apart: most of them between two key steps.
+        xdotool("key", "--window", viewer.window, "--delay", "30", *["p"] * 10)
+        wait_for(lambda: len(SAVED.findall(viewer.stdout())) >= 10, "ten picture lines")
+        wait_frames(viewer, frames_shown(viewer) + 3, WINDOW_TIMEOUT)
+        names = SAVED.findall(viewer.stdout())
+        self.assertEqual(len(names), 10, "one picture per press")
+        self.assertEqual(len(set(names)), 10, "each under a name of its own")
+        self.assertEqual(sorted(n for n in os.listdir(folder) if "relief-" in n), sorted(names),
+                         "the ten pictures, no temporary file")
+        viewer.key("Escape")
+        self.assertEqual(viewer.wait_exit(), 0)
+
+
+def is_not_sea_or_black(r, g, b):
+    """The sea is pure blue and the clear colour black; anything with red or
+    green in it is land, or the border cells' coloured sheets."""
+    return numpy.maximum(r, g) > 8
+
+
+class NothingButSeaAtTheBounds(ViewerTestCase):
+    """The shipped border without towns: every cell sinks below the sea, so a
+    frame shows the sea and black and nothing else, however far the wheel
+    takes the eye and however the drags tilt and turn it. The outer border
+    cells reach past the sea's rim, below it, and used to show there."""
+
+    def test_wheel_back_at_every_tilt(self):
+        folder = make_run_folder(files={"fra.geo.json": DATA_FILES()["fra.geo.json"]})
+        viewer = Viewer(folder, env=counting_frames(folder))
+        viewer.wait_window()
+        wait_frames(viewer, 1, WINDOW_TIMEOUT)
+        first = settled(viewer)
+        self.assertEqual(first.fraction(is_not_sea_or_black), 0.0, "the first frame")
+        x, y = first.width // 2, first.height // 2
+        xdotool("mousemove", "--window", viewer.window, str(x), str(y))
+        for _ in range(15):  # 11 notches back reach 3 times the start distance
+            xdotool("click", "5")
+            time.sleep(0.05)
+        for what, dx, dy in [("at the start tilt", 0, 0), ("from high above", 0, 400),
+                             ("turned, from above", 500, 0), ("from low", 0, -800),
+                             ("turned, from low", 300, 0)]:
+            with self.subTest(what):
+                if dx or dy:
+                    xdotool("mousemove", "--window", viewer.window, str(x), str(y))
+                    xdotool("mousedown", "1")
+                    for step in range(1, 11):
+                        xdotool("mousemove", "--window", viewer.window, str(x + dx * step // 10),
+                                str(y + dy * step // 10))
+                        time.sleep(0.03)
+                    xdotool("mouseup", "1")
+                shot = settled(viewer)
+                self.assertGreater(shot.fraction(is_sea), 0.02, "the sea is in view")
+                self.assertEqual(shot.fraction(is_not_sea_or_black, step=2), 0.0,
+                                 "no coloured sheet")
+        viewer.key("Escape")
+        self.assertEqual(viewer.wait_exit(), 0)
 
 
 UNPRIVILEGED_SKIPPED = unprivileged_run_skipped()
