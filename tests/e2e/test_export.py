@@ -2,11 +2,11 @@
 window, pixel for pixel within a small tolerance, at the first frame and after
 keys held for exact frame counts; headless for real (no DISPLAY, and no
 connection to an X server even when DISPLAY names one); sizes up to and past
-the GL's limit; and a table of bad invocations, each with its exit status, its
-one line on standard error and no file left behind."""
+the GL's limit; the border cells never in sight; and a table of bad
+invocations, each with its exit status, its one line on standard error and no
+file left behind (signals while writing: test_output_files)."""
 
 import os
-import signal
 import socket
 import subprocess
 import sys
@@ -191,35 +191,6 @@ class NothingBelowTheSea(unittest.TestCase):
                 self.assertGreater(picture.fraction(lambda r, g, b: b > 20), 0.02, "sea in view")
                 self.assertEqual(picture.fraction(lambda r, g, b: numpy.maximum(r, g) > 8,
                                                   step=1), 0.0, "no coloured sheet")
-
-
-class Interrupted(unittest.TestCase):
-
-    def test_ctrl_c_while_writing_ends_after_the_whole_file(self):
-        # Without the signals held off, the interrupt would end the program at
-        # once, leaving the temporary file and no picture.
-        folder = make_run_folder(files=DATA_FILES())
-        run_env = {name: value for name, value in os.environ.items() if name != "DISPLAY"}
-        process = subprocess.Popen([EXPORT, "png", "big.png", "--size", "4096x4096"], cwd=folder,
-                                   env=run_env, stderr=subprocess.PIPE, text=True)
-        try:
-            for line in process.stderr:  # the file is written after the render's line
-                if line.startswith("relief-export: rendered "):
-                    process.send_signal(signal.SIGINT)
-                    break
-            rest = process.stderr.read()
-            status = process.wait(timeout=EXPORT_TIMEOUT)
-        finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-            process.stderr.close()
-        self.assertEqual(status, -signal.SIGINT, "ended by the interrupt: " + rest)
-        self.assertEqual([name for name in os.listdir(folder) if name.startswith(".")], [],
-                         "no temporary file")
-        check = subprocess.run(["pngcheck", os.path.join(folder, "big.png")],
-                               capture_output=True, text=True, timeout=60)
-        self.assertEqual(check.returncode, 0, check.stdout)
 
 
 # Bad invocations: arguments after "png", files of the run folder, the status
