@@ -33,9 +33,9 @@ sigset_t terminatingSignals() {
 }
 
 // Holds the terminating signals in this thread for its lifetime; a signal
-// that came meanwhile acts once the mask is put back. The other threads of
-// both programs (Mesa's, OpenCV's) block every signal, so a signal sent to
-// the process waits for this one.
+// that came meanwhile acts once the mask is put back. The threads that run
+// beside it when files are written, Mesa's, block every signal (the data
+// preparation's own have ended), so a signal sent to the process waits too.
 class SignalsHeld {
  public:
   SignalsHeld() {
