@@ -108,8 +108,10 @@ std::string writeThroughTemporary(const std::string& path,
     if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return std::strerror(errno);
     // A symbolic link gives way to a new file; a file keeps its mode.
     struct stat name;
-    keepMode = lstat(path.c_str(), &name) == 0 && S_ISREG(name.st_mode);
-    mode = name.st_mode & 07777;
+    if (lstat(path.c_str(), &name) == 0 && S_ISREG(name.st_mode)) {
+      keepMode = true;
+      mode = name.st_mode & 07777;
+    }
   } else if (errno != ENOENT) {
     return std::strerror(errno);
   }

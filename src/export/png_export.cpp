@@ -86,8 +86,9 @@ bool fits(int width, int height, int samples) {
 // step, at its samples. "" when neither fits.
 std::string whatFits(const PngOptions& png) {
   std::string instead;
-  for (int size = 1;; ++size) {
-    const double scale = std::pow(0.99, size);
+  // Both sides reach 1 pixel within 970 steps from the largest side, 16384.
+  for (int step = 1;; ++step) {
+    const double scale = std::pow(0.99, step);
     const int width = std::max(1, static_cast<int>(png.width * scale));
     const int height = std::max(1, static_cast<int>(png.height * scale));
     if (fits(width, height, png.samples)) {
