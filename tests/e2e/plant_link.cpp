@@ -54,12 +54,5 @@ extern "C" int open(const char* path, int flags, ...) {
   return real(path, flags, mode);
 }
 
-extern "C" int open64(const char* path, int flags, ...) {
-  static const Open real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open64"));
-  va_list arguments;
-  va_start(arguments, flags);
-  const mode_t mode = (flags & O_CREAT) != 0 ? va_arg(arguments, mode_t) : 0;
-  va_end(arguments);
-  plantBefore(path, flags);
-  return real(path, flags, mode);
-}
+// On 64-bit systems the C library's open64 is its open.
+extern "C" int open64(const char* path, int flags, ...) __attribute__((alias("open")));
