@@ -116,14 +116,18 @@ std::string writeThroughTemporary(const std::string& path,
     return std::strerror(errno);
   }
 
+  // The temporary file is there only while the signals are held.
   const SignalsHeld held;
-  std::string bytes;
-  const std::string reason = encode(bytes);
-  if (!reason.empty()) return reason;
-
   std::string temporary;
   const int fd = createTemporary(folderOf(path), temporary);
   if (fd < 0) return std::strerror(errno);
+  std::string bytes;
+  const std::string reason = encode(bytes);
+  if (!reason.empty()) {
+    close(fd);
+    unlink(temporary.c_str());
+    return reason;
+  }
   int error = writeAll(fd, bytes);
   if (error == EFBIG) takeFileSizeSignal();
   if (error == 0 && keepMode && fchmod(fd, mode) != 0) error = errno;

@@ -13,6 +13,7 @@ import shutil
 import signal
 import stat
 import subprocess
+import time
 import unittest
 
 from test_bad_inputs import AS_NOBODY, unprivileged_run_skipped
@@ -240,7 +241,10 @@ class FileSizeLimit(Case):
 
 class SignalsWhileWriting(unittest.TestCase):
     """Every catchable signal that ends the program, sent while the picture is
-    encoded and written, waits until the file is whole and then ends it."""
+    encoded and written, waits until the file is whole and then ends it. The
+    signal goes once the temporary file is there: the writer makes it only
+    once it holds the signals, and encodes a 4096 x 4096 picture into it for
+    a second or more, so the signal cannot miss the write on a loaded machine."""
 
     def test_each_signal_ends_the_program_once_the_file_is_whole(self):
         for sent in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGUSR1,
@@ -248,22 +252,22 @@ class SignalsWhileWriting(unittest.TestCase):
             with self.subTest(signal=sent.name):
                 folder = folder_with_data(DATA)
                 process = subprocess.Popen(
-                    [EXPORT, "png", "big.png", "--size", "2048x2048", "--data", "x"],
+                    [EXPORT, "png", "big.png", "--size", "4096x4096", "--data", "x"],
                     cwd=folder, stderr=subprocess.PIPE, text=True,
                     preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0)))
                 try:
-                    for line in process.stderr:  # the file is written after this line
-                        if line.startswith("relief-export: rendered "):
-                            process.send_signal(sent)
-                            break
-                    rest = process.stderr.read()
-                    status = process.wait(timeout=TIMEOUT)
+                    deadline = time.monotonic() + TIMEOUT
+                    while not temporaries(folder):
+                        self.assertIsNone(process.poll(), "ended before its temporary file")
+                        self.assertLess(time.monotonic(), deadline, "no temporary file")
+                        time.sleep(0.005)
+                    process.send_signal(sent)
+                    rest = process.communicate(timeout=TIMEOUT)[1]
                 finally:
                     if process.poll() is None:
                         process.kill()
                         process.wait()
-                    process.stderr.close()
-                self.assertEqual(status, -sent, "ended by the signal: " + rest)
+                self.assertEqual(process.returncode, -sent, "ended by the signal: " + rest)
                 self.assertEqual(temporaries(folder), [], "no temporary file")
                 check = subprocess.run(["pngcheck", os.path.join(folder, "big.png")],
                                        capture_output=True, text=True, timeout=60)
