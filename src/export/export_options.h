@@ -1,10 +1,10 @@
-// Command line of relief-export, parsed with CLI11: the options every
-// subcommand shares (the data folder, the arrow keys' frames, --verbose), the
-// png subcommand's own, and the error that marks a usage fault found after
-// parsing (a size past what the GL can draw).
+// The option values of relief-export, as the command line (command_line.h) fills
+// them: the options every subcommand shares (the data folder, the arrow keys'
+// frames, --verbose), the png subcommand's own, and the error that marks a usage
+// fault found after parsing (a size past what the GL can draw). No parser here,
+// so the stages that read the values compile without CLI11.
 #pragma once
 
-#include <CLI/CLI.hpp>
 #include <stdexcept>
 #include <string>
 
@@ -34,31 +34,6 @@ struct PngOptions {
 
 // The shaders folder of the source tree the program was built from.
 extern const char* const builtShaders;
-
-// A check of an option's text: it must read as a T for which `accepts` holds;
-// otherwise the error is "<problem>: <text>". `name` stands for the value in
-// the help.
-template <typename T>
-CLI::Validator numberCheck(bool (*accepts)(T), const std::string& problem,
-                           const std::string& name) {
-  return CLI::Validator(
-      [accepts, problem](const std::string& text) {
-        T value{};
-        return CLI::detail::lexical_cast(text, value) && accepts(value) ? std::string()
-                                                                        : problem + ": " + text;
-      },
-      name);
-}
-
-// Adds the common options to a subcommand.
-void addCommonOptions(CLI::App& command, CommonOptions& options);
-
-// Adds the `png` subcommand with the common options and its own; returns it.
-CLI::App* addPngCommand(CLI::App& app, CommonOptions& common, PngOptions& png);
-
-// "WIDTHxHEIGHT" in pixels, both from 1 up; anything else throws
-// CLI::ValidationError naming what is wrong.
-void parseSize(const std::string& text, int& width, int& height);
 
 // A usage fault found once the GL is there (its limits); exit status 2 like a
 // parse error.

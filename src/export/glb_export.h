@@ -3,7 +3,6 @@
 // and web viewers. No GL: the scene state's arrays go straight to the file.
 #pragma once
 
-#include <CLI/CLI.hpp>
 #include <string>
 
 #include "export/glb_file.h"
@@ -14,9 +13,6 @@ struct GlbOptions {
   std::string output;                      // the .glb file to write
   float widthMetres = defaultWidthMetres;  // metres the map's unit square measures
 };
-
-// Adds the `glb` subcommand with the common options and its own; returns it.
-CLI::App* addGlbCommand(CLI::App& app, CommonOptions& common, GlbOptions& glb);
 
 // The whole subcommand, each stage said on standard error with its time.
 // Returns 0 once the file is written; throws std::runtime_error when the

@@ -19,8 +19,8 @@
 #include <new>
 #include <vector>
 
+#include "command_line.h"
 #include "data/message_text.h"
-#include "export_options.h"
 #include "glb_export.h"
 #include "png_export.h"
 #include "stl_export.h"

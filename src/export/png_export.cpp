@@ -17,6 +17,8 @@
 #include "progress.h"
 #include "scene_preparation.h"
 
+const char* const builtShaders = RELIEF_BUILT_SHADERS;
+
 namespace {
 
 bool isRegularFile(const std::string& path) {

@@ -3,7 +3,6 @@
 // bottom, one solid per land region or all on one plate.
 #pragma once
 
-#include <CLI/CLI.hpp>
 #include <string>
 
 #include "export_options.h"
@@ -16,9 +15,6 @@ struct StlOptions {
   float seaLevel = 0.0f;   // height of the sea plane in the map's units (the sea quad's is 0)
   bool plate = false;      // the islands on one rectangular plate
 };
-
-// Adds the `stl` subcommand with the common options and its own; returns it.
-CLI::App* addStlCommand(CLI::App& app, CommonOptions& common, StlOptions& stl);
 
 // The whole subcommand, each stage said on standard error with its time.
 // Returns 0 once the file is written, 1 when it cannot be written (said in one

@@ -1,9 +1,7 @@
-#include "export_options.h"
+#include "command_line.h"
 
 #include <charconv>
 #include <cmath>
-
-const char* const builtShaders = RELIEF_BUILT_SHADERS;
 
 namespace {
 
@@ -36,6 +34,20 @@ const CLI::Validator count(
       return std::string();
     },
     "COUNT");
+
+// The glb's width is a length: a float above 0 and finite.
+const CLI::Validator positiveMetres =
+    numberCheck<float>([](float value) { return std::isfinite(value) && value > 0.0f; },
+                       "not a finite number above 0", "METRES");
+
+// The stl's millimetres: finite and above 0 (a base of 0 would leave the coast's
+// walls without height).
+const CLI::Validator positiveMillimetres =
+    numberCheck<double>([](double value) { return std::isfinite(value) && value > 0; },
+                        "not a length above 0 in millimetres", "MM");
+
+const CLI::Validator finiteHeight = numberCheck<float>(
+    [](float value) { return std::isfinite(value); }, "not a finite height", "HEIGHT");
 
 }  // namespace
 
@@ -103,6 +115,43 @@ CLI::App* addPngCommand(CLI::App& app, CommonOptions& common, PngOptions& png) {
                                "if it holds them, else ") +
                        builtShaders + "]")
       ->type_name("DIR");
+  addCommonOptions(*command, common);
+  return command;
+}
+
+CLI::App* addGlbCommand(CLI::App& app, CommonOptions& common, GlbOptions& glb) {
+  CLI::App* command = app.add_subcommand(
+      "glb", "Writes the mesh as the viewer draws it into a glTF 2.0 binary file (Y up, metres)");
+  command->add_option("OUT.glb", glb.output, "The glb file to write")->required();
+  command
+      ->add_option("--width-m", glb.widthMetres,
+                   "Metres the map's square measures (the sea quad is twice as wide)")
+      ->check(positiveMetres)
+      ->capture_default_str();
+  addCommonOptions(*command, common);
+  return command;
+}
+
+CLI::App* addStlCommand(CLI::App& app, CommonOptions& common, StlOptions& stl) {
+  CLI::App* command = app.add_subcommand(
+      "stl",
+      "Writes the land above the sea plane as a closed solid for a 3D printer, binary STL in "
+      "millimetres");
+  command->add_option("OUT.stl", stl.output, "The STL file to write")->required();
+  command->add_option("--width-mm", stl.widthMm, "Length of the land's longest extent, mm")
+      ->check(positiveMillimetres)
+      ->capture_default_str();
+  command->add_option("--base-mm", stl.baseMm, "Depth of the flat bottom below the sea plane, mm")
+      ->check(positiveMillimetres)
+      ->capture_default_str();
+  command
+      ->add_option("--sea-level", stl.seaLevel,
+                   "Height of the sea plane, in the map's units after the key frames (the "
+                   "viewer's sea is at 0, a town's height is its altitude / 20000)")
+      ->check(finiteHeight)
+      ->capture_default_str();
+  command->add_flag("--plate", stl.plate,
+                    "All land on one rectangular plate instead of a solid per island");
   addCommonOptions(*command, common);
   return command;
 }

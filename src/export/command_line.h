@@ -1,0 +1,43 @@
+// Command line of relief-export, parsed with CLI11: each subcommand's options
+// bound to the fields of its option values (export_options.h, glb_export.h,
+// stl_export.h) with the checks of their texts. Only the files that parse the
+// command line include this header, and with it CLI11.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <string>
+
+#include "export_options.h"
+#include "glb_export.h"
+#include "stl_export.h"
+
+// A check of an option's text: it must read as a T for which `accepts` holds;
+// otherwise the error is "<problem>: <text>". `name` stands for the value in
+// the help.
+template <typename T>
+CLI::Validator numberCheck(bool (*accepts)(T), const std::string& problem,
+                           const std::string& name) {
+  return CLI::Validator(
+      [accepts, problem](const std::string& text) {
+        T value{};
+        return CLI::detail::lexical_cast(text, value) && accepts(value) ? std::string()
+                                                                        : problem + ": " + text;
+      },
+      name);
+}
+
+// Adds the common options to a subcommand.
+void addCommonOptions(CLI::App& command, CommonOptions& options);
+
+// Adds the `png` subcommand with the common options and its own; returns it.
+CLI::App* addPngCommand(CLI::App& app, CommonOptions& common, PngOptions& png);
+
+// Adds the `glb` subcommand with the common options and its own; returns it.
+CLI::App* addGlbCommand(CLI::App& app, CommonOptions& common, GlbOptions& glb);
+
+// Adds the `stl` subcommand with the common options and its own; returns it.
+CLI::App* addStlCommand(CLI::App& app, CommonOptions& common, StlOptions& stl);
+
+// "WIDTHxHEIGHT" in pixels, both from 1 up; anything else throws
+// CLI::ValidationError naming what is wrong.
+void parseSize(const std::string& text, int& width, int& height);
