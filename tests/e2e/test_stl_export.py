@@ -1,11 +1,11 @@
 """End-to-end tests of `relief-export stl`: the files it writes go through two
 mesh checkers that know nothing of this program, Debian's admesh (its figures
-before any repair must all be 0) and Open3D (edge-manifold, vertex-manifold,
-orientable, watertight); then a table of edge cases with their status, message
-and file, and bad invocations that leave no file. The solid's volume against
-the viewer's own triangles is checked in process (tests/mesh/land_solid_test.cpp).
-Open3D's watertight test compares every pair of facets, so it runs on the
-fixtures, a synthetic set and the shipped data once each."""
+before any repair must all be 0) and the exact solid check of the test support
+on CGAL (stl_check: manifold, closed, free of self-intersections by exact
+predicates, every part facing outwards, its volume and parts); then a table of
+edge cases with their status, message and file, and bad invocations that leave
+no file. The solid's volume against the viewer's own triangles is checked in
+process (tests/mesh/land_solid_test.cpp)."""
 
 import os
 import re
@@ -17,9 +17,9 @@ import tempfile
 import unittest
 
 import numpy as np
-import open3d as o3d
 
 EXPORT = os.environ["RELIEF_EXPORT"]
+STL_CHECK = os.environ["RELIEF_STL_CHECK"]
 FIXTURES = os.environ["RELIEF_FIXTURES"]
 DATA = os.environ["RELIEF_DATA"]
 TOOLS = os.environ["RELIEF_TOOLS"]
@@ -76,6 +76,13 @@ def admesh_figures(path):
     return figures, disconnected, out
 
 
+def exact_check(path):
+    """stl_check's figures of the file: name -> text."""
+    out = subprocess.run([STL_CHECK, path], capture_output=True, text=True, timeout=600,
+                         check=True).stdout
+    return dict(line.split(": ", 1) for line in out.splitlines())
+
+
 class StlTestCase(unittest.TestCase):
     def setUp(self):
         self.out_folder = tempfile.mkdtemp(prefix="relief-stl-out-")
@@ -93,7 +100,7 @@ class StlTestCase(unittest.TestCase):
         corners, normals = read_stl(out)
         self.assertEqual(len(corners), facets)
         self.check_admesh(out, parts)
-        self.check_open3d(out, parts, watertight=facets < 30000 or data == DATA)
+        self.figures = self.check_exact(out, parts, corners)
         self.check_normals(corners, normals)
         return corners, parts
 
@@ -104,22 +111,20 @@ class StlTestCase(unittest.TestCase):
         self.assertEqual(disconnected, 0, out)
         self.assertEqual(figures["Number of parts"], parts, out)
 
-    def check_open3d(self, path, parts, watertight):
-        mesh = o3d.io.read_triangle_mesh(path)
-        mesh.remove_duplicated_vertices()  # STL repeats each corner in every facet
-        self.assertTrue(mesh.is_edge_manifold(allow_boundary_edges=False))
-        self.assertTrue(mesh.is_vertex_manifold())
-        self.assertTrue(mesh.is_orientable())
-        if watertight:  # also free of self-intersections: every pair of facets
-            self.assertTrue(mesh.is_watertight())
-        clusters, _, _ = mesh.cluster_connected_triangles()
-        self.assertEqual(len(set(np.asarray(clusters).tolist())), parts)
+    def check_exact(self, path, parts, corners):
+        figures = exact_check(path)
+        self.assertEqual(figures["problem"], "none", figures)
+        self.assertEqual(int(figures["parts"]), parts, figures)
+        self.assertEqual(int(figures["facets"]), len(corners), figures)
+        return figures
 
     def check_normals(self, corners, normals):
-        # Outward facets enclose a positive volume (divergence theorem).
+        # Outward facets enclose a positive volume (divergence theorem), as the
+        # exact check finds it.
         volume = np.einsum("ij,ij->i", corners[:, 0],
                            np.cross(corners[:, 1], corners[:, 2])).sum() / 6
         self.assertGreater(volume, 0)
+        self.assertAlmostEqual(volume / float(self.figures["volume"]), 1.0, delta=1e-6)
         cross = np.cross(corners[:, 1] - corners[:, 0], corners[:, 2] - corners[:, 0])
         lengths = np.linalg.norm(cross, axis=1)
         self.assertTrue(np.all(lengths > 0), "facets of zero area")
@@ -193,11 +198,8 @@ class EdgeCases(StlTestCase):
                 points = corners.reshape(-1, 3)
                 if shows == "hole":
                     # One part whose surface has a tunnel: Euler characteristic 0, not 2.
-                    mesh = o3d.io.read_triangle_mesh(os.path.join(self.out_folder, "model.stl"))
-                    mesh.remove_duplicated_vertices()
-                    edges = {tuple(sorted(e)) for t in np.asarray(mesh.triangles)
-                             for e in [(t[0], t[1]), (t[1], t[2]), (t[2], t[0])]}
-                    euler = len(mesh.vertices) - len(edges) + len(mesh.triangles)
+                    f = self.figures
+                    euler = int(f["vertices"]) - int(f["edges"]) + int(f["facets"])
                     self.assertEqual(parts, 1)
                     self.assertEqual(euler, 0)
                 if shows == "square":

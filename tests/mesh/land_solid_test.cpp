@@ -1,9 +1,9 @@
-// Guards the land solid: closed, oriented, manifold and free of collapsed facets
-// on the shipped data, the fixtures, a synthetic set and hand-made cells built to
-// hit the hard places (vertices exactly on the sea plane, holes, pinches where
-// land touches land at one point, crossings a hair from a corner, corners closer
-// than float resolution, land beyond the square); its volume and its number of
-// parts against a plain clip of the viewer's triangles computed here.
+// Guards the land solid: closed, oriented, manifold, free of collapsed facets
+// and of self-intersections (the exact check on CGAL) on the shipped data, the fixtures, a
+// synthetic set and hand-made cells built to hit the hard places (vertices exactly on the sea
+// plane, holes, pinches where land touches land at one point, crossings a hair from a corner,
+// corners closer than float resolution, land beyond the square); its volume and its number of parts
+// against a plain clip of the viewer's triangles computed here.
 #include "mesh/land_solid.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@
 
 #include "data/scene_state.h"
 #include "mesh/relief_mesh.h"
+#include "support/exact_solid_check.h"
 #include "support/scene_test.h"
 #include "support/scene_test_support.h"
 #include "support/solid_invariants.h"
@@ -164,6 +165,8 @@ Reference referenceLand(float sea, double join) {
 LandSolid checkSolid(const LandSolidOptions& options) {
   const LandSolid solid = buildLandSolid(options);
   EXPECT_EQ(brokenSolidInvariant(solid), "");
+  const ExactSolidCheck exact = checkSolidExactly(solid.vertices, solid.triangles);
+  EXPECT_EQ(exact.problem(), "");
   const Reference ref = referenceLand(options.seaLevel, options.widthMm * 0x1p-22 / solid.scale);
 
   // The longest land extent is the asked width; the bottom at 0, the sea plane at base.
@@ -183,12 +186,14 @@ LandSolid checkSolid(const LandSolidOptions& options) {
                               : s * s * s * ref.above + options.baseMm * s * s * ref.area;
   const double volume = solidVolume(solid);
   EXPECT_NEAR(volume / expected, 1.0, 1e-6) << "volume " << volume << " mm3, expected " << expected;
+  EXPECT_NEAR(exact.volume / volume, 1.0, 1e-9) << "exact check's volume " << exact.volume;
   std::printf("  volume %.6f mm3, from the viewer's triangles %.6f mm3, relative %.2e; %zu parts\n",
               volume, expected, volume / expected - 1.0, solid.parts);
 
   const std::size_t regions = options.plate ? 1 : ref.regions;
   EXPECT_EQ(solid.parts, regions);
   EXPECT_EQ(solidParts(solid), regions);
+  EXPECT_EQ(exact.parts, regions);
   return solid;
 }
 
@@ -350,39 +355,46 @@ TEST_F(LandSolidTest, RandomHeightsOnAndAroundThePlane) {
 }
 
 // The shipped data, the fixtures and a synthetic set, at sea level 0 and at a
-// higher plane, as separate solids and on a plate.
+// higher plane, as separate solids and on a plate: one test a data set, so that
+// they run side by side.
 struct DataCase {
   const char* name;
-  std::string folder;
+  std::function<std::string()> folder;  // made when the test runs
 };
 
-TEST_F(LandSolidTest, RealDataSets) {
-  const std::vector<DataCase> cases = {
-      {"shipped", RELIEF_DATA},
-      {"alps", std::string(RELIEF_FIXTURES) + "/alps"},
-      {"towns-2000", std::string(RELIEF_FIXTURES) + "/towns-2000"},
-      {"synthetic 20000", makeSyntheticSet(20000, 16).folder},
-      {"a single town inside a border", makeTempFolder()},
-  };
-  writeFile(cases.back().folder, "villes.csv", "header\n1;Solo;800;01;0.1;0.79;100;1\n");
-  std::filesystem::copy_file(std::string(RELIEF_FIXTURES) + "/alps/fra.geo.json",
-                             cases.back().folder + "/fra.geo.json");
-  for (const DataCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    resetSceneState();
-    readDataIn(c.folder);
-    updateRepr(1.0f, 1.0f);
-    for (float sea : {0.0f, 0.02f}) {
-      for (bool plate : {false, true}) {
-        SCOPED_TRACE(testing::Message() << "sea " << sea << (plate ? " plate" : ""));
-        LandSolidOptions options;
-        options.seaLevel = sea;
-        options.plate = plate;
-        checkSolid(options);
-      }
+class LandSolidDataTest : public SceneTest, public testing::WithParamInterface<DataCase> {};
+
+TEST_P(LandSolidDataTest, SolidsAtTwoSeaLevelsWithAndWithoutPlate) {
+  readDataIn(GetParam().folder());
+  updateRepr(1.0f, 1.0f);
+  for (float sea : {0.0f, 0.02f}) {
+    for (bool plate : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "sea " << sea << (plate ? " plate" : ""));
+      LandSolidOptions options;
+      options.seaLevel = sea;
+      options.plate = plate;
+      checkSolid(options);
     }
   }
 }
+
+std::string singleTownInsideABorder() {
+  const std::string folder = makeTempFolder();
+  writeFile(folder, "villes.csv", "header\n1;Solo;800;01;0.1;0.79;100;1\n");
+  std::filesystem::copy_file(std::string(RELIEF_FIXTURES) + "/alps/fra.geo.json",
+                             folder + "/fra.geo.json");
+  return folder;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealDataSets, LandSolidDataTest,
+    testing::Values(DataCase{"shipped", [] { return std::string(RELIEF_DATA); }},
+                    DataCase{"alps", [] { return std::string(RELIEF_FIXTURES) + "/alps"; }},
+                    DataCase{"towns_2000",
+                             [] { return std::string(RELIEF_FIXTURES) + "/towns-2000"; }},
+                    DataCase{"synthetic_20000", [] { return makeSyntheticSet(20000, 16).folder; }},
+                    DataCase{"single_town_inside_a_border", singleTownInsideABorder}),
+    [](const testing::TestParamInfo<DataCase>& info) { return std::string(info.param.name); });
 
 // France: the mainland, Corsica and the islands along the coast, each a solid.
 TEST_F(LandSolidTest, ShippedDataHasMainlandCorsicaAndIslands) {
