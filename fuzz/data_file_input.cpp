@@ -1,12 +1,18 @@
 #include "data_file_input.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
+#include "data/border_file.h"
+#include "data/city_table.h"
 #include "data/data_preparation.h"
+#include "data/scene_state.h"
 #include "mesh/relief_mesh.h"
 #include "support/scene_invariants.h"
 #include "support/scene_test_support.h"
@@ -68,6 +74,36 @@ void prepareFromBytes(DataFile which, const uint8_t* data, std::size_t size) {
     updateRepr(1.0f, 1.0f);
     const std::string mesh = brokenMeshInvariant();
     if (!mesh.empty()) broken(mesh);
+  }
+  resetSceneState();
+}
+
+void parseFromBytes(DataFile which, const uint8_t* data, std::size_t size) {
+  const bool towns = which == DataFile::townTable;
+  const char* name = towns ? cityFileName : borderFileName;
+  std::cout.setstate(std::ios::badbit);  // the summary lines would cost more than the reading
+
+  std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+  std::vector<cv::Point2f> sites;
+  BoundingBox box;
+  resetSceneState();
+  try {
+    if (towns) {
+      readCityTable(in, name, sites, box);
+    } else {
+      readBorderFile(in, name, sites, box);
+    }
+  } catch (const std::runtime_error& e) {
+    checkMessage(e.what(), std::string(name) + (towns ? ": row " : ": position "));
+  }
+  for (const cv::Point2f& p : sites) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) broken("a site that is not finite");
+    if (box.empty || p.x < box.lonMin || p.x > box.lonMax || p.y < box.latMin || p.y > box.latMax) {
+      broken("a site outside the bounding box");
+    }
+    if (altitudes.count(p) == 0) broken("a site without its height");
+    if (towns && infos2.count(p) == 0) broken("a town without its colour value");
+    if (!towns && altitudes.at(p) != -0.25f) broken("a border position not sunk to -0.25");
   }
   resetSceneState();
 }

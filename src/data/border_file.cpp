@@ -35,6 +35,11 @@ float toRadians(float degrees) {
 void readBorderFile(const char* path, std::vector<cv::Point2f>& rawSites, BoundingBox& box) {
   std::ifstream in;
   openDataFile(path, in);
+  readBorderFile(in, path, rawSites, box);
+}
+
+void readBorderFile(std::istream& in, const char* name, std::vector<cv::Point2f>& rawSites,
+                    BoundingBox& box) {
   // The preamble: in a FeatureCollection of one MultiPolygon, the features
   // array and the four brackets that open the coordinates.
   for (int i = 0; i < 5; ++i) skipPastBracket(in);
@@ -72,7 +77,7 @@ void readBorderFile(const char* path, std::vector<cv::Point2f>& rawSites, Boundi
       ++counter;
     }
   } catch (const std::runtime_error& e) {
-    throw std::runtime_error(std::string(path) + ": position " + std::to_string(counter + 1) +
+    throw std::runtime_error(std::string(name) + ": position " + std::to_string(counter + 1) +
                              ": " + e.what());
   }
 

@@ -3,6 +3,7 @@
 // in radians with the sunk height -0.25 in `altitudes` and widen the bounding box.
 #pragma once
 
+#include <istream>
 #include <opencv2/core/types.hpp>
 #include <vector>
 
@@ -15,3 +16,9 @@
 // before it stay stored. A file that is there but cannot be read throws as
 // openDataFile says.
 void readBorderFile(const char* path, std::vector<cv::Point2f>& rawSites, BoundingBox& box);
+
+// The same from the text of `in` (a failed stream reads as a missing file), `name`
+// standing for the file in the messages: the path version opens the file and
+// reads it through this one.
+void readBorderFile(std::istream& in, const char* name, std::vector<cv::Point2f>& rawSites,
+                    BoundingBox& box);

@@ -59,6 +59,11 @@ void readCityTable(const char* path, std::vector<cv::Point2f>& rawSites, Boundin
                    int32_t cap) {
   std::ifstream in;
   openDataFile(path, in);
+  readCityTable(in, path, rawSites, box, cap);
+}
+
+void readCityTable(std::istream& in, const char* name, std::vector<cv::Point2f>& rawSites,
+                   BoundingBox& box, int32_t cap) {
   in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');  // header line
 
   int32_t counter = 0;
@@ -116,7 +121,7 @@ void readCityTable(const char* path, std::vector<cv::Point2f>& rawSites, Boundin
     storeTowns(towns);  // the rows before the malformed one stay stored
     const std::string place =
         "row " + std::to_string(row) + (field > 0 ? ", field " + std::to_string(field) : "");
-    throw std::runtime_error(std::string(path) + ": " + place + ": " + e.what());
+    throw std::runtime_error(std::string(name) + ": " + place + ": " + e.what());
   }
 
   storeTowns(towns);

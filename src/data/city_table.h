@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <opencv2/core/types.hpp>
 #include <vector>
 
@@ -19,3 +20,9 @@
 // openDataFile says.
 void readCityTable(const char* path, std::vector<cv::Point2f>& rawSites, BoundingBox& box,
                    int32_t cap = maxCities);
+
+// The same from the text of `in` (a failed stream reads as a missing file), `name`
+// standing for the file in the messages: the path version opens the file and
+// reads it through this one.
+void readCityTable(std::istream& in, const char* name, std::vector<cv::Point2f>& rawSites,
+                   BoundingBox& box, int32_t cap = maxCities);
