@@ -357,11 +357,14 @@ class ScalesPastFloatRange(ViewerTestCase):
     overflow to infinity after 219 frames; Right does the same to the greys.
     Each scale stops at 2^32 instead (54 steps from 1, to 1.5^54), so the
     opposite key held for 77 frames (1.5^54 * 0.75^77 = 0.77) brings the
-    picture back close to the start."""
+    picture back close to the start. Held 6 frames past the bound, a scale
+    that went on growing would come back at 1.5^6 = 11 times that, far from
+    the start; nothing changes after the bound, so holding longer proves no
+    more."""
 
-    FRAMES = 300   # far past the bound
+    FRAMES = 60    # the bound after 54, and 6 frames on it
     BACK = 77      # frames of the opposite key back to about 1
-    TIMEOUT = 240  # seconds for FRAMES frames under software rendering
+    TIMEOUT = 120  # seconds for FRAMES frames under software rendering
 
     def hold(self, viewer, key, frames):
         key_down(viewer, key)

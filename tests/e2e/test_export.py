@@ -92,17 +92,19 @@ class SameAsTheViewer(ViewerTestCase):
     def test_first_frame(self):
         self.compare("first frame", [], [])
 
-    def test_after_up_held_3_frames_and_e_200_frames(self):
-        shot, picture = self.compare("Up 3 frames, E 200 frames",
-                                     [(GLFW_KEY_UP, 3), (GLFW_KEY_E, 200)],
-                                     ["--up", "3", "--turn", "200"])
-        # The tolerance tells views apart: the first frame is far from this one.
+    def test_after_up_held_3_frames_and_e_4_frames(self):
+        # Four frames of E turn the view far enough for the tolerance to tell the
+        # turn apart (a third of the pixels change), so an export that turned less,
+        # more or the other way would fail the comparison.
+        shot, picture = self.compare("Up 3 frames, E 4 frames",
+                                     [(GLFW_KEY_UP, 3), (GLFW_KEY_E, 4)],
+                                     ["--up", "3", "--turn", "4"])
         folder = make_run_folder(shaders=False)
-        first = export(["png", "first.png", "--size", "2560x1600", "--data", DATA, "--shaders",
-                        SHADERS], folder)
-        self.assertEqual(first.returncode, 0, first.stderr)
-        self.assertGreater(differing(shot, read_picture(os.path.join(folder, "first.png")))[0],
-                           20 * MOST_DIFFERING, "the keys' view differs from the first frame")
+        unturned = export(["png", "unturned.png", "--size", "2560x1600", "--data", DATA,
+                           "--shaders", SHADERS, "--up", "3"], folder)
+        self.assertEqual(unturned.returncode, 0, unturned.stderr)
+        self.assertGreater(differing(shot, read_picture(os.path.join(folder, "unturned.png")))[0],
+                           20 * MOST_DIFFERING, "the turn alone changes the view measurably")
 
 
 class Headless(unittest.TestCase):
