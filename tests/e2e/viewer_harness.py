@@ -1,8 +1,8 @@
 """Runs the real viewer from a temporary folder under the X server named by
 DISPLAY, waits on conditions (a window shows, so many frames are shown, the
 process ends) with a bound on every wait, presses keys with xdotool, asks the
-window to close with Xlib, and reads screenshots as pixels with Pillow and
-numpy."""
+window to close with Xlib, and reads screenshots as pixels through Xlib into
+numpy arrays (Pillow for image files)."""
 
 import atexit
 import io
@@ -173,8 +173,22 @@ class Viewer:
             server.close()
 
     def screenshot(self):
-        return Picture(subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"],
-                                      check=True, capture_output=True, timeout=60).stdout)
+        """The window's pixels as the X server holds them, read by this process
+        in one request (a helper program per shot cost more than the read)."""
+        server = xdisplay.Display()
+        try:
+            window = server.create_resource_object("window", int(self.window, 0))
+            size = window.get_geometry()
+            image = window.get_image(0, 0, size.width, size.height, X.ZPixmap, 0xffffffff)
+        finally:
+            server.close()
+        # The screen's depth 24 in 32-bit pixels, least significant byte first:
+        # blue, green, red, unused.
+        if image.depth != 24 or len(image.data) != 4 * size.width * size.height:
+            raise AssertionError("a window image of depth %d and %d bytes for %dx%d"
+                                 % (image.depth, len(image.data), size.width, size.height))
+        pixels = numpy.frombuffer(image.data, numpy.uint8).reshape(size.height, size.width, 4)
+        return Picture(pixels[:, :, 2::-1])
 
     def wait_exit(self, timeout=EXIT_TIMEOUT):
         """Waits for the process to end; returns its exit status."""
@@ -224,8 +238,10 @@ class Picture:
     """A screenshot as an array of (r, g, b), sampled on a grid for pixel
     statistics."""
 
-    def __init__(self, image_bytes):
-        image = Image.open(io.BytesIO(image_bytes)).convert("RGB")
+    def __init__(self, image):
+        """image: the bytes of an image file, or an array of rows of (r, g, b)."""
+        if isinstance(image, bytes):
+            image = Image.open(io.BytesIO(image)).convert("RGB")
         self.pixels = numpy.asarray(image, dtype=numpy.int16)  # rows, columns, channels
         self.height, self.width = self.pixels.shape[:2]
 
