@@ -165,6 +165,34 @@ class RealData(StlTestCase):
         self.assertIn(np.float32(5.0), set(points[:, 2].astype(np.float32).tolist()))
 
 
+class ExactCheckOfDamagedFiles(StlTestCase):
+    """stl_check reads the file as written: a facet turned or a corner moved in
+    the bytes of a sound file is what it reports."""
+
+    def test_each_damage_is_reported(self):
+        out = os.path.join(self.out_folder, "model.stl")
+        run = run_export(os.path.join(FIXTURES, "alps"), out)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        with open(out, "rb") as f:
+            sound = f.read()
+        self.assertEqual(exact_check(out)["problem"], "none")
+        corner = [84 + 12 + 12 * k for k in range(3)]  # facet 0's corners
+        turned = bytearray(sound)
+        turned[corner[1]:corner[1] + 12] = sound[corner[2]:corner[2] + 12]
+        turned[corner[2]:corner[2] + 12] = sound[corner[1]:corner[1] + 12]
+        moved = bytearray(sound)
+        (x,) = struct.unpack_from("<f", sound, corner[0])
+        struct.pack_into("<f", moved, corner[0], x + 0.5)
+        for name, damaged, problem in [
+                ("a facet turned", turned, "the facets do not form a manifold surface"),
+                ("a corner moved", moved, "the surface is not closed")]:
+            with self.subTest(name):
+                path = os.path.join(self.out_folder, "damaged.stl")
+                with open(path, "wb") as f:
+                    f.write(damaged)
+                self.assertEqual(exact_check(path)["problem"], problem)
+
+
 def alps_towns():
     with open(os.path.join(FIXTURES, "alps", "villes.csv")) as f:
         return f.readlines()[1:]
