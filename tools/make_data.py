@@ -834,7 +834,10 @@ def towns_by_the_coast(towns, kept, centre):
             inside += 1
             continue
         near = coast.nearest(t["lon"], t["lat"], tolerance)
-        mended = move_inland(t, near, index) if near else None
+        mended = None
+        if near:
+            _, point, r, e = near
+            mended = move_inland(t, point, rings[r][e:e + 2], index)
         if mended is None:
             dropped.append(t)
             continue
@@ -883,11 +886,12 @@ def write_country_files(out, towns, kept, centre, properties, fill=False):
         if filled:
             say("  {} of {} have no population in GeoNames (0): each counts {}, the median of "
                 "the others".format(filled, counted(len(apart), "town"), fallback))
-        say("  {} towns, population divisor {} (a hundredth of the median of the known "
-            "populations)".format(len(apart), divisor))
+        say("  {}, population divisor {} (a hundredth of the median of the known "
+            "populations)".format(counted(len(apart), "town"), divisor))
     else:
         divisor = colour_divisor(t["pop"] for t in apart)
-        say("  {} towns, population divisor {} (a hundredth of the median)".format(len(apart), divisor))
+        say("  {}, population divisor {} (a hundredth of the median)".format(
+            counted(len(apart), "town"), divisor))
     share, _ = land_shown(
         [viewer_position(t["lon"], t["lat"], RADIAN_DECIMALS, True) for t in apart],
         [viewer_position(lon, lat, BORDER_DECIMALS, False)
@@ -999,26 +1003,26 @@ def coast_tolerance(rings):
     return min(max(2 * mean, COAST_KM[0]), COAST_KM[1])
 
 
-def move_inland(town, near, index):
+def move_inland(town, near, edge, index):
     """The town off the coast put MOVE_INLAND_KM inside it, on the line from the town
-    through the nearest point of the coast (through a corner, that line enters the land
-    there too), with the two border positions to put on that coast edge on either side
-    of it, as far as it lies inside, so that its cell closes at the coast. None when the
-    land there is too thin to hold it."""
-    distance, (qx, qy), _, _ = near
-    k = math.cos(math.radians(qy))
-    # A plane in km true to scale at the coast point.
+    through `near`, its nearest point of the coast (through a corner, that line enters
+    the land there too), and the two positions to put on the coast `edge` at that
+    distance on either side of `near`, so that the town's cell closes at the coast; None
+    when the land there is too thin to hold it."""
+    (qx, qy), ((ax, ay), (bx, by)) = near, edge
+    k = math.cos(math.radians(qy))  # a plane in km true to scale at the coast point
     ux, uy = (qx - town["lon"]) * k, qy - town["lat"]
-    norm = math.hypot(ux, uy)
-    if norm == 0:
+    ex, ey = (bx - ax) * k, by - ay
+    if math.hypot(ux, uy) == 0 or math.hypot(ex, ey) == 0:
         return None  # on the coast line itself, yet counted outside: no side to go to
-    ux, uy = ux / norm, uy / norm
+    ux, uy = ux / math.hypot(ux, uy), uy / math.hypot(ux, uy)
+    ex, ey = ex / math.hypot(ex, ey), ey / math.hypot(ex, ey)
     depth = MOVE_INLAND_KM
     for _ in range(8):  # a thin spit or a narrow island: halve the depth, 2 m at the least
         lon = qx + ux * depth / KM_PER_DEGREE / k
         lat = qy + uy * depth / KM_PER_DEGREE
         if index.inside(lon, lat):
-            beside = [(qx + s * uy * depth / KM_PER_DEGREE / k, qy - s * ux * depth / KM_PER_DEGREE)
+            beside = [(qx + s * ex * depth / KM_PER_DEGREE / k, qy + s * ey * depth / KM_PER_DEGREE)
                       for s in (-1, 1)]
             return dict(town, lon=lon, lat=lat), beside
         depth /= 2
@@ -1085,21 +1089,28 @@ def inside_chain(p, chain):
     return hit
 
 
-def reach_beyond(t, a, b):
-    """How far the cell of a town t reaches beyond the border edge ab when a and b are the
-    border sites nearest to it there: the corner where the bisectors of ta and tb meet,
-    the centre of the circle through a, b and t, lies beyond ab when t lies inside the
-    circle on ab as diameter, this far from ab. 0 when it does not."""
+def corner_beyond(t, a, b):
+    """Where the cell of a town t reaches beyond the border edge ab when a and b are the
+    border sites nearest to it there, and how far: the corner where the bisectors of ta
+    and tb meet, the centre of the circle through a, b and t, lies beyond ab when t lies
+    inside the circle on ab as diameter. (distance beyond ab, corner), or None when the
+    cell does not reach beyond ab; the distance is infinite when t lies on ab."""
     dx, dy = b[0] - a[0], b[1] - a[1]
     length = math.hypot(dx, dy)
     if length == 0:
-        return 0.0
-    along = ((t[0] - a[0]) * dx + (t[1] - a[1]) * dy) / length
-    off = abs((t[0] - a[0]) * dy - (t[1] - a[1]) * dx) / length
-    inside_circle = along * (length - along) - off * off
+        return None
+    ux, uy = dx / length, dy / length
+    along = (t[0] - a[0]) * ux + (t[1] - a[1]) * uy
+    side = (t[1] - a[1]) * ux - (t[0] - a[0]) * uy  # the distance from the line of ab, signed
+    inside_circle = along * (length - along) - side * side
     if inside_circle <= 0:
-        return 0.0
-    return math.inf if off == 0 else inside_circle / (2 * off)
+        return None
+    if side == 0:
+        return math.inf, None
+    reach = inside_circle / (2 * abs(side))
+    # From the middle of ab, away from t's side.
+    nx, ny = math.copysign(1, side) * -uy, math.copysign(1, side) * ux
+    return reach, (a[0] + ux * length / 2 - nx * reach, a[1] + uy * length / 2 - ny * reach)
 
 
 class RingSimplifier:
@@ -1107,15 +1118,27 @@ class RingSimplifier:
     square). An edge replaces a stretch of a ring when the stretch lies within the
     edge's tolerance of it, no town lies between the two (so no town changes sides of
     the border, and an island that holds a town keeps it), and no town's cell reaches
-    farther than that tolerance beyond the new edge. The tolerance is BORDER_FIT times
+    farther than that tolerance beyond the new edge, nor out of the map `box` (in the
+    same units). The tolerance is BORDER_FIT times
     the distance from the edge's middle to its nearest town, at least `least`: the
     border keeps its detail where towns stand and loses it where none does, so that
     fewer border sites, whose cells sink below the sea, stand between the towns."""
 
-    def __init__(self, towns, least):
+    def __init__(self, towns, least, box):
         self.towns = towns
         self.grid = SiteGrid(towns) if towns else None
         self.least = least
+        self.box = box
+
+    def holds_cell(self, t, a, b, h):
+        """Whether the cell of town t, between border sites a and b, stays within h of
+        the edge ab and inside the map."""
+        beyond = corner_beyond(t, a, b)
+        if beyond is None:
+            return True
+        reach, (x, y) = beyond if beyond[1] else (beyond[0], (math.inf, math.inf))
+        x0, y0, x1, y1 = self.box
+        return reach <= h and x0 <= x <= x1 and y0 <= y <= y1
 
     def tolerance(self, a, b):
         if self.grid is None:
@@ -1146,8 +1169,8 @@ class RingSimplifier:
         # A town whose cell reaches more than h beyond ab lies less than this from it.
         near = math.sqrt(h * h + length * length / 4) - h
         stretch = points[i:j + 1]
-        return not any(reach_beyond(t, a, b) > h or inside_chain(t, stretch)
-                       for t in self.towns_near(a, b, max(h, near)))
+        return all(self.holds_cell(t, a, b, h) and not inside_chain(t, stretch)
+                   for t in self.towns_near(a, b, max(h, near)))
 
     def simplify(self, ring):
         """The indices of the corners kept of a closed ring (points of the square, the
@@ -1186,7 +1209,10 @@ def simplify_border(polygons, towns):
     frame = SquareFrame([p for polygon in polygons for ring in polygon for p in ring]
                         + [(t["lon"], t["lat"]) for t in towns])
     squares = [frame((t["lon"], t["lat"])) for t in towns]
-    simplifier = RingSimplifier(squares, town_spacing(squares) / 4)
+    # The frame puts the sites' box at 0 to 0.8 w; the viewer's square, 0.1 w wider on
+    # every side, is the map.
+    simplifier = RingSimplifier(squares, town_spacing(squares) / 4,
+                                (-0.1 * MAP_SIDE, -0.1 * MAP_SIDE, 0.9 * MAP_SIDE, 0.9 * MAP_SIDE))
     out = []
     for polygon in polygons:
         rings = []
@@ -1854,7 +1880,7 @@ def check(folder):
     share, samples = land_shown(positions, border)
     if share is not None:
         say("land shown: {:.3f} of the area inside the border is nearest to a town ({} samples "
-            "{:g} unit apart in the viewer's square)".format(share, samples, LAND_SAMPLE_STEP))
+            "{:g} units apart in the viewer's square)".format(share, samples, LAND_SAMPLE_STEP))
     beyond = town_cells_beyond_map(positions, border)
     say("towns whose cell reaches outside the map: {}{}".format(len(beyond), "".join(
         "\n  row {} at {:.4f}, {:.4f} (degrees)".format(i + 1, math.degrees(positions[i][0]),
@@ -1866,7 +1892,7 @@ def check(folder):
 # ---------------------------------------------------------------- what the viewer shows
 
 MAP_SIDE = 1000.0         # the side w of the viewer's square, in its units
-LAND_SAMPLE_STEP = 1.0    # units of the square between two samples of the land's area
+LAND_SAMPLE_STEP = 2.0    # units of the square between two samples of the land's area
 
 
 def border_rings(border):

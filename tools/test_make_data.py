@@ -574,18 +574,19 @@ class CountryTest(unittest.TestCase):
         _, border, log = self.run_mode("country", "XO")
         self.assertIn("dropped the part at 14.5N 60.5W, 5 positions", log)
         self.assertEqual(len(border), 10)
-        towns, border, log = self.run_mode("country", "XO", "--keep-all")
-        self.assertNotIn("dropped the part", log)
-        self.assertEqual((len(towns), len(border)), (4, 15))
+        for option in ("--all-parts", "--keep-all"):  # the second is the older name
+            towns, border, log = self.run_mode("country", "XO", option)
+            self.assertNotIn("dropped the part", log)
+            self.assertEqual((len(towns), len(border)), (4, 15))
 
     def test_the_land_across_180_runs_on_past_it(self):
         _, _, log = self.run_mode("country", "XA")
         self.assertIn("the land crosses 180 degrees: longitudes run on past it, 176.0 to 182.0", log)
-        # One ring from 170 on to -175: its positions at 180 and -180 are one position.
+        # One ring from 170 on to -175; its positions at 180 and -180 lie on straight
+        # edges, which the simplification leaves out.
         towns, border, log = self.run_mode("country", "XR")
         self.assertIn("longitudes run on past it, 170.0 to 185.0", log)
-        self.assertEqual([round(math.degrees(x), 3) for x, _ in border],
-                         [170, 180, 185, 185, 180, 170, 170])
+        self.assertEqual([round(math.degrees(x), 3) for x, _ in border], [170, 185, 185, 170, 170])
         self.assertEqual(sorted(round(math.degrees(x), 3) for _, x, _, _, _ in towns), [175, 183])
         self.assertEqual(md.warned_duplicates([(r[1], r[2]) for r in towns] + border), 1)
 
@@ -622,7 +623,266 @@ class CountryTest(unittest.TestCase):
         towns, border, log = self.run_mode("towns", path, "--country", "xw")
         self.assertEqual(len(towns), 1)
         self.assertEqual(len(border), 5)
-        self.assertIn("1 outside it dropped", log)
+        self.assertIn("1 town farther off dropped; the largest: Out (100)", log)
+
+
+def closed(*corners):
+    """A ring of (lon, lat) corners, its first repeated at its end."""
+    return [tuple(c) for c in corners] + [tuple(corners[0])]
+
+
+def cut_ring(corners, step):
+    """A closed ring through the corners with a position every `step` degrees or less
+    along each edge, as a 1:10m coast holds many positions on a straight stretch."""
+    ring = []
+    for (x0, y0), (x1, y1) in zip(corners, corners[1:] + corners[:1]):
+        steps = max(1, math.ceil(math.hypot(x1 - x0, y1 - y0) / step))
+        ring += [(round(x0 + (x1 - x0) * k / steps, 4), round(y0 + (y1 - y0) * k / steps, 4))
+                 for k in range(steps)]
+    return ring + ring[:1]
+
+
+def radians(points):
+    return [(math.radians(x), math.radians(y)) for x, y in points]
+
+
+class LandShownTest(unittest.TestCase):
+    """The share of the land that the viewer shows as land: the area inside the border
+    rings whose nearest site, in the viewer's square, is a town."""
+
+    def test_layouts_whose_share_is_known(self):
+        square = closed((0, 0), (1, 0), (1, 1), (0, 1))
+        cases = [
+            # A town amid four corners holds the diamond between the corners' bisectors.
+            ("a town amid four corners", [(0.5, 0.5)], square, 0.5),
+            ("the edges' middles too: the inner square", [(0.5, 0.5)],
+             closed((0, 0), (0.5, 0), (1, 0), (1, 0.5), (1, 1), (0.5, 1), (0, 1), (0, 0.5)), 0.25),
+            # Twice as wide as high, with the middles of the long edges: the viewer's square
+            # makes it a square, where the town holds a hexagon of 3/8 (measured in radians
+            # it would hold 9/32).
+            ("each axis scaled on its own", [(1, 0.5)],
+             closed((0, 0), (1, 0), (2, 0), (2, 1), (1, 1), (0, 1)), 0.375),
+            # Two islands of one size, one without a town: half of the first's half.
+            ("an island without a town", [(0.5, 0.5)],
+             square + closed((2, 0), (3, 0), (3, 1), (2, 1)), 0.25),
+            ("no town", [], square, 0.0),
+        ]
+        for name, towns, border, share in cases:
+            with self.subTest(name):
+                got, samples = md.land_shown(radians(towns), radians(border))
+                self.assertAlmostEqual(got, share, delta=0.005)
+                self.assertGreater(samples, 20000)
+
+    def test_the_shipped_france(self):
+        towns = [(r[1], r[2]) for r in md.read_towns(read(os.path.join(DATA, md.TOWNS_FILE)))]
+        border = md.read_border(read(os.path.join(DATA, md.BORDER_FILE)))
+        self.assertGreater(md.land_shown(towns, border)[0], 0.95)
+
+    def test_town_cells_that_reach_outside_the_map(self):
+        square = closed((0, 0), (1, 0), (1, 1), (0, 1))
+        cases = [
+            ("amid the corners", [(0.5, 0.5)], []),
+            # Beyond a corner, a town is on the hull of all sites: its cell is unbounded.
+            ("on the hull", [(0.5, 0.5), (1.05, 1.05)], [1]),
+            # Just inside a long edge, its cell reaches out over the sea far past the map.
+            ("a metre inside a long edge", [(0.5, 0.5), (0.99999, 0.5)], [1]),
+            ("amid a dense coast", [(0.5, 0.5), (0.99, 0.5)], []),
+        ]
+        for name, towns, beyond in cases:
+            border = cut_ring(square[:-1], 0.01) if name == "amid a dense coast" else square
+            with self.subTest(name):
+                self.assertEqual(md.town_cells_beyond_map(radians(towns), radians(border)), beyond)
+
+
+class RingSimplifierTest(unittest.TestCase):
+    """The border simplified to fit the towns keeps every town on its side of it, every
+    town's cell closed near the coast, every island and the map's bounding box."""
+
+    @staticmethod
+    def towns(*points):
+        return [{"id": str(k + 1), "lon": x, "lat": y} for k, (x, y) in enumerate(points)]
+
+    def test_a_dense_coast_with_few_towns(self):
+        # A round country of 2000 positions and 28 towns, 8 of them near the coast.
+        ring = [(round(math.cos(2 * math.pi * k / 2000), 4), round(math.sin(2 * math.pi * k / 2000), 4))
+                for k in range(2000)]
+        ring.append(ring[0])
+        points = [(0, 0)] + [(r * math.cos(2 * math.pi * (k + 0.5) / n), r * math.sin(2 * math.pi * (k + 0.5) / n))
+                             for r, n in ((0.5, 7), (0.9, 20)) for k in range(n)]
+        (simplified,), = md.simplify_border([[ring]], self.towns(*points))
+        self.assertLess(len(simplified), 40)
+        before = md.land_shown(radians(points), radians(ring))[0]
+        after = md.land_shown(radians(points), radians(simplified))[0]
+        self.assertLess(before, 0.85)
+        self.assertGreater(after, 0.9)
+        self.assertTrue(all(inside(p, simplified) for p in points))
+
+    def test_a_town_on_a_spit_keeps_it(self):
+        # A square with a spit 1 degree long and 0.02 wide out of its east side, over a
+        # longer stretch of land to the south east (so that the spit's tip is not the
+        # land's eastmost corner, which stays).
+        corners = [(0, 0), (4, 0), (4, 0.5), (2, 0.5), (2, 0.99), (3, 0.99), (3, 1.01),
+                   (2, 1.01), (2, 2), (0, 2)]
+        ring = cut_ring(corners, 0.05)
+        inland = [(0.5, 0.5), (1.5, 1.5), (1, 1), (0.5, 1.5), (1.5, 0.5), (3.5, 0.25)]
+        for towns, spit in ((inland, False), (inland + [(2.9, 1.0)], True)):
+            with self.subTest(town_on_the_spit=spit):
+                (simplified,), = md.simplify_border([[ring]], self.towns(*towns))
+                self.assertTrue(all(inside(p, simplified) for p in towns))
+                self.assertEqual(max(x for x, _ in simplified), 4, "the box stays")
+                tip = any(x == 3 for x, y in simplified)
+                self.assertEqual(tip, spit, "a corner of the spit's tip")
+
+    def test_a_town_by_a_long_straight_coast_keeps_its_cell_near(self):
+        ring = cut_ring([(0, 0), (1, 0), (1, 1), (0, 1)], 0.01)
+        points = [(0.25, 0.25), (0.75, 0.75), (0.25, 0.75), (0.75, 0.25), (0.99999, 0.5)]
+        border = md.simplify_border([[ring]], self.towns(*points))
+        positions = radians(p for polygon in border for r in polygon for p in r)
+        self.assertEqual(md.town_cells_beyond_map(radians(points), positions), [])
+        # The corners alone would let that town's cell reach far past the map.
+        corners = radians(closed((0, 0), (1, 0), (1, 1), (0, 1)))
+        self.assertIn(4, md.town_cells_beyond_map(radians(points), corners))
+
+    def test_islands_stay_with_their_extremes(self):
+        main = cut_ring([(0, 0), (2, 0), (2, 2), (0, 2)], 0.05)
+        small = cut_ring([(3, 1), (3.01, 1), (3.01, 1.01), (3, 1.01)], 0.001)  # with a town
+        bare = cut_ring([(5, 0), (5.5, 0.3), (5, 0.6), (4.8, 0.3)], 0.01)      # without one
+        points = [(1, 1), (0.5, 0.5), (1.5, 1.5), (3.005, 1.005)]
+        border = md.simplify_border([[main], [small], [bare]], self.towns(*points))
+        self.assertTrue(inside(points[3], border[1][0]))
+        for before, (after,) in zip((main, small, bare), border):
+            self.assertGreaterEqual(len(after) - 1, 3)
+            for axis in (0, 1):
+                self.assertEqual((min(p[axis] for p in after), max(p[axis] for p in after)),
+                                 (min(p[axis] for p in before), max(p[axis] for p in before)))
+
+    def test_the_coast_tolerance_follows_the_positions_spacing(self):
+        cases = [("a position every 1.1 km", 0.01, 2 * 1.112), ("every 110 m", 0.001, 2.0),
+                 ("every 110 km", 1, 10.0)]
+        for name, step, km in cases:
+            with self.subTest(name):
+                ring = cut_ring([(0, 0), (2, 0), (2, 2), (0, 2)], step)
+                self.assertAlmostEqual(md.coast_tolerance([ring]), km, places=2)
+
+
+def layout_topology(countries):
+    """A world-atlas topology of countries given as {code: (numeric id, [polygons, each
+    a list of rings of (lon, lat)])}, one absolute arc per ring."""
+    arcs, geometries = [], []
+    for code, (iso_n3, polygons) in countries.items():
+        arc_polygons = []
+        for polygon in polygons:
+            arc_polygons.append([[len(arcs) + k] for k in range(len(polygon))])
+            arcs += [[list(p) for p in ring] for ring in polygon]
+        geometries.append({"type": "MultiPolygon", "id": iso_n3, "arcs": arc_polygons,
+                           "properties": {"name": "Land " + code}})
+    return {"type": "Topology", "arcs": arcs,
+            "objects": {"countries": {"type": "GeometryCollection", "geometries": geometries}}}
+
+
+def square(west, south, east, north, step=None):
+    corners = [(west, south), (east, south), (east, north), (west, north)]
+    return cut_ring(corners, step) if step else closed(*corners)
+
+
+class CountryLayoutTest(unittest.TestCase):
+    """The country mode on hand-made layouts: towns off the coast, island chains, far
+    parts large and small, towns without population."""
+
+    # Near the equator a degree is 111.2 km both ways, at 11 degrees north 109 km of
+    # longitude.
+    COUNTRIES = {
+        # A square coast with a position every 1.1 km, 27 towns: a grid, one 500 m off
+        # the east coast, one 20 km off it.
+        "XC": ("911", [[square(0, 0, 1, 1, 0.01)]]),
+        # A main land and a chain of islands 273 km apart, the second 568 km from the
+        # main land; a last one 502 km past it.
+        "XI": ("912", [[square(0, 10, 2, 12)], [square(4.5, 11, 4.7, 11.2)],
+                       [square(7.2, 11, 7.4, 11.2)], [square(12, 11, 12.2, 11.2)]]),
+        # A main land, a third of the land far from it, and a small far island.
+        "XL": ("913", [[square(0, 20, 4, 24)], [square(30, 20, 32, 24)], [square(50, 20, 50.5, 20.5)]]),
+    }
+
+    PLACES = ([("XC", "Grid {}{}".format(i, j), 0.1 + 0.2 * i, 0.1 + 0.2 * j, 1000 * (i + 1))
+               for i in range(5) for j in range(5)]
+              + [("XC", "Offshore", 1.0045, 0.5, 4000), ("XC", "Faraway", 1.18, 0.5, 7000)]
+              + [("XI", "Main", 1, 11, 0), ("XI", "Isle one", 4.6, 11.1, 0),
+                 ("XI", "Isle two", 7.3, 11.1, 300), ("XI", "Far isle", 12.1, 11.1, 5000),
+                 ("XI", "Main two", 0.5, 10.5, 1000), ("XI", "Main three", 1.5, 11.5, 0)]
+              + [("XL", "Main", 2, 22, 900), ("XL", "Far", 31, 22, 800),
+                 ("XL", "Small", 50.25, 20.25, 700)])
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.tmp.cleanup)
+        lines = [geonames_row(id=str(k + 1), name=name, cc=code, lon=str(lon), lat=str(lat), pop=str(pop))
+                 for k, (code, name, lon, lat, pop) in enumerate(self.PLACES)]
+        for patcher in package_tarballs(self.tmp.name, lines, layout_topology(self.COUNTRIES)):
+            self.addCleanup(patcher.stop)
+
+    def run_country(self, *args):
+        out = os.path.join(self.tmp.name, "-".join(args))
+        status, log, err = run_main(["country"] + list(args) + ["--out", out, "--tarballs", self.tmp.name])
+        self.assertEqual((status, err), (0, ""))
+        text = read(os.path.join(out, md.TOWNS_FILE))
+        rows = [line.split(";") for line in text.splitlines()[1:]]
+        return out, rows, md.read_border(read(os.path.join(out, md.BORDER_FILE))), log
+
+    def test_a_town_off_the_coast_is_moved_onto_it(self):
+        out, rows, border, log = self.run_country("XC")
+        self.assertIn("25 towns inside the border", log)
+        self.assertIn("1 town off its coast by at most 2.2 km (twice the mean spacing of its "
+                      "positions) moved 0.25 km inside it; the largest: Offshore (4000)", log)
+        self.assertIn("1 town farther off dropped; the largest: Faraway (7000)", log)
+        offshore, = [r for r in rows if r[1] == "Offshore"]
+        lon, lat = math.degrees(float(offshore[4])), math.degrees(float(offshore[5]))
+        self.assertAlmostEqual(lon, 1 - 0.25 / 111.2, places=4)
+        self.assertAlmostEqual(lat, 0.5, places=4)
+        towns = [(float(r[4]), float(r[5])) for r in rows]
+        ring = border  # one ring: the square
+        self.assertTrue(all(inside(t, ring) for t in towns))
+        self.assertEqual(md.town_cells_beyond_map(towns, border), [])
+        # The 401 positions of the coast and one beside the moved town on its edge.
+        self.assertRegex(log, r"border simplified from 402 to \d\d positions to match 26 towns")
+        # check measures what the generator said.
+        status, checked, _ = run_main(["check", "--dir", out])
+        self.assertEqual(status, 0)
+        self.assertIn("towns whose cell reaches outside the map: 0\n", checked)
+        said = re.search(r"land shown: ([\d.]+) of the land's area", log).group(1)
+        self.assertIn("land shown: {} of the area inside the border".format(said), checked)
+
+    def test_an_island_chain_grows_from_the_main_land(self):
+        _, rows, border, log = self.run_country("XI")
+        self.assertIn("kept 3 of 4 polygons", log)
+        self.assertIn("dropped the part at 11.1N 12.1E", log)
+        self.assertEqual(sorted(r[1] for r in rows), ["Isle one", "Isle two", "Main", "Main three", "Main two"])
+
+    def test_a_large_far_part_is_kept_a_small_one_goes(self):
+        _, rows, _, log = self.run_country("XL")
+        self.assertIn("kept 2 of 3 polygons", log)
+        self.assertIn("any part of 25% of the land or more", log)
+        self.assertEqual(sorted(r[1] for r in rows), ["Far", "Main"])
+        _, rows, _, log = self.run_country("XL", "--all-parts")
+        self.assertEqual(sorted(r[1] for r in rows), ["Far", "Main", "Small"])
+
+    def test_missing_populations_take_the_median_of_the_known_ones(self):
+        # XI's five towns hold 0, 0, 300, 1000, 0: the known median is 300.
+        _, rows, _, log = self.run_country("XI")
+        self.assertIn("3 of 5 towns have no population in GeoNames (0): each counts 300, the "
+                      "median of the others", log)
+        self.assertIn("population divisor 3.0 (a hundredth of the median of the known populations)", log)
+        self.assertEqual({r[1]: r[6] for r in rows},
+                         {"Main": "300", "Isle one": "300", "Isle two": "300", "Main two": "1000",
+                          "Main three": "300"})
+
+    def test_populations_table(self):
+        cases = [([0, 0, 0, 300, 1000, 5000], [1000, 1000, 1000, 300, 1000, 5000], 3, 10.0),
+                 ([0, 0], [100, 100], 2, 1.0),      # none known: mid grey
+                 ([200, 400], [200, 400], 0, 2.0)]
+        for pops, filled, count, divisor in cases:
+            with self.subTest(pops=pops):
+                towns, n, _, d = md.fill_populations([{"pop": p} for p in pops])
+                self.assertEqual(([t["pop"] for t in towns], n, d), (filled, count, divisor))
 
 
 class UserTownsTest(unittest.TestCase):
