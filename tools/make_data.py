@@ -69,6 +69,7 @@ DEM_MISSING = -9999
 BORDER_DECIMALS = 4      # 1e-4 degree is about 11 m, finer than the 1:50m quantization
 RADIAN_DECIMALS = 7      # 1e-7 radian is about 0.6 m, finer than GeoNames' 1e-5 degree
 MID_GREY_RATIO = 100.0   # the viewer's grey is (n / d) / 200, so n / d = 100 is grey 0.5
+MAP_SIDE = 1000.0        # the side w of the viewer's square, in its units
 
 
 class Refused(Exception):
@@ -1055,18 +1056,7 @@ def town_spacing(points):
     if len(points) < 2:
         return 0.0
     grid = SiteGrid(points)
-    gaps = []
-    for i, (x, y) in enumerate(points):
-        ci, cj = grid.cell(x, y)
-        best = math.inf
-        for k in range(grid.reach + 1):
-            for j in grid.ring(ci, cj, k):
-                if j != i:
-                    best = min(best, math.dist(points[j], (x, y)))
-            if best <= k * grid.size:
-                break
-        gaps.append(best)
-    gaps.sort()
+    gaps = sorted(math.dist(p, points[grid.nearest(*p, exclude=i)]) for i, p in enumerate(points))
     return gaps[(len(gaps) - 1) // 2]
 
 
@@ -1106,7 +1096,7 @@ def corner_beyond(t, a, b):
     if inside_circle <= 0:
         return None
     if side == 0:
-        return math.inf, None
+        return math.inf, (math.inf, math.inf)
     reach = inside_circle / (2 * abs(side))
     # From the middle of ab, away from t's side.
     nx, ny = math.copysign(1, side) * -uy, math.copysign(1, side) * ux
@@ -1119,10 +1109,10 @@ class RingSimplifier:
     edge's tolerance of it, no town lies between the two (so no town changes sides of
     the border, and an island that holds a town keeps it), and no town's cell reaches
     farther than that tolerance beyond the new edge, nor out of the map `box` (in the
-    same units). The tolerance is BORDER_FIT times
-    the distance from the edge's middle to its nearest town, at least `least`: the
-    border keeps its detail where towns stand and loses it where none does, so that
-    fewer border sites, whose cells sink below the sea, stand between the towns."""
+    same units). The tolerance is BORDER_FIT times the distance from the edge's middle
+    to its nearest town, at least `least`: the border keeps its detail where towns stand
+    and loses it where none does, so that fewer border sites, whose cells sink below the
+    sea, stand between the towns."""
 
     def __init__(self, towns, least, box):
         self.towns = towns
@@ -1136,9 +1126,9 @@ class RingSimplifier:
         beyond = corner_beyond(t, a, b)
         if beyond is None:
             return True
-        reach, (x, y) = beyond if beyond[1] else (beyond[0], (math.inf, math.inf))
+        reach, corner = beyond
         x0, y0, x1, y1 = self.box
-        return reach <= h and x0 <= x <= x1 and y0 <= y <= y1
+        return reach <= h and x0 <= corner[0] <= x1 and y0 <= corner[1] <= y1
 
     def tolerance(self, a, b):
         if self.grid is None:
@@ -1891,7 +1881,6 @@ def check(folder):
 
 # ---------------------------------------------------------------- what the viewer shows
 
-MAP_SIDE = 1000.0         # the side w of the viewer's square, in its units
 LAND_SAMPLE_STEP = 2.0    # units of the square between two samples of the land's area
 
 
@@ -1911,7 +1900,8 @@ def border_rings(border):
 
 class SiteGrid:
     """Points of the viewer's square in square buckets about two points wide, for the
-    nearest point to a place and for the points in order of their distance to it."""
+    nearest point to a place and for the points ring of buckets by ring of buckets
+    around it."""
 
     def __init__(self, points):
         self.points = points
@@ -1943,16 +1933,16 @@ class SiteGrid:
             found.extend(cells.get((ci + k, j), ()))
         return found
 
-    def nearest(self, x, y):
-        """The index of the point nearest to (x, y). After ring k every point not yet
-        seen is at least k bucket sides away."""
+    def nearest(self, x, y, exclude=-1):
+        """The index of the point nearest to (x, y), the point `exclude` left out. After
+        ring k every point not yet seen is at least k bucket sides away."""
         ci, cj = self.cell(x, y)
         points, best, best_d = self.points, -1, math.inf
         for k in range(self.reach + 1):
             for i in self.ring(ci, cj, k):
                 px, py = points[i]
                 d = (px - x) * (px - x) + (py - y) * (py - y)
-                if d < best_d:
+                if d < best_d and i != exclude:
                     best, best_d = i, d
             if best_d <= (k * self.size) ** 2:
                 break
@@ -2022,10 +2012,11 @@ def clip_half_plane(polygon, nx, ny, c):
 
 def cell_within(grid, index, box):
     """Whether the Voronoi cell of point `index` among all points of the grid lies within
-    box = (x0, y0, x1, y1). The cell is cut from a box three times the map's size by the
-    bisectors of the points in order of their bucket rings; it lies within `box` once
-    the cut polygon does, and reaches out of it once a corner outside lies nearer than
-    half the distance at which unseen points start (no later bisector reaches it)."""
+    box = (x0, y0, x1, y1). The cell is cut from a square reaching three times the box's
+    side around the point by the bisectors of the points, ring of buckets by ring of
+    buckets; it lies within `box` once the cut polygon does, and reaches out of it once
+    a corner outside lies nearer than half the distance at which unseen points start (no
+    later bisector reaches that corner)."""
     tx, ty = grid.points[index]
     x0, y0, x1, y1 = box
     far = 3 * max(x1 - x0, y1 - y0)

@@ -673,11 +673,6 @@ class LandShownTest(unittest.TestCase):
                 self.assertAlmostEqual(got, share, delta=0.005)
                 self.assertGreater(samples, 20000)
 
-    def test_the_shipped_france(self):
-        towns = [(r[1], r[2]) for r in md.read_towns(read(os.path.join(DATA, md.TOWNS_FILE)))]
-        border = md.read_border(read(os.path.join(DATA, md.BORDER_FILE)))
-        self.assertGreater(md.land_shown(towns, border)[0], 0.95)
-
     def test_town_cells_that_reach_outside_the_map(self):
         square = closed((0, 0), (1, 0), (1, 1), (0, 1))
         cases = [
@@ -1343,6 +1338,10 @@ class ShippedDataTest(unittest.TestCase):
         self.assertEqual(len(corsica), 1)
         lon0, lon1, lat0, lat1 = (math.radians(v) for v in md.METRO_BOX)
         self.assertTrue(all(lon0 <= x <= lon1 and lat0 <= y <= lat1 for x, y in self.border))
+
+    def test_the_land_shows_as_land(self):
+        towns = [(x, y) for _, x, y, _, _ in self.towns]
+        self.assertGreater(md.land_shown(towns, self.border)[0], 0.95)
 
     def test_no_town_on_the_outer_hull(self):
         hull = md.convex_hull([(x, y) for _, x, y, _, _ in self.towns] + self.border)
