@@ -44,6 +44,7 @@ from fractions import Fraction
 
 TOWNS_FILE = "villes.csv"
 BORDER_FILE = "fra.geo.json"
+COAST_FILE = "coast.geo.json"  # the land's real coast, beside a border of sea sites
 TOWNS_HEADER = "geonameid;name;altitude_m;department;lon_rad;lat_rad;population;pop_divisor"
 
 # Packages of open data, pinned by version and by the SHA-1 of the tarball npm serves.
@@ -111,7 +112,7 @@ def cannot_write(path, error):
     return Refused("{}: cannot be written: {}".format(path, error.strerror or error))
 
 
-def write_files(contents):
+def write_files(contents, remove=()):
     """Writes each (path, bytes) pair whole, or none of them: every file goes first to a
     new file of a random name in its own folder (created with O_EXCL | O_NOFOLLOW, so
     never through a link planted there), synced to disk, and only when all are complete
@@ -119,7 +120,7 @@ def write_files(contents):
     held back. A failure or a signal on the way removes the new files and leaves every
     old file as it was. A replaced file keeps its
     mode; a new one gets the mode that the umask leaves of 0666. A target that is a link
-    is replaced, not followed."""
+    is replaced, not followed. The paths of `remove` go once the renames are done."""
     umask = os.umask(0)
     os.umask(umask)
     plans = []
@@ -162,6 +163,11 @@ def write_files(contents):
                 except OSError as e:
                     raise cannot_write(path, e)
                 made.pop(0)
+            for path in remove:
+                try:
+                    os.remove(path)
+                except OSError as e:
+                    raise Refused("{}: cannot be removed: {}".format(path, e.strerror))
     finally:
         for temporary in made:
             try:
@@ -372,14 +378,20 @@ def make_folder(out):
         raise Refused("{}: cannot be written: Permission denied".format(out))
 
 
-def write_data(out, towns, divisor, polygons=None, properties=None, note=""):
-    """Writes the town table and, with polygons, the border into folder `out`: both
-    whole or neither (write_files)."""
+def write_data(out, towns, divisor, polygons=None, properties=None, note="", coast=None):
+    """Writes the town table and, with polygons, the border into folder `out`, and with
+    `coast` the land's real coast beside them (COAST_FILE, which the viewer does not
+    read); a border written without a coast removes an older coast file, which would no
+    longer be its own. All whole or none (write_files)."""
     contents = [(os.path.join(out, TOWNS_FILE), towns_table(towns, divisor).encode("utf-8"))]
     if polygons is not None:
         contents.append((os.path.join(out, BORDER_FILE),
                          (border_json(polygons, properties) + "\n").encode("utf-8")))
-    write_files(contents)
+    if coast is not None:
+        contents.append((os.path.join(out, COAST_FILE),
+                         (border_json(coast, properties) + "\n").encode("utf-8")))
+    stale = [os.path.join(out, COAST_FILE)] if polygons is not None and coast is None else []
+    write_files(contents, remove=[path for path in stale if os.path.lexists(path)])
     for path, _ in contents:
         say("wrote " + path + (" " + note if note else ""))
 
@@ -573,6 +585,16 @@ class NearPoints:
         return False
 
 
+def land_area(polygon):
+    """A polygon's area in square degrees, its holes taken out: the viewer's square scales
+    it by one factor."""
+    return polygon_area(polygon[0]) - sum(polygon_area(ring) for ring in polygon[1:])
+
+
+def land_area_km2(polygon):
+    return ring_area_km2(polygon[0]) - sum(ring_area_km2(ring) for ring in polygon[1:])
+
+
 def ring_area_km2(ring):
     """Area of a ring in square kilometres, on a plane true to scale at its middle."""
     k = math.cos(math.radians(sum(p[1] for p in ring) / len(ring)))
@@ -732,24 +754,37 @@ def separate_rings(polygons):
     return out
 
 
-def drop_shared_positions(towns, polygons):
-    """Keeps a town only when the viewer would not merge it with a border position or an
-    earlier town: their positions in radians as read back, and their places in the
-    viewer's square, must all differ (a merge prints a duplicate warning)."""
-    border = [viewer_position(lon, lat, BORDER_DECIMALS, False)
-              for polygon in polygons for ring in polygon for lon, lat in round_ring(ring)]
+def corners_of(ring):
+    """A ring's positions rounded as the file holds them, without its closing one."""
+    rounded = round_ring(ring)
+    return rounded[:-1] if len(rounded) > 1 else rounded
+
+
+def apart_sites(towns, polygons=()):
+    """The towns and the rings of the polygons without the sites that the viewer would
+    merge with an earlier one: their positions in radians as read back, and their places
+    in the viewer's square, must all differ (a merge prints a duplicate warning). Towns
+    come first, so a town is left out only for an earlier town, a border position for a
+    town or an earlier position. Rings are returned without their closing position."""
     sites = [viewer_position(t["lon"], t["lat"], RADIAN_DECIMALS, True) for t in towns]
+    rings = [[corners_of(ring) for ring in polygon] for polygon in polygons]
+    border = [viewer_position(lon, lat, BORDER_DECIMALS, False)
+              for polygon in rings for ring in polygon for lon, lat in ring]
     if not border + sites:
-        return towns
+        return towns, []
     square = viewer_square(border + sites)
-    taken = {square(p) for p in border} | set(border)
-    kept = []
-    for t, p in zip(towns, sites):
+    taken = set()
+
+    def free(p):
         if p in taken or square(p) in taken:
-            continue
+            return False
         taken.update((p, square(p)))
-        kept.append(t)
-    return kept
+        return True
+
+    kept = [t for t, p in zip(towns, sites) if free(p)]
+    positions = iter(border)
+    return kept, [[[q for q in ring if free(next(positions))] for ring in polygon]
+                  for polygon in rings]
 
 
 def load_packages(tarballs, resolution="10m"):
@@ -818,16 +853,15 @@ def largest(towns, count=5):
 
 
 def towns_by_the_coast(towns, kept, centre):
-    """The towns of the kept land, their longitudes on the border's side of 180 degrees,
-    and the rings with the positions their mending adds: a town inside the border stays
-    where it is; one off the coast by at most the coast tolerance is moved just inside
-    it (move_inland), so that it is neither outside the border nor on the hull of all
-    sites, where its cell would stand up as a spike; the others are dropped."""
+    """The towns of the kept land, their longitudes on the border's side of 180 degrees:
+    a town inside the border stays where it is; one off the coast by at most the coast
+    tolerance is moved just inside it (move_inland), so that it stands on the land its
+    cell shows; the others are dropped."""
     rings = [ring for polygon in kept for ring in polygon]
     tolerance = coast_tolerance(rings)
     index = PolygonIndex(kept)
     coast = CoastIndex(rings, tolerance)
-    on_land, inside, moved, dropped, additions = [], 0, [], [], {}
+    on_land, inside, moved, dropped = [], 0, [], []
     for t in towns:
         t = dict(t, lon=unwrap(t["lon"], centre))
         if index.inside(t["lon"], t["lat"]):
@@ -835,16 +869,12 @@ def towns_by_the_coast(towns, kept, centre):
             inside += 1
             continue
         near = coast.nearest(t["lon"], t["lat"], tolerance)
-        mended = None
-        if near:
-            _, point, r, e = near
-            mended = move_inland(t, point, rings[r][e:e + 2], index)
+        mended = move_inland(t, near[1], index) if near else None
         if mended is None:
             dropped.append(t)
             continue
-        on_land.append(mended[0])
+        on_land.append(mended)
         moved.append(t)
-        additions.setdefault(near[2:], []).extend(mended[1])
     say("  {} inside the border".format(counted(inside, "town")))
     if moved:
         say("  {} off its coast by at most {:.1f} km (twice the mean spacing of its "
@@ -853,8 +883,7 @@ def towns_by_the_coast(towns, kept, centre):
     if dropped:
         say("  {} farther off dropped; the largest: {}".format(counted(len(dropped), "town"),
                                                                largest(dropped)))
-    rings = iter(put_on_edges(rings, additions))
-    return on_land, [[next(rings) for _ in polygon] for polygon in kept]
+    return on_land
 
 
 def fill_populations(towns):
@@ -869,19 +898,34 @@ def fill_populations(towns):
 
 
 def write_country_files(out, towns, kept, centre, properties, fill=False):
-    """Towns of the kept land (and apart from every other site), the border simplified to
-    fit them, the colour divisor (with `fill`, from the known populations, the others
-    filled), and both files. Says how much of the land the viewer shows as land."""
+    """Towns of the kept land (apart from every other site), the sea sites around them,
+    the colour divisor (with `fill`, from the known populations, the others filled), the
+    two files and the coast beside them. Says how much of the land the viewer shows as
+    land, and how much sea as land."""
     kept = separate_rings(kept)
-    on_land, kept = towns_by_the_coast(towns, kept, centre)
-    before = border_position_count(kept)
-    kept = simplify_border(kept, on_land)
-    say("  border simplified from {:,} to {:,} positions to match {}".format(
-        before, border_position_count(kept), counted(len(on_land), "town")))
-    apart = drop_shared_positions(on_land, kept)
+    on_land, _ = apart_sites(towns_by_the_coast(towns, kept, centre))
+    rings, pins, figures = sea_sites(on_land, kept)
+    apart, sea = apart_sites(on_land, rings + [[pins]])
     if len(apart) < len(on_land):
         say("  {} town(s) dropped that the viewer would merge with another site".format(
             len(on_land) - len(apart)))
+    # The box's pins join the first ring, and so does a ring of fewer than three sites.
+    polygons = [[ring for ring in polygon if len(ring) >= 3] for polygon in sea[:-1]]
+    polygons = [polygon for polygon in polygons if polygon] or [[[]]]
+    polygons[0][0] = polygons[0][0] + [p for polygon in sea[:-1] for ring in polygon
+                                       if len(ring) < 3 for p in ring] + sea[-1][0]
+    say("  {:,} sea sites in place of the border's {:,} positions, to match {}: {:,} mirror(s) "
+        "of a town across the edge of its land, {:,} nearer to the coast, {:,} edge(s) left "
+        "without one, {} at the sides of the map's box{}".format(
+            sum(len(ring) for polygon in polygons for ring in polygon), border_position_count(kept),
+            counted(len(apart), "town"),
+            figures["mirrors"], figures["nearer"], figures["none"], figures["pins"],
+            "" if figures["grown"] == 1 else " (grown by {:.1%} to hold them)".format(figures["grown"] - 1)))
+    bare = [kept[i] for i in figures["bare"]]
+    if bare:
+        say("  {} of {} parts hold no town, {:.0f} km2 ({:.3f} of the land's area in the map): "
+            "no site stands on them".format(len(bare), len(kept), sum(land_area_km2(p) for p in bare),
+                                          sum(map(land_area, bare)) / sum(map(land_area, kept))))
     if fill:
         apart, filled, fallback, divisor = fill_populations(apart)
         if filled:
@@ -893,17 +937,20 @@ def write_country_files(out, towns, kept, centre, properties, fill=False):
         divisor = colour_divisor(t["pop"] for t in apart)
         say("  {}, population divisor {} (a hundredth of the median)".format(
             counted(len(apart), "town"), divisor))
-    share, _ = land_shown(
+    share, _, sea_share = land_shown(
         [viewer_position(t["lon"], t["lat"], RADIAN_DECIMALS, True) for t in apart],
         [viewer_position(lon, lat, BORDER_DECIMALS, False)
-         for polygon in kept for ring in polygon for lon, lat in ring])
+         for polygon in polygons for ring in polygon for lon, lat in round_ring(ring)],
+        [[viewer_position(lon, lat, BORDER_DECIMALS, False) for lon, lat in ring]
+         for polygon in kept for ring in polygon])
     if share is not None:
         say("  land shown: {:.3f} of the land's area is nearest to a town{}".format(
             share, "" if share >= LAND_SHOWN_TARGET else
             ", less than {:g}: the towns are too far apart for the land between them, and the "
             "relief will be coarse".format(LAND_SHOWN_TARGET)))
-    write_data(out, apart, divisor, kept, properties)
-    return len(apart), border_position_count(kept)
+        say("  sea shown as land: {:.3f} of the land's area".format(sea_share))
+    write_data(out, apart, divisor, polygons, properties, coast=kept)
+    return len(apart), border_position_count(polygons)
 
 
 def alpha2(code):
@@ -924,19 +971,19 @@ def make_country(code, out, all_parts, tarballs):
     return write_country_files(out, places, kept, centre, properties, fill=True)
 
 
-# ---------------------------------------------------------------- the border's resolution
+# ---------------------------------------------------------------- the sea sites
 
 KM_PER_DEGREE = 111.2     # of latitude, and of longitude at the equator
 COAST_KM = (2.0, 10.0)    # the bounds of the tolerance for a town off the coast, in km
 MOVE_INLAND_KM = 0.25     # how far inside its coast a town off it is put, in km
-BORDER_FIT = 4.0          # a simplified edge may stray this many times its distance to a town
 LAND_SHOWN_TARGET = 0.9   # the share of the land that the towns should show as land
 FEW_TOWNS = 100           # fewer towns than this in the source make a coarse relief
 
 
 class SquareFrame:
-    """Degrees as the viewer's square measures them, up to an offset: each axis scaled so
-    that the bounding box of `points` spans 0.8 w, as the viewer scales its sites. A
+    """Degrees as the viewer's square measures them, up to an offset and a scale: each
+    axis scaled so that the bounding box of `points` spans 0.8 w, as the viewer scales
+    the box of its sites; grown alike on both axes, that box keeps these proportions. A
     distance here is a distance in the picture."""
 
     def __init__(self, points):
@@ -947,6 +994,10 @@ class SquareFrame:
 
     def __call__(self, p):
         return (p[0] - self.lon0) * self.sx, (p[1] - self.lat0) * self.sy
+
+    def degrees(self, p):
+        """The position in degrees of a point of the frame."""
+        return p[0] / self.sx + self.lon0, p[1] / self.sy + self.lat0
 
 
 class CoastIndex:
@@ -1004,213 +1055,383 @@ def coast_tolerance(rings):
     return min(max(2 * mean, COAST_KM[0]), COAST_KM[1])
 
 
-def move_inland(town, near, edge, index):
+def move_inland(town, near, index):
     """The town off the coast put MOVE_INLAND_KM inside it, on the line from the town
     through `near`, its nearest point of the coast (through a corner, that line enters
-    the land there too), and the two positions to put on the coast `edge` at that
-    distance on either side of `near`, so that the town's cell closes at the coast; None
-    when the land there is too thin to hold it."""
-    (qx, qy), ((ax, ay), (bx, by)) = near, edge
+    the land there too); None when the land there is too thin to hold it."""
+    qx, qy = near
     k = math.cos(math.radians(qy))  # a plane in km true to scale at the coast point
     ux, uy = (qx - town["lon"]) * k, qy - town["lat"]
-    ex, ey = (bx - ax) * k, by - ay
-    if math.hypot(ux, uy) == 0 or math.hypot(ex, ey) == 0:
+    if math.hypot(ux, uy) == 0:
         return None  # on the coast line itself, yet counted outside: no side to go to
     ux, uy = ux / math.hypot(ux, uy), uy / math.hypot(ux, uy)
-    ex, ey = ex / math.hypot(ex, ey), ey / math.hypot(ex, ey)
     depth = MOVE_INLAND_KM
     for _ in range(8):  # a thin spit or a narrow island: halve the depth, 2 m at the least
         lon = qx + ux * depth / KM_PER_DEGREE / k
         lat = qy + uy * depth / KM_PER_DEGREE
         if index.inside(lon, lat):
-            beside = [(qx + s * ex * depth / KM_PER_DEGREE / k, qy + s * ey * depth / KM_PER_DEGREE)
-                      for s in (-1, 1)]
-            return dict(town, lon=lon, lat=lat), beside
+            return dict(town, lon=lon, lat=lat)
         depth /= 2
     return None
 
 
-def put_on_edges(rings, additions):
-    """The rings with positions added on their edges: additions maps (ring, edge) to
-    positions on that edge, each placed in order along it. A position that would not
-    lie strictly between the edge's ends, rounded as the file holds it, is left out."""
+def dist2(a, b):
+    return (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1])
+
+
+def polygon_area(points):
+    """The area of a simple polygon given by its corners."""
+    return abs(sum(a[0] * b[1] - b[0] * a[1] for a, b in zip(points, points[1:] + points[:1]))) / 2
+
+
+def cut_cell(cell, site, other, label):
+    """A convex cell, as [(corner, label of the edge from it to the next corner)] counter-
+    clockwise, cut to the points nearer to `site` than to `other`; the new edge, on their
+    bisector, carries `label`."""
+    nx, ny = other[0] - site[0], other[1] - site[1]
+    c = (other[0] * other[0] + other[1] * other[1] - site[0] * site[0] - site[1] * site[1]) / 2
+    side = [nx * a[0] + ny * a[1] - c for a, _ in cell]  # > 0: nearer to `other`
+    if max(side) <= 0:
+        return cell
     out = []
-    for r, ring in enumerate(rings):
-        new = [ring[0]]
-        for e, (a, b) in enumerate(zip(ring, ring[1:])):
-            extra = []
-            for p in additions.get((r, e), ()):
-                p = (round(p[0], BORDER_DECIMALS), round(p[1], BORDER_DECIMALS))
-                along = ((p[0] - a[0]) * (b[0] - a[0]) + (p[1] - a[1]) * (b[1] - a[1]))
-                length2 = (b[0] - a[0]) ** 2 + (b[1] - a[1]) ** 2
-                if 0 < along < length2 and p not in (a, b):
-                    extra.append((along, p))
-            new += [p for _, p in sorted(set(extra))]
-            new.append(b)
-        out.append(new)
+    for (a, edge), (b, _), da, db in zip(cell, cell[1:] + cell[:1], side, side[1:] + side[:1]):
+        if da <= 0:
+            out.append((a, edge))
+        if (da < 0 < db) or (db < 0 < da):
+            t = da / (da - db)
+            out.append(((a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])),
+                        label if da < 0 else edge))
     return out
 
 
-def town_spacing(points):
-    """The median distance from a point to its nearest other point."""
-    if len(points) < 2:
-        return 0.0
-    grid = SiteGrid(points)
-    gaps = sorted(math.dist(p, points[grid.nearest(*p, exclude=i)]) for i, p in enumerate(points))
-    return gaps[(len(gaps) - 1) // 2]
+def voronoi_cell(grid, site, box, skip=-1):
+    """The Voronoi cell of `site` among the points of the grid (point `skip` and points
+    equal to the site left out), cut to box = (x0, y0, x1, y1): [(corner, label)]
+    counter-clockwise, where the label of a corner is the index of the point whose
+    bisector holds the edge from it to the next corner, or -1 for the box. The points are
+    taken ring of buckets by ring of buckets; once every corner is nearer than half the
+    distance at which unseen points start, no later bisector can reach the cell."""
+    x0, y0, x1, y1 = box
+    cell = [((x0, y0), -1), ((x1, y0), -1), ((x1, y1), -1), ((x0, y1), -1)]
+    far = max(dist2(corner, site) for corner, _ in cell)  # the farthest corner, squared
+    ci, cj = grid.cell(*site)
+    size = grid.size
+    for k in range(grid.reach_from(ci, cj) + 1):
+        # Only a point nearer to a corner than the site is cuts the cell: a bucket that
+        # meets none of the circles about the corners through the site holds none.
+        circles = [(c, dist2(c, site)) for c, _ in cell]
+        candidates = []
+        for i, j in grid.ring_buckets(ci, cj, k):
+            x0, y0 = grid.x0 + i * size, grid.y0 + j * size
+            if any(max(x0 - c[0], 0.0, c[0] - x0 - size) ** 2
+                   + max(y0 - c[1], 0.0, c[1] - y0 - size) ** 2 < r2 for c, r2 in circles):
+                candidates += grid.cells[i, j]
+        # Nearest first: the cell shrinks soonest, and more points are too far to cut it.
+        for d, i in sorted((dist2(grid.points[i], site), i) for i in candidates):
+            # A point twice as far as every corner is farther from each than the site.
+            if d >= 4 * far:
+                break
+            if i != skip and d > 0:
+                cut = cut_cell(cell, site, grid.points[i], i)
+                if cut is not cell:
+                    cell, far = cut, max(dist2(corner, site) for corner, _ in cut)
+        unseen = k * size
+        if far <= unseen * unseen / 4:
+            break
+    return cell
 
 
-def segment_distance(p, a, b):
-    """The distance from p to the segment ab."""
-    dx, dy = b[0] - a[0], b[1] - a[1]
-    length2 = dx * dx + dy * dy
-    t = 0.0 if length2 == 0 else max(0.0, min(1.0, ((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / length2))
-    return math.hypot(p[0] - a[0] - t * dx, p[1] - a[1] - t * dy)
+def inside_convex(p, polygon):
+    """Whether p lies inside or on a convex polygon given counter-clockwise."""
+    return all(_cross(a, b, p) >= 0 for a, b in zip(polygon, polygon[1:] + polygon[:1]))
 
 
-def inside_chain(p, chain):
-    """Even-odd test of a point against a chain of points closed from its last point
-    back to its first."""
-    x, y = p
-    hit = False
-    for (x0, y0), (x1, y1) in zip(chain, chain[1:] + chain[:1]):
-        if (y0 > y) != (y1 > y) and x < x0 + (y - y0) * (x1 - x0) / (y1 - y0):
-            hit = not hit
-    return hit
+def crossings(a, b, cell):
+    """The points where the segment ab crosses the edges of a cell ([(corner, label)]),
+    each with the label of the edge it lies on."""
+    out = []
+    rx, ry = b[0] - a[0], b[1] - a[1]
+    for (c, label), (d, _) in zip(cell, cell[1:] + cell[:1]):
+        sx, sy = d[0] - c[0], d[1] - c[1]
+        den = rx * sy - ry * sx
+        if den == 0:
+            continue
+        u = ((c[0] - a[0]) * sy - (c[1] - a[1]) * sx) / den
+        v = ((c[0] - a[0]) * ry - (c[1] - a[1]) * rx) / den
+        if 0 <= u <= 1 and 0 <= v <= 1:
+            out.append(((a[0] + u * rx, a[1] + u * ry), label))
+    return out
 
 
-def corner_beyond(t, a, b):
-    """Where the cell of a town t reaches beyond the border edge ab when a and b are the
-    border sites nearest to it there, and how far: the corner where the bisectors of ta
-    and tb meet, the centre of the circle through a, b and t, lies beyond ab when t lies
-    inside the circle on ab as diameter. (distance beyond ab, corner), or None when the
-    cell does not reach beyond ab; the distance is infinite when t lies on ab."""
-    dx, dy = b[0] - a[0], b[1] - a[1]
-    length = math.hypot(dx, dy)
-    if length == 0:
-        return None
-    ux, uy = dx / length, dy / length
-    along = (t[0] - a[0]) * ux + (t[1] - a[1]) * uy
-    side = (t[1] - a[1]) * ux - (t[0] - a[0]) * uy  # the distance from the line of ab, signed
-    inside_circle = along * (length - along) - side * side
-    if inside_circle <= 0:
-        return None
-    if side == 0:
-        return math.inf, (math.inf, math.inf)
-    reach = inside_circle / (2 * abs(side))
-    # From the middle of ab, away from t's side.
-    nx, ny = math.copysign(1, side) * -uy, math.copysign(1, side) * ux
-    return reach, (a[0] + ux * length / 2 - nx * reach, a[1] + uy * length / 2 - ny * reach)
+class EdgeBuckets:
+    """The edges of rings (points of a plane) in square buckets `size` wide, each edge in
+    every bucket its box meets, tagged with the index of its ring's group."""
+
+    def __init__(self, groups, size):
+        self.size = size
+        self.cells = {}
+        for g, rings in enumerate(groups):
+            for ring in rings:
+                for a, b in zip(ring, ring[1:]):
+                    for i in range(int(math.floor(min(a[0], b[0]) / size)),
+                                   int(math.floor(max(a[0], b[0]) / size)) + 1):
+                        for j in range(int(math.floor(min(a[1], b[1]) / size)),
+                                       int(math.floor(max(a[1], b[1]) / size)) + 1):
+                            self.cells.setdefault((i, j), []).append((g, a, b))
+
+    def within(self, points, group=None):
+        """The edges (of one group, or of all) whose buckets meet the box of the points,
+        each once."""
+        xs, ys = [p[0] for p in points], [p[1] for p in points]
+        seen = set()
+        for i in range(int(math.floor(min(xs) / self.size)), int(math.floor(max(xs) / self.size)) + 1):
+            for j in range(int(math.floor(min(ys) / self.size)), int(math.floor(max(ys) / self.size)) + 1):
+                for g, a, b in self.cells.get((i, j), ()):
+                    if group in (None, g) and (a, b) not in seen:
+                        seen.add((a, b))
+                        yield a, b
 
 
-class RingSimplifier:
-    """Douglas–Peucker in the viewer's square, held back by the towns (points of the
-    square). An edge replaces a stretch of a ring when the stretch lies within the
-    edge's tolerance of it, no town lies between the two (so no town changes sides of
-    the border, and an island that holds a town keeps it), and no town's cell reaches
-    farther than that tolerance beyond the new edge, nor out of the map `box` (in the
-    same units). The tolerance is BORDER_FIT times the distance from the edge's middle
-    to its nearest town, at least `least`: the border keeps its detail where towns stand
-    and loses it where none does, so that fewer border sites, whose cells sink below the
-    sea, stand between the towns."""
-
-    def __init__(self, towns, least, box):
-        self.towns = towns
-        self.grid = SiteGrid(towns) if towns else None
-        self.least = least
-        self.box = box
-
-    def holds_cell(self, t, a, b, h):
-        """Whether the cell of town t, between border sites a and b, stays within h of
-        the edge ab and inside the map."""
-        beyond = corner_beyond(t, a, b)
-        if beyond is None:
-            return True
-        reach, corner = beyond
-        x0, y0, x1, y1 = self.box
-        return reach <= h and x0 <= corner[0] <= x1 and y0 <= corner[1] <= y1
-
-    def tolerance(self, a, b):
-        if self.grid is None:
-            return math.inf  # nothing to keep apart: a ring shrinks to its extremes
-        m = ((a[0] + b[0]) / 2, (a[1] + b[1]) / 2)
-        return max(self.least, BORDER_FIT * math.dist(m, self.towns[self.grid.nearest(*m)]))
-
-    def towns_near(self, a, b, margin):
-        """The towns within the box around a and b widened by `margin`."""
-        x0, y0 = min(a[0], b[0]) - margin, min(a[1], b[1]) - margin
-        x1, y1 = max(a[0], b[0]) + margin, max(a[1], b[1]) + margin
-        (i0, j0), (i1, j1) = self.grid.cell(x0, y0), self.grid.cell(x1, y1)
-        cells = self.grid.cells
-        if (i1 - i0 + 1) * (j1 - j0 + 1) > len(cells):
-            keys = [key for key in cells if i0 <= key[0] <= i1 and j0 <= key[1] <= j1]
-        else:
-            keys = [(i, j) for i in range(i0, i1 + 1) for j in range(j0, j1 + 1)]
-        return [self.towns[k] for key in keys for k in cells.get(key, ())
-                if x0 <= self.towns[k][0] <= x1 and y0 <= self.towns[k][1] <= y1]
-
-    def edge_holds(self, points, i, j, h):
-        """Whether the edge from points[i] to points[j] may replace the stretch between,
-        which lies within h of it."""
-        if self.grid is None:
-            return True
-        a, b = points[i], points[j]
-        length = math.dist(a, b)
-        # A town whose cell reaches more than h beyond ab lies less than this from it.
-        near = math.sqrt(h * h + length * length / 4) - h
-        stretch = points[i:j + 1]
-        return all(self.holds_cell(t, a, b, h) and not inside_chain(t, stretch)
-                   for t in self.towns_near(a, b, max(h, near)))
-
-    def simplify(self, ring):
-        """The indices of the corners kept of a closed ring (points of the square, the
-        first repeated at the end), in ring order. The ring's westmost, eastmost,
-        southmost and northmost corners always stay, so that every ring keeps at least
-        a triangle and the map's bounding box does not change; each split keeps one
-        more corner, so the work ends after at most one split per corner."""
-        n = len(ring) - 1
-        if n < 4:
-            return list(range(n))
-        west = min(range(n), key=lambda k: ring[k])
-        ring = ring[west:n] + ring[:west + 1]  # from the westmost corner round to it
-        keep = {0, max(range(n), key=lambda k: ring[k]),
-                min(range(n), key=lambda k: ring[k][::-1]), max(range(n), key=lambda k: ring[k][::-1])}
-        if len(keep) < 3:  # two extremes: add the corner farthest from their line
-            a, b = sorted(keep)
-            keep.add(max(range(n), key=lambda k: segment_distance(ring[k], ring[a], ring[b])))
-        corners = sorted(keep) + [n]
-        stack = list(zip(corners, corners[1:]))
-        while stack:
-            i, j = stack.pop()
-            if j - i < 2:
-                continue
-            k = max(range(i + 1, j), key=lambda m: segment_distance(ring[m], ring[i], ring[j]))
-            h = self.tolerance(ring[i], ring[j])
-            if segment_distance(ring[k], ring[i], ring[j]) > h or not self.edge_holds(ring, i, j, h):
-                keep.add(k)
-                stack += [(i, k), (k, j)]
-        return sorted((k + west) % n for k in keep)
+def land_hull(cell, edges, inside_part):
+    """The convex hull, counter-clockwise, of the land of a part that lies in a town's
+    cell ([(corner, label)]): of the part's corners inside the cell, the points where its
+    edges cross the cell's edges, and the cell's corners inside the part. Returned with
+    the hull's sea edges, those that do not lie on an edge of the cell (an edge lies on
+    one when both its ends do: crossings and corners know theirs)."""
+    polygon = [corner for corner, _ in cell]
+    on_edges = {}
+    for a, b in edges:
+        if inside_convex(a, polygon):
+            on_edges.setdefault(a, set())
+        for p, label in crossings(a, b, cell):
+            on_edges.setdefault(p, set()).add(label)
+    for (corner, label), (_, before) in zip(cell, cell[-1:] + cell[:-1]):
+        if inside_part(corner):
+            on_edges.setdefault(corner, set()).update((label, before))
+    hull = convex_hull(list(on_edges))
+    sea = [(p, q) for p, q in zip(hull, hull[1:] + hull[:1]) if not on_edges[p] & on_edges[q]]
+    return hull, sea
 
 
-def simplify_border(polygons, towns):
-    """The polygons (degrees, rounded as written) with each ring simplified by a
-    RingSimplifier over the towns (dicts in degrees), in the viewer's square of all
-    their positions."""
+class IntendedLand:
+    """The samples of the land that the hulls of the towns' land hold, in buckets: what a
+    sea site would take is the samples nearer to it than to their own town."""
+
+    def __init__(self, samples_of, towns, hulls, step, size=8.0):
+        self.step, self.size, self.cells = step, size, {}
+        self.reach = 0.0  # the largest distance from a sample to its town
+        for k, samples in enumerate(samples_of):
+            for x, y in samples:
+                if inside_convex((x, y), hulls[k]):
+                    d = math.dist((x, y), towns[k])
+                    bucket = self.cells.setdefault(
+                        (int(math.floor(x / size)), int(math.floor(y / size))), [0.0, []])
+                    bucket[0] = max(bucket[0], d)
+                    bucket[1].append((x, y, d * d))
+                    self.reach = max(self.reach, d)
+
+    def taken(self, site):
+        """The area of the land a sea site at `site` would take from the towns."""
+        x, y = site
+        ci, cj = int(math.floor(x / self.size)), int(math.floor(y / self.size))
+        # A sample taken lies nearer to the site than to its town, so within `reach`.
+        k = int(self.reach / self.size) + 1
+        count = 0
+        for i in range(ci - k, ci + k + 1):
+            dx = max(i * self.size - x, 0.0, x - (i + 1) * self.size)
+            for j in range(cj - k, cj + k + 1):
+                bucket = self.cells.get((i, j))
+                if bucket is None:
+                    continue
+                dy = max(j * self.size - y, 0.0, y - (j + 1) * self.size)
+                if dx * dx + dy * dy >= bucket[0] * bucket[0]:
+                    continue  # every sample there is nearer to its town
+                count += sum((px - x) * (px - x) + (py - y) * (py - y) < d2
+                             for px, py, d2 in bucket[1])
+        return count * self.step * self.step
+
+
+def hull_cost(hull, samples, step):
+    """What showing a hull as land costs: its town's land outside it (shown as sea) and,
+    weighed at SEA_SHOWN_COST, the sea inside it (shown as land), from the samples of the
+    land in the town's cell."""
+    inside = sum(inside_convex(p, hull) for p in samples)
+    area = polygon_area(hull) if len(hull) >= 3 else 0.0
+    return (len(samples) - inside) * step * step + SEA_SHOWN_COST * max(0.0, area - inside * step * step)
+
+
+SEA_DEPTHS = (1.0, 0.5, 0.25, 0.125, 0.0)  # a sea site's distance past its edge, in shares
+                                           # of its town's distance to that edge
+SEA_SHOWN_COST = 1.0    # a unit of sea shown as land weighs as much as one of land lost
+LEAST_DEPTH = 0.01      # the least distance from a town to the edge of its land, in units
+MARGIN_LIMIT = 1.25     # the map's box may grow by this factor at most to hold the sea sites
+
+
+def sea_sites(towns, polygons):
+    """The sea sites around the towns (dicts in degrees) on the land of the polygons
+    (degrees): for each part that holds a town, its sites in order along its coast, and
+    a hole's positions as they are; the sites that pin the map's box; and what was done,
+    as figures for the report. Everything is done in the land's frame, which the viewer's
+    square only scales (uniformly, since the box that the sites span is the land's box
+    grown by one factor on both axes), so that the bisectors found here are the
+    viewer's.
+
+    Each town's land is the land of its own part in its Voronoi cell among the towns;
+    the convex hull of it is what its cell shall show. For each edge of that hull that
+    does not lie on the cell's edge (so faces the sea, or a neighbour's land of another
+    part), the town is mirrored across the edge's line: the bisector of a town and its
+    mirror is that line, so the town's cell ends there, and as no point on the town's
+    side of the line is nearer to the mirror than to the town, a mirror takes land only
+    beyond its line. What it would take there (the samples of the hulls' land nearer to
+    it than to their own town) is weighed against the other choices: the site pulled
+    back toward the edge (depths of SEA_DEPTHS: its bisector then lies inside the hull,
+    halfway), or no site at all when the part of the town's cell beyond the edge stays
+    within the map (that sea then shows as land, weighed at SEA_SHOWN_COST). The least
+    costly is taken, the deepest among equals."""
     frame = SquareFrame([p for polygon in polygons for ring in polygon for p in ring]
                         + [(t["lon"], t["lat"]) for t in towns])
-    squares = [frame((t["lon"], t["lat"])) for t in towns]
-    # The frame puts the sites' box at 0 to 0.8 w; the viewer's square, 0.1 w wider on
-    # every side, is the map.
-    simplifier = RingSimplifier(squares, town_spacing(squares) / 4,
-                                (-0.1 * MAP_SIDE, -0.1 * MAP_SIDE, 0.9 * MAP_SIDE, 0.9 * MAP_SIDE))
+    land_box = (0.0, 0.0, 0.8 * MAP_SIDE, 0.8 * MAP_SIDE)  # the frame's box of the land
+    map_box = (-0.1 * MAP_SIDE, -0.1 * MAP_SIDE, 0.9 * MAP_SIDE, 0.9 * MAP_SIDE)
+    points = [frame((t["lon"], t["lat"])) for t in towns]
+    parts = [[[frame(p) for p in ring] for ring in polygon] for polygon in polygons]
+    outer_indexes = [PolygonIndex([polygon[:1]]) for polygon in polygons]
+    outer_index = PolygonIndex([polygon[:1] for polygon in polygons])
+    part_indexes = [PolygonIndex([polygon]) for polygon in polygons]
+    own = [next(i for i, index in enumerate(part_indexes) if index.inside(t["lon"], t["lat"]))
+           for t in towns]
+    edges = EdgeBuckets([part[:1] for part in parts], 10.0)
+    grid = SiteGrid(points) if points else None
+    figures = {"mirrors": 0, "nearer": 0, "none": 0, "wider": 0}
+
+    samples_of = [[] for _ in points]
+    for x, y in samples_inside([ring for part in parts for ring in part], LAND_SAMPLE_STEP) if points else []:
+        samples_of[grid.nearest(x, y)].append((x, y))
+    cells, hulls, faces = [], [], []  # faces: (town, foot, outward normal, depth)
+    for k, t in enumerate(points):
+        cell = voronoi_cell(grid, t, map_box, skip=k)
+        corners = [c for c, _ in cell]
+        part = own[k]
+        hull, sea = land_hull(cell, edges.within(corners, part),
+                              lambda p, part=part: outer_indexes[part].inside(*frame.degrees(p)))
+        if not all(inside_convex(p, hull) for p in samples_of[k]):
+            # Land of other parts in the cell: their hull too, when it costs less.
+            wider, wider_sea = land_hull(cell, edges.within(corners),
+                                         lambda p: outer_index.inside(*frame.degrees(p)))
+            if hull_cost(wider, samples_of[k], LAND_SAMPLE_STEP) < \
+                    hull_cost(hull, samples_of[k], LAND_SAMPLE_STEP):
+                hull, sea = wider, wider_sea
+                figures["wider"] += 1
+        cells.append(cell)
+        hulls.append(hull)
+        for p, q in sea:
+            length = math.dist(p, q)
+            nx, ny = (q[1] - p[1]) / length, (p[0] - q[0]) / length  # outward: hull is ccw
+            d = max(LEAST_DEPTH, (p[0] - t[0]) * nx + (p[1] - t[1]) * ny)
+            faces.append((k, (t[0] + nx * d, t[1] + ny * d), (nx, ny), d))
+
+    box = grown_box(land_box, [(f[0] + n[0] * d, f[1] + n[1] * d) for _, f, n, d in faces])
+    figures["grown"] = (box[2] - box[0]) / (land_box[2] - land_box[0])
+    land = IntendedLand(samples_of, points, hulls, LAND_SAMPLE_STEP)
+
+    chosen = []
+    for k, foot, (nx, ny), d in faces:
+        best = None
+        for depth in SEA_DEPTHS:
+            reach = ray_in_box(foot, (nx, ny), d * depth, box)
+            site = (foot[0] + nx * reach, foot[1] + ny * reach)
+            cost = land.taken(site)
+            if best is None or cost < best[0]:
+                best = (cost, site, depth == 1.0 and reach == d)
+            if cost == 0:
+                break
+        if best[0] > 0:
+            # The part of the town's cell beyond the edge's line.
+            beyond = cut_cell(cells[k], (foot[0] + nx, foot[1] + ny), (foot[0] - nx, foot[1] - ny), -2)
+            if all(label != -1 for _, label in beyond) and \
+                    SEA_SHOWN_COST * polygon_area([c for c, _ in beyond]) < best[0]:
+                figures["none"] += 1
+                continue
+        figures["mirrors" if best[2] else "nearer"] += 1
+        chosen.append((own[k], foot, best[1]))
+
+    pins = box_pins(box, [site for _, _, site in chosen], land)
+    figures["pins"] = len(pins)
+    figures["bare"] = sorted(set(range(len(polygons))) - set(own))
+    rings = []
+    for i, (polygon, part) in enumerate(zip(polygons, parts)):
+        mine = [(foot, site) for p, foot, site in chosen if p == i]
+        if not mine:
+            continue
+        corners = SiteGrid(part[0])
+        mine.sort(key=lambda fs: corners.nearest(*fs[0]))
+        rings.append([[frame.degrees(site) for _, site in mine]] + polygon[1:])
+    return rings, [frame.degrees(p) for p in pins], figures
+
+
+def ray_in_box(start, direction, length, box):
+    """How far from `start` along the unit `direction`, up to `length`, stays in the box
+    (`start` lies in it)."""
+    x0, y0, x1, y1 = box
+    reach = length
+    for c, v, low, high in ((direction[0], start[0], x0, x1), (direction[1], start[1], y0, y1)):
+        if c > 0:
+            reach = min(reach, (high - v) / c)
+        elif c < 0:
+            reach = min(reach, (low - v) / c)
+    return max(reach, 0.0)
+
+
+def grown_box(land_box, wanted):
+    """The box of the land grown to hold the wanted positions, by one factor on both axes
+    (the viewer scales each axis of the sites' box on its own: grown alike, the square
+    stays a scaled copy of the land's frame) of at most MARGIN_LIMIT. An axis that needs
+    less grows as much, half on either side."""
+    x0, y0, x1, y1 = land_box
+    need = [max([x0 - p[0] for p in wanted] + [0.0]), max([p[0] - x1 for p in wanted] + [0.0]),
+            max([y0 - p[1] for p in wanted] + [0.0]), max([p[1] - y1 for p in wanted] + [0.0])]
+    width, height = x1 - x0, y1 - y0
+    factor = min(MARGIN_LIMIT, max((width + need[0] + need[1]) / width,
+                                   (height + need[2] + need[3]) / height))
     out = []
-    for polygon in polygons:
-        rings = []
-        for ring in polygon:
-            kept = simplifier.simplify([frame(p) for p in ring])
-            rings.append([ring[k] for k in kept] + [ring[kept[0]]])
-        out.append(rings)
-    return out
+    for (low, high), span in (((need[0], need[1]), width), ((need[2], need[3]), height)):
+        extra = span * (factor - 1)
+        if low + high > extra:  # capped: each side in proportion to its need
+            low, high = extra * low / (low + high), extra * high / (low + high)
+        else:
+            low, high = low + (extra - low - high) / 2, high + (extra - low - high) / 2
+        out.append((low, high))
+    (west, east), (south, north) = out
+    return (x0 - west, y0 - south, x1 + east, y1 + north)
+
+
+def box_pins(box, sites, land):
+    """Sites that give the box of all sites its sides where no sea site lies on one (the
+    viewer scales that box, which must be `box`): for each such side, the place along it
+    that takes the least land, a corner first (it holds two sides)."""
+    x0, y0, x1, y1 = box
+    near = 1e-9 * max(x1 - x0, y1 - y0)
+
+    def sides(p):
+        return {side for side, on in (("west", p[0] <= x0 + near), ("east", p[0] >= x1 - near),
+                                      ("south", p[1] <= y0 + near), ("north", p[1] >= y1 - near))
+                if on}
+
+    open_sides = {"west", "east", "south", "north"}
+    for p in sites:
+        open_sides -= sides(p)
+    pins = []
+    for side in ("west", "east", "south", "north"):
+        if side not in open_sides:
+            continue
+        shares = (0.0, 1.0, 0.5, 0.25, 0.75, 0.125, 0.375, 0.625, 0.875)
+        if side in ("west", "east"):
+            places = [(x0 if side == "west" else x1, y0 + f * (y1 - y0)) for f in shares]
+        else:
+            places = [(x0 + f * (x1 - x0), y0 if side == "south" else y1) for f in shares]
+        pin = min(places, key=land.taken)
+        pins.append(pin)
+        open_sides -= sides(pin)
+    return pins
 
 
 # ---------------------------------------------------------------- a user's own towns
@@ -1380,7 +1601,7 @@ def make_towns(path, out, code, all_parts, tarballs):
         raise Refused("{}: cannot be read: {}".format(path, e.strerror))
     towns = user_towns(decode_user_text(data, path), path)
     if code is None:
-        apart = drop_shared_positions(towns, [])
+        apart, _ = apart_sites(towns)
         if len(apart) < len(towns):
             say("  {} town(s) dropped that the viewer would merge with another town".format(
                 len(towns) - len(apart)))
@@ -1832,6 +2053,21 @@ def read_data_files(folder):
     return towns, border, texts[1]
 
 
+def read_coast(folder):
+    """The positions of a folder's coast file, read as the viewer would read a border, or
+    None when there is none."""
+    path = os.path.join(folder, COAST_FILE)
+    if not os.path.lexists(path):
+        return None
+    try:
+        with open(path, "rb") as f:
+            return read_border(f.read().decode("latin-1"))
+    except OSError as e:
+        raise Refused("{}: cannot be read: {}".format(path, e.strerror))
+    except ValueError as e:
+        raise Refused("{}: {}".format(path, e))
+
+
 def check(folder):
     """Reads both files as the viewer does and prints counts, ranges and duplicates."""
     towns, border, border_text = read_data_files(folder)
@@ -1867,10 +2103,14 @@ def check(folder):
             raise Refused("the bounding box of the sites has zero {}: {} {:g}...{:g}".format(
                 extent, axis, min(values), max(values)))
     say("sites the viewer will drop as duplicates: {}".format(warned_duplicates(sites)))
-    share, samples = land_shown(positions, border)
+    coast = read_coast(folder)
+    share, samples, sea = land_shown(positions, border, coast and border_rings(coast))
     if share is not None:
-        say("land shown: {:.3f} of the area inside the border is nearest to a town ({} samples "
-            "{:g} units apart in the viewer's square)".format(share, samples, LAND_SAMPLE_STEP))
+        say("land shown: {:.3f} of the area inside the {} is nearest to a town ({} samples {:g} "
+            "units apart in the viewer's square)".format(
+                share, "border" if coast is None else "coast of " + COAST_FILE, samples,
+                LAND_SAMPLE_STEP))
+        say("sea shown as land: {:.3f} of that area".format(sea))
     beyond = town_cells_beyond_map(positions, border)
     say("towns whose cell reaches outside the map: {}{}".format(len(beyond), "".join(
         "\n  row {} at {:.4f}, {:.4f} (degrees)".format(i + 1, math.degrees(positions[i][0]),
@@ -1909,14 +2149,31 @@ class SiteGrid:
         self.x0, self.y0 = min(xs), min(ys)
         span = max(max(xs) - self.x0, max(ys) - self.y0)
         self.size = max(span / math.sqrt(len(points) / 2.0), span / 2048.0, 1e-6)
-        # Ring k of buckets around any place of the square holds no bucket past `reach`.
-        self.reach = int(span / self.size) + 2
         self.cells = {}
         for i, (x, y) in enumerate(points):
             self.cells.setdefault(self.cell(x, y), []).append(i)
+        self.span = (min(i for i, _ in self.cells), max(i for i, _ in self.cells),
+                     min(j for _, j in self.cells), max(j for _, j in self.cells))
+
+    def reach_from(self, ci, cj):
+        """The last ring of buckets around bucket (ci, cj) that holds a bucket of points."""
+        i0, i1, j0, j1 = self.span
+        return max(ci - i0, i1 - ci, cj - j0, j1 - cj, 0)
 
     def cell(self, x, y):
         return int(math.floor((x - self.x0) / self.size)), int(math.floor((y - self.y0) / self.size))
+
+    def ring_buckets(self, ci, cj, k):
+        """The keys of the buckets that hold points k steps (in the larger direction) from
+        bucket (ci, cj)."""
+        if k == 0:
+            return [(ci, cj)] if (ci, cj) in self.cells else []
+        i0, i1, j0, j1 = self.span
+        keys = [(i, j) for j in (cj - k, cj + k) if j0 <= j <= j1
+                for i in range(max(ci - k, i0), min(ci + k, i1) + 1)]
+        keys += [(i, j) for i in (ci - k, ci + k) if i0 <= i <= i1
+                 for j in range(max(cj - k + 1, j0), min(cj + k - 1, j1) + 1)]
+        return [key for key in keys if key in self.cells]
 
     def ring(self, ci, cj, k):
         """The indices of the points in the buckets k steps (in the larger direction) from
@@ -1924,21 +2181,28 @@ class SiteGrid:
         cells = self.cells
         if k == 0:
             return cells.get((ci, cj), ())
+        i0, i1, j0, j1 = self.span  # no bucket past these holds a point
         found = []
-        for i in range(ci - k, ci + k + 1):
-            found.extend(cells.get((i, cj - k), ()))
-            found.extend(cells.get((i, cj + k), ()))
-        for j in range(cj - k + 1, cj + k):
-            found.extend(cells.get((ci - k, j), ()))
-            found.extend(cells.get((ci + k, j), ()))
+        for j in (cj - k, cj + k):
+            if j0 <= j <= j1:
+                for i in range(max(ci - k, i0), min(ci + k, i1) + 1):
+                    found.extend(cells.get((i, j), ()))
+        for i in (ci - k, ci + k):
+            if i0 <= i <= i1:
+                for j in range(max(cj - k + 1, j0), min(cj + k - 1, j1) + 1):
+                    found.extend(cells.get((i, j), ()))
         return found
 
     def nearest(self, x, y, exclude=-1):
         """The index of the point nearest to (x, y), the point `exclude` left out. After
         ring k every point not yet seen is at least k bucket sides away."""
         ci, cj = self.cell(x, y)
+        i0, i1, j0, j1 = self.span
+        # The rings nearer than the buckets of points hold none: from afar (a place in
+        # the sea, or a grid of one point, whose buckets are tiny) start where they do.
+        first = max(i0 - ci, ci - i1, j0 - cj, cj - j1, 0)
         points, best, best_d = self.points, -1, math.inf
-        for k in range(self.reach + 1):
+        for k in range(first, self.reach_from(ci, cj) + 1):
             for i in self.ring(ci, cj, k):
                 px, py = points[i]
                 d = (px - x) * (px - x) + (py - y) * (py - y)
@@ -1949,13 +2213,11 @@ class SiteGrid:
         return best
 
 
-def samples_inside(rings, step):
-    """The centres of the cells of a grid `step` wide that lie inside the rings by the
-    even-odd rule, as the viewer's square shows the land: one row of cells at a time,
-    between the crossings of the row with the rings' edges."""
+def row_crossings(rings, step):
+    """The grid of samples for samples_inside and samples_outside: its origin (the least
+    x and y of the rings), and for each row of cells whose centre line lies within the
+    rings' height, the sorted places where that line crosses the rings' edges."""
     ys = [y for ring in rings for _, y in ring]
-    if not ys:
-        return []
     xmin = min(x for ring in rings for x, _ in ring)
     ymin = min(ys)
     rows = int((max(ys) - ymin) / step) + 1
@@ -1969,72 +2231,78 @@ def samples_inside(rings, step):
             last = min(rows - 1, math.ceil((max(y0, y1) - ymin) / step - 0.5) - 1)
             for r in range(first, last + 1):
                 by_row[r].append((x0, y0, x1, y1))
-    samples = []
+    crossings = []
     for r, edges in enumerate(by_row):
         y = ymin + (r + 0.5) * step
-        crossings = sorted(x0 + (y - y0) * (x1 - x0) / (y1 - y0) for x0, y0, x1, y1 in edges)
+        crossings.append(sorted(x0 + (y - y0) * (x1 - x0) / (y1 - y0) for x0, y0, x1, y1 in edges))
+    return xmin, ymin, crossings
+
+
+def samples_inside(rings, step):
+    """The centres of the cells of a grid `step` wide that lie inside the rings by the
+    even-odd rule, as the viewer's square shows the land: one row of cells at a time,
+    between the crossings of the row with the rings' edges."""
+    if not any(rings):
+        return []
+    xmin, ymin, rows = row_crossings(rings, step)
+    samples = []
+    for r, crossings in enumerate(rows):
+        y = ymin + (r + 0.5) * step
         for xa, xb in zip(crossings[0::2], crossings[1::2]):
             for c in range(math.ceil((xa - xmin) / step - 0.5), math.ceil((xb - xmin) / step - 0.5)):
                 samples.append((xmin + (c + 0.5) * step, y))
     return samples
 
 
-def land_shown(towns, border, step=LAND_SAMPLE_STEP):
-    """The share of the land's area that the viewer shows as land, and the number of
-    samples it is measured on. Towns and border positions are in radians as the viewer
-    reads them; each is scaled into the viewer's square as the viewer scales it (each
-    axis of the bounding box of all sites on its own), the area inside the border rings
-    (even-odd) is sampled on a grid `step` units wide, and a sample counts as land when
-    the site nearest to it is a town: its cell stands above the sea, a border site's
-    sinks below it. None when the rings hold no sample."""
+def samples_outside(rings, step, side=MAP_SIDE):
+    """The centres of the cells of the same grid as samples_inside's that lie in the
+    viewer's square of side w, outside the rings."""
+    if not any(rings):
+        return []
+    xmin, ymin, rows = row_crossings(rings, step)
+    first = math.ceil(-xmin / step - 0.5)
+    last = math.ceil((side - xmin) / step - 0.5)  # the first column past the square
+    samples = []
+    for r in range(math.ceil(-ymin / step - 0.5), math.ceil((side - ymin) / step - 0.5)):
+        y = ymin + (r + 0.5) * step
+        crossings = rows[r] if 0 <= r < len(rows) else []
+        bounds = [first] + [math.ceil((x - xmin) / step - 0.5) for x in crossings] + [last]
+        for c0, c1 in zip(bounds[0::2], bounds[1::2]):
+            samples.extend((xmin + (c + 0.5) * step, y) for c in range(c0, max(c0, c1)))
+    return samples
+
+
+def land_shown(towns, border, coast=None, step=LAND_SAMPLE_STEP):
+    """The share of the land's area that the viewer shows as land, the number of samples
+    it is measured on, and the area of sea it shows as land, as a share of the land's.
+    Towns, border positions and the coast's rings are in radians as the viewer reads
+    them; each is scaled into the viewer's square as the viewer scales the sites (each
+    axis of the bounding box of towns and border positions on its own), the land inside
+    the coast's rings (even-odd; by default the border's own) is sampled on a grid `step`
+    units wide and the rest of the square on one twice as wide, and a sample counts as
+    shown as land when the site nearest to it is a town: its cell stands above the sea,
+    a border site's sinks below it. None when the rings hold no sample."""
     square = viewer_square(towns + border)
     sites = [square(p) for p in towns + border]
-    samples = samples_inside([[square(p) for p in ring] for ring in border_rings(border)], step)
-    if not samples:
-        return None, 0
+    rings = [[square(p) for p in ring] for ring in (border_rings(border) if coast is None else coast)]
+    inside = samples_inside(rings, step)
+    if not inside:
+        return None, 0, None
     grid = SiteGrid(sites)
-    land = sum(grid.nearest(x, y) < len(towns) for x, y in samples)
-    return land / len(samples), len(samples)
-
-
-def clip_half_plane(polygon, nx, ny, c):
-    """The convex polygon cut to its part where nx x + ny y <= c."""
-    out = []
-    for (ax, ay), (bx, by) in zip(polygon, polygon[1:] + polygon[:1]):
-        da, db = nx * ax + ny * ay - c, nx * bx + ny * by - c
-        if da <= 0:
-            out.append((ax, ay))
-        if (da < 0 < db) or (db < 0 < da):
-            t = da / (da - db)
-            out.append((ax + t * (bx - ax), ay + t * (by - ay)))
-    return out
+    land = sum(grid.nearest(x, y) < len(towns) for x, y in inside)
+    sea = sum(grid.nearest(x, y) < len(towns) for x, y in samples_outside(rings, 2 * step))
+    return land / len(inside), len(inside), 4 * sea / len(inside)
 
 
 def cell_within(grid, index, box):
     """Whether the Voronoi cell of point `index` among all points of the grid lies within
-    box = (x0, y0, x1, y1). The cell is cut from a square reaching three times the box's
-    side around the point by the bisectors of the points, ring of buckets by ring of
-    buckets; it lies within `box` once the cut polygon does, and reaches out of it once
-    a corner outside lies nearer than half the distance at which unseen points start (no
-    later bisector reaches that corner)."""
+    box = (x0, y0, x1, y1): the cell is cut from a square reaching three times the box's
+    side around the point (voronoi_cell)."""
     tx, ty = grid.points[index]
     x0, y0, x1, y1 = box
     far = 3 * max(x1 - x0, y1 - y0)
-    cell = [(tx - far, ty - far), (tx + far, ty - far), (tx + far, ty + far), (tx - far, ty + far)]
-    ci, cj = grid.cell(tx, ty)
-    for k in range(grid.reach + 1):
-        for i in grid.ring(ci, cj, k):
-            qx, qy = grid.points[i]
-            if (qx, qy) != (tx, ty):
-                nx, ny = qx - tx, qy - ty
-                cell = clip_half_plane(cell, nx, ny, (qx * qx + qy * qy - tx * tx - ty * ty) / 2)
-        if all(x0 <= x <= x1 and y0 <= y <= y1 for x, y in cell):
-            return True
-        unseen = k * grid.size  # every point not yet cut with lies at least this far
-        if any(not (x0 <= x <= x1 and y0 <= y <= y1)
-               and (x - tx) ** 2 + (y - ty) ** 2 <= (unseen / 2) ** 2 for x, y in cell):
-            return False
-    return False
+    cell = voronoi_cell(grid, (tx, ty), (tx - far, ty - far, tx + far, ty + far), skip=index)
+    return all(x0 <= x <= x1 and y0 <= y <= y1 for (x, y), _ in cell)
 
 
 def town_cells_beyond_map(towns, border):
@@ -2080,11 +2348,15 @@ PLOT_WIDTHS = (100, 10000)  # pixels
 
 
 def plot(folder, png, width=1000):
+    """Draws the towns coloured by altitude and the border's rings as lines; with a coast
+    file, its rings are the lines and the border's positions, sea sites, are dots."""
     if not PLOT_WIDTHS[0] <= width <= PLOT_WIDTHS[1]:
         raise Refused("--width must be between {} and {}".format(*PLOT_WIDTHS))
     towns, border, _ = read_data_files(folder)
-    xs = [r[1] for r in towns] + [p[0] for p in border]
-    ys = [r[2] for r in towns] + [p[1] for p in border]
+    coast = read_coast(folder)
+    lines, dots = (border, []) if coast is None else (coast, border)
+    xs = [r[1] for r in towns] + [p[0] for p in lines + dots]
+    ys = [r[2] for r in towns] + [p[1] for p in lines + dots]
     if not xs:
         raise Refused("{}: no town and no border position to draw".format(folder))
     x0, x1, y0, y1 = min(xs), max(xs), min(ys), max(ys)
@@ -2105,25 +2377,32 @@ def plot(folder, png, width=1000):
             pixels[i:i + 3] = bytes(c)
 
     dot = 2 if len(towns) < 50000 else 1
+    for x, y in dots:
+        px, py = to_px(x, y)
+        for ddx in range(dot):
+            for ddy in range(dot):
+                put(px + ddx, py + ddy, (200, 120, 255))
     for alt, x, y, _, _ in sorted(towns):  # high towns drawn last, on top
         px, py = to_px(x, y)
         c = altitude_colour(alt)
         for ddx in range(dot):
             for ddy in range(dot):
                 put(px + ddx, py + ddy, c)
-    # Border: a line between consecutive positions, except across the jump from one ring
-    # to the next (a ring ends where its first position comes back).
+    # A line between consecutive positions, except across the jump from one ring to the
+    # next (a ring ends where its first position comes back).
     start = 0
-    for i in range(1, len(border)):
-        if i - 1 > start and border[i - 1] == border[start]:
+    for i in range(1, len(lines)):
+        if i - 1 > start and lines[i - 1] == lines[start]:
             start = i
             continue
-        (ax, ay), (bx, by) = to_px(*border[i - 1]), to_px(*border[i])
+        (ax, ay), (bx, by) = to_px(*lines[i - 1]), to_px(*lines[i])
         steps = max(abs(bx - ax), abs(by - ay), 1)
         for s in range(steps + 1):
             put(ax + (bx - ax) * s // steps, ay + (by - ay) * s // steps, (120, 200, 255))
     write_files([(png, png_bytes(width, height, pixels))])
-    say("wrote {} ({}x{}: {} towns, {} border positions)".format(png, width, height, len(towns), len(border)))
+    say("wrote {} ({}x{}: {} towns, {} border positions{})".format(
+        png, width, height, len(towns), len(border),
+        "" if coast is None else " as dots, {} positions of the coast".format(len(coast))))
 
 
 # ---------------------------------------------------------------- command line

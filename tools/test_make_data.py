@@ -538,57 +538,64 @@ class CountryTest(unittest.TestCase):
             self.addCleanup(patcher.stop)
 
     def run_mode(self, *args):
+        """The towns, the border's sea sites and the real coast beside them, as read back,
+        and the run's log."""
         out = os.path.join(self.tmp.name, "out-" + "-".join(args))
         with contextlib.redirect_stdout(io.StringIO()) as log:
             md.main(list(args) + ["--out", out, "--tarballs", self.tmp.name])
         towns = md.read_towns(read(os.path.join(out, md.TOWNS_FILE)))
-        border_text = read(os.path.join(out, md.BORDER_FILE))
-        json.loads(border_text)
-        return towns, md.read_border(border_text), log.getvalue()
+        texts = [read(os.path.join(out, name)) for name in (md.BORDER_FILE, md.COAST_FILE)]
+        for text in texts:
+            json.loads(text)
+        sites, coast = map(md.read_border, texts)
+        return towns, sites, coast, log.getvalue()
 
     def test_each_extract(self):
-        # (code, the kept border's range in degrees: west, east, south, north; towns kept)
-        # The two squares of XA meet at 180: their shared corner is written once.
-        cases = [("XW", (-100, -96, 30, 34), 2, 5), ("XS", (20, 24, -34, -30), 2, 5),
-                 ("XZ", (-2, 2, 50, 53), 2, 5), ("XO", (10, 15, 40, 44), 3, 10),
-                 ("XA", (176, 182, -20, -16), 3, 9)]
-        for code, box, kept, positions in cases:
+        # (code, the kept coast's range in degrees: west, east, south, north; towns kept;
+        # its rings)
+        cases = [("XW", (-100, -96, 30, 34), 2, 1), ("XS", (20, 24, -34, -30), 2, 1),
+                 ("XZ", (-2, 2, 50, 53), 2, 1), ("XO", (10, 15, 40, 44), 3, 2),
+                 ("XA", (176, 182, -20, -16), 3, 2)]
+        for code, box, kept, rings in cases:
             with self.subTest(code):
-                towns, border, log = self.run_mode("country", code)
-                lons = [math.degrees(x) for x, _ in border]
-                lats = [math.degrees(y) for _, y in border]
+                towns, sites, coast, log = self.run_mode("country", code)
+                lons = [math.degrees(x) for x, _ in coast]
+                lats = [math.degrees(y) for _, y in coast]
                 got = tuple(round(v, 3) for v in (min(lons), max(lons), min(lats), max(lats)))
                 self.assertEqual(got, box)
+                self.assertEqual(len(md.border_rings(coast)), rings)
                 self.assertEqual(len(towns), kept, "the place in the sea is dropped")
                 for _, x, y, _, _ in towns:
                     self.assertTrue(box[0] < math.degrees(x) < box[1])
                     self.assertTrue(box[2] < math.degrees(y) < box[3])
+                # The sea sites stand around the land, none on it.
+                index = md.PolygonIndex([[[(math.degrees(x), math.degrees(y)) for x, y in ring]
+                                          for ring in md.border_rings(coast)]])
+                self.assertFalse(any(index.inside(math.degrees(x), math.degrees(y)) for x, y in sites))
                 # The viewer warns once per ring (its closing position) and for nothing else.
-                rings = len(EXTRACTS[code][1]) - (code == "XO")
-                self.assertEqual(md.warned_duplicates([(x, y) for _, x, y, _, _ in towns] + border),
-                                 rings)
-                self.assertEqual(len(border), positions)
-                self.assertIn("wrote {} towns and {} border positions".format(kept, positions), log)
+                self.assertEqual(md.warned_duplicates([(x, y) for _, x, y, _, _ in towns] + sites),
+                                 len(md.border_rings(sites)))
+                self.assertIn("wrote {} towns and {} border positions".format(kept, len(sites)), log)
 
     def test_far_parts_are_dropped_and_listed_unless_all_are_kept(self):
-        _, border, log = self.run_mode("country", "XO")
+        _, _, coast, log = self.run_mode("country", "XO")
         self.assertIn("dropped the part at 14.5N 60.5W, 5 positions", log)
-        self.assertEqual(len(border), 10)
+        self.assertEqual(len(coast), 10)
         for option in ("--all-parts", "--keep-all"):  # the second is the older name
-            towns, border, log = self.run_mode("country", "XO", option)
+            towns, _, coast, log = self.run_mode("country", "XO", option)
             self.assertNotIn("dropped the part", log)
-            self.assertEqual((len(towns), len(border)), (4, 15))
+            self.assertEqual((len(towns), len(coast)), (4, 15))
 
     def test_the_land_across_180_runs_on_past_it(self):
-        _, _, log = self.run_mode("country", "XA")
+        _, _, _, log = self.run_mode("country", "XA")
         self.assertIn("the land crosses 180 degrees: longitudes run on past it, 176.0 to 182.0", log)
-        # One ring from 170 on to -175; its positions at 180 and -180 lie on straight
-        # edges, which the simplification leaves out.
-        towns, border, log = self.run_mode("country", "XR")
+        # One ring from 170 on to -175, written on past 180 in the coast and the sites.
+        towns, sites, coast, log = self.run_mode("country", "XR")
         self.assertIn("longitudes run on past it, 170.0 to 185.0", log)
-        self.assertEqual([round(math.degrees(x), 3) for x, _ in border], [170, 185, 185, 170, 170])
+        self.assertEqual(sorted({round(math.degrees(x), 3) for x, _ in coast}), [170, 180, 185])
+        self.assertTrue(all(160 < math.degrees(x) < 195 for x, _ in sites))
         self.assertEqual(sorted(round(math.degrees(x), 3) for _, x, _, _, _ in towns), [175, 183])
-        self.assertEqual(md.warned_duplicates([(r[1], r[2]) for r in towns] + border), 1)
+        self.assertEqual(md.warned_duplicates([(r[1], r[2]) for r in towns] + sites), 1)
 
     def test_a_country_without_a_border_of_its_own_is_refused(self):
         out = os.path.join(self.tmp.name, "out")
@@ -609,7 +616,7 @@ class CountryTest(unittest.TestCase):
     def test_a_ring_across_180_holds_no_place_far_from_it(self):
         # Read as a plane, the ring of XR that jumps from 180 to -180 would hold the band
         # of latitude around the world outside it, XG's places and the sea place among them.
-        towns, border, log = self.run_mode("country", "XG")
+        towns, _, _, log = self.run_mode("country", "XG")
         self.assertIn("border: Land XG (ISO numeric 908)", log)
         self.assertEqual(len(towns), 2)
         index = md.PolygonIndex([[ACROSS_180_RING]])
@@ -620,9 +627,9 @@ class CountryTest(unittest.TestCase):
         path = os.path.join(self.tmp.name, "mine.csv")
         with open(path, "w", encoding="utf-8") as f:
             f.write("name,latitude,longitude\nIn,32,-98\nOut,32,-90\n")
-        towns, border, log = self.run_mode("towns", path, "--country", "xw")
+        towns, _, coast, log = self.run_mode("towns", path, "--country", "xw")
         self.assertEqual(len(towns), 1)
-        self.assertEqual(len(border), 5)
+        self.assertEqual(len(coast), 5)
         self.assertIn("1 town farther off dropped; the largest: Out (100)", log)
 
 
@@ -669,9 +676,19 @@ class LandShownTest(unittest.TestCase):
         ]
         for name, towns, border, share in cases:
             with self.subTest(name):
-                got, samples = md.land_shown(radians(towns), radians(border))
+                got, samples, _ = md.land_shown(radians(towns), radians(border))
                 self.assertAlmostEqual(got, share, delta=0.005)
                 self.assertGreater(samples, 20000)
+
+    def test_sea_shown_as_land_beside_a_coast(self):
+        # Sites on the corners of the unit square, the coast a smaller square inside them:
+        # the town holds the diamond, a half of the box, of which the coast's square of
+        # side 0.5 lies wholly inside and its four corners' triangles outside.
+        sites = radians(closed((0, 0), (1, 0), (1, 1), (0, 1)))
+        coast = [radians(closed((0.25, 0.25), (0.75, 0.25), (0.75, 0.75), (0.25, 0.75)))]
+        share, _, sea = md.land_shown(radians([(0.5, 0.5)]), sites, coast)
+        self.assertAlmostEqual(share, 1.0, delta=0.005)
+        self.assertAlmostEqual(sea, (0.5 - 0.25) / 0.25, delta=0.01)
 
     def test_town_cells_that_reach_outside_the_map(self):
         square = closed((0, 0), (1, 0), (1, 1), (0, 1))
@@ -689,67 +706,73 @@ class LandShownTest(unittest.TestCase):
                 self.assertEqual(md.town_cells_beyond_map(radians(towns), radians(border)), beyond)
 
 
-class RingSimplifierTest(unittest.TestCase):
-    """The border simplified to fit the towns keeps every town on its side of it, every
-    town's cell closed near the coast, every island and the map's bounding box."""
+class SeaSitesTest(unittest.TestCase):
+    """The sea sites around the towns: a town's mirror across the edge of its land ends
+    its cell on that edge; a mirror that would take land is pulled back or left out; no
+    sea site stands on the land, and none of the towns' cells reaches out of the map."""
 
     @staticmethod
-    def towns(*points):
-        return [{"id": str(k + 1), "lon": x, "lat": y} for k, (x, y) in enumerate(points)]
+    def sites(polygons, points, margin=None):
+        towns = [{"id": str(k + 1), "lon": x, "lat": y} for k, (x, y) in enumerate(points)]
+        with mock.patch.object(md, "MARGIN_LIMIT", margin or md.MARGIN_LIMIT):
+            rings, pins, figures = md.sea_sites(towns, polygons)
+        return [p for polygon in rings for ring in polygon for p in ring] + pins, figures
 
-    def test_a_dense_coast_with_few_towns(self):
-        # A round country of 2000 positions and 28 towns, 8 of them near the coast.
-        ring = [(round(math.cos(2 * math.pi * k / 2000), 4), round(math.sin(2 * math.pi * k / 2000), 4))
-                for k in range(2000)]
-        ring.append(ring[0])
-        points = [(0, 0)] + [(r * math.cos(2 * math.pi * (k + 0.5) / n), r * math.sin(2 * math.pi * (k + 0.5) / n))
-                             for r, n in ((0.5, 7), (0.9, 20)) for k in range(n)]
-        (simplified,), = md.simplify_border([[ring]], self.towns(*points))
-        self.assertLess(len(simplified), 40)
-        before = md.land_shown(radians(points), radians(ring))[0]
-        after = md.land_shown(radians(points), radians(simplified))[0]
-        self.assertLess(before, 0.85)
-        self.assertGreater(after, 0.9)
-        self.assertTrue(all(inside(p, simplified) for p in points))
+    def measure(self, polygons, points, margin=None):
+        """(land shown with the coast's positions as the sites, with the sea sites, sea
+        shown as land with them), after checking that no sea site lies on the land and
+        that no town's cell reaches out of the map."""
+        sites, figures = self.sites(polygons, points, margin)
+        index = md.PolygonIndex(polygons)
+        self.assertEqual([p for p in sites if index.inside(*p)], [], "sea sites on the land")
+        self.assertEqual(md.town_cells_beyond_map(radians(points), radians(sites)), [])
+        coast = [radians(ring) for polygon in polygons for ring in polygon]
+        before = md.land_shown(radians(points), [p for ring in coast for p in ring])[0]
+        after, _, sea = md.land_shown(radians(points), radians(sites), coast)
+        return before, after, sea, figures
 
-    def test_a_town_on_a_spit_keeps_it(self):
-        # A square with a spit 1 degree long and 0.02 wide out of its east side, over a
-        # longer stretch of land to the south east (so that the spit's tip is not the
-        # land's eastmost corner, which stays).
-        corners = [(0, 0), (4, 0), (4, 0.5), (2, 0.5), (2, 0.99), (3, 0.99), (3, 1.01),
-                   (2, 1.01), (2, 2), (0, 2)]
-        ring = cut_ring(corners, 0.05)
-        inland = [(0.5, 0.5), (1.5, 1.5), (1, 1), (0.5, 1.5), (1.5, 0.5), (3.5, 0.25)]
-        for towns, spit in ((inland, False), (inland + [(2.9, 1.0)], True)):
-            with self.subTest(town_on_the_spit=spit):
-                (simplified,), = md.simplify_border([[ring]], self.towns(*towns))
-                self.assertTrue(all(inside(p, simplified) for p in towns))
-                self.assertEqual(max(x for x, _ in simplified), 4, "the box stays")
-                tip = any(x == 3 for x, y in simplified)
-                self.assertEqual(tip, spit, "a corner of the spit's tip")
+    SQUARE = cut_ring([(0, 0), (1, 0), (1, 1), (0, 1)], 0.01)
+    GRID = [(0.1 + 0.2 * i, 0.1 + 0.2 * j) for i in range(5) for j in range(5)]
 
-    def test_a_town_by_a_long_straight_coast_keeps_its_cell_near(self):
-        ring = cut_ring([(0, 0), (1, 0), (1, 1), (0, 1)], 0.01)
-        points = [(0.25, 0.25), (0.75, 0.75), (0.25, 0.75), (0.75, 0.25), (0.99999, 0.5)]
-        border = md.simplify_border([[ring]], self.towns(*points))
-        positions = radians(p for polygon in border for r in polygon for p in r)
-        self.assertEqual(md.town_cells_beyond_map(radians(points), positions), [])
-        # The corners alone would let that town's cell reach far past the map.
-        corners = radians(closed((0, 0), (1, 0), (1, 1), (0, 1)))
-        self.assertIn(4, md.town_cells_beyond_map(radians(points), corners))
+    def test_layouts_whose_share_is_known(self):
+        island = cut_ring([(1.2, 0.4), (1.3, 0.4), (1.3, 0.6), (1.2, 0.6)], 0.01)
+        cases = [
+            # Its mirrors 0.5 past each coast (the box doubled): its cell is the land.
+            ("a lone town far from a straight coast", [[self.SQUARE]], [(0.5, 0.5)], 3, 1.0),
+            # The box may grow by a quarter: the sites on its sides, 500 units from the
+            # town in the frame where the land spans 800, end its cell 250 units out.
+            ("its mirrors held to the map's box", [[self.SQUARE]], [(0.5, 0.5)], None, (5 / 8) ** 2),
+            ("a dense coast around a grid of towns", [[self.SQUARE]], self.GRID, None, 1.0),
+            # An island of 0.02 of the land holds no site and sinks.
+            ("an island without a town", [[self.SQUARE], [island]], self.GRID, None, 1 / 1.02),
+        ]
+        for name, polygons, points, margin, share in cases:
+            with self.subTest(name):
+                before, after, sea, _ = self.measure(polygons, points, margin)
+                self.assertAlmostEqual(after, share, delta=0.005)
+                self.assertLess(before, share - 0.15, "the coast's own positions show less")
+                self.assertLess(sea, 0.005)
 
-    def test_islands_stay_with_their_extremes(self):
-        main = cut_ring([(0, 0), (2, 0), (2, 2), (0, 2)], 0.05)
-        small = cut_ring([(3, 1), (3.01, 1), (3.01, 1.01), (3, 1.01)], 0.001)  # with a town
-        bare = cut_ring([(5, 0), (5.5, 0.3), (5, 0.6), (4.8, 0.3)], 0.01)      # without one
-        points = [(1, 1), (0.5, 0.5), (1.5, 1.5), (3.005, 1.005)]
-        border = md.simplify_border([[main], [small], [bare]], self.towns(*points))
-        self.assertTrue(inside(points[3], border[1][0]))
-        for before, (after,) in zip((main, small, bare), border):
-            self.assertGreaterEqual(len(after) - 1, 3)
-            for axis in (0, 1):
-                self.assertEqual((min(p[axis] for p in after), max(p[axis] for p in after)),
-                                 (min(p[axis] for p in before), max(p[axis] for p in before)))
+    def test_a_mirror_that_would_take_land_across_a_bay(self):
+        # A bay 0.1 wide and 0.7 deep between two arms: the west arm's town mirrored
+        # across the bay's west shore would stand on the east arm, nearer to its land than
+        # the east arm's own town.
+        bay = cut_ring([(0, 0), (1, 0), (1, 1), (0.55, 1), (0.55, 0.3), (0.45, 0.3), (0.45, 1),
+                        (0, 1)], 0.01)
+        points = [(0.2, 0.65), (0.8, 0.65), (0.2, 0.15), (0.5, 0.15), (0.8, 0.15)]
+        naive = (2 * 0.45 - 0.2, 0.65)
+        self.assertTrue(md.PolygonIndex([[bay]]).inside(*naive))
+        self.assertLess(math.dist(naive, (0.7, 0.65)), math.dist(points[1], (0.7, 0.65)))
+        before, after, sea, figures = self.measure([[bay]], points, 3)
+        self.assertGreater(figures["nearer"] + figures["none"], 0, "some mirror refused")
+        self.assertGreater(after, before + 0.4)
+        self.assertGreater(after, 0.8)
+        self.assertLess(sea, 0.05)
+
+    def test_an_island_without_a_town_is_named(self):
+        island = cut_ring([(1.2, 0.4), (1.3, 0.4), (1.3, 0.6), (1.2, 0.6)], 0.01)
+        _, figures = self.sites([[self.SQUARE], [island]], self.GRID)
+        self.assertEqual(figures["bare"], [1])
 
     def test_the_coast_tolerance_follows_the_positions_spacing(self):
         cases = [("a position every 1.1 km", 0.01, 2 * 1.112), ("every 110 m", 0.001, 2.0),
@@ -834,17 +857,26 @@ class CountryLayoutTest(unittest.TestCase):
         self.assertAlmostEqual(lon, 1 - 0.25 / 111.2, places=4)
         self.assertAlmostEqual(lat, 0.5, places=4)
         towns = [(float(r[4]), float(r[5])) for r in rows]
-        ring = border  # one ring: the square
-        self.assertTrue(all(inside(t, ring) for t in towns))
+        coast = md.read_border(read(os.path.join(out, md.COAST_FILE)))
+        self.assertEqual(len(coast), 401, "the coast as it is, beside the sea sites")
+        self.assertTrue(all(inside(t, coast) for t in towns))
+        self.assertFalse(any(inside(p, coast) for p in border), "no sea site on the land")
         self.assertEqual(md.town_cells_beyond_map(towns, border), [])
-        # The 401 positions of the coast and one beside the moved town on its edge.
-        self.assertRegex(log, r"border simplified from 402 to \d\d positions to match 26 towns")
-        # check measures what the generator said.
+        self.assertRegex(log, r"\d\d sea sites in place of the border's 401 positions, to match "
+                              r"26 towns: \d+ mirror\(s\) of a town across the edge of its land")
+        self.assertIn("land shown: 1.000 of the land's area", log)
+        # check measures what the generator said, on the coast beside the sites.
         status, checked, _ = run_main(["check", "--dir", out])
         self.assertEqual(status, 0)
         self.assertIn("towns whose cell reaches outside the map: 0\n", checked)
-        said = re.search(r"land shown: ([\d.]+) of the land's area", log).group(1)
-        self.assertIn("land shown: {} of the area inside the border".format(said), checked)
+        for measure in ("land shown", "sea shown as land"):
+            said = re.search(measure + r": ([\d.]+) of the land's area", log).group(1)
+            self.assertRegex(checked, "{}: {} of (the area inside the coast of {}|that area)".format(
+                measure, said, md.COAST_FILE))
+        # A border written without a coast takes the old coast file away.
+        self.assertEqual(run_main(["synthetic", "--towns", "50", "--out", out])[0], 0)
+        self.assertFalse(os.path.lexists(os.path.join(out, md.COAST_FILE)))
+        self.assertIn("of the area inside the border", run_main(["check", "--dir", out])[1])
 
     def test_an_island_chain_grows_from_the_main_land(self):
         _, rows, border, log = self.run_country("XI")
