@@ -1287,7 +1287,9 @@ def sea_sites(towns, polygons):
     back toward the edge (depths of SEA_DEPTHS: its bisector then lies inside the hull,
     halfway), or no site at all when the part of the town's cell beyond the edge stays
     within the map (that sea then shows as land, weighed at SEA_SHOWN_COST). The least
-    costly is taken, the deepest among equals."""
+    costly is taken, the deepest among equals; a place on the land of any part costs
+    more than every place off it (it sinks land that may be thinner than the samples
+    see, or an islet's that no hull holds)."""
     frame = SquareFrame([p for polygon in polygons for ring in polygon for p in ring]
                         + [(t["lon"], t["lat"]) for t in towns])
     land_box = (0.0, 0.0, 0.8 * MAP_SIDE, 0.8 * MAP_SIDE)  # the frame's box of the land
@@ -1333,13 +1335,15 @@ def sea_sites(towns, polygons):
     figures["grown"] = (box[2] - box[0]) / (land_box[2] - land_box[0])
     land = IntendedLand(samples_of, points, hulls, LAND_SAMPLE_STEP)
 
+    land_index = PolygonIndex(polygons)
     chosen = []
     for k, foot, (nx, ny), d in faces:
         best = None
         for depth in SEA_DEPTHS:
             reach = ray_in_box(foot, (nx, ny), d * depth, box)
             site = (foot[0] + nx * reach, foot[1] + ny * reach)
-            cost = land.taken(site)
+            # A site on the land sinks the land about it, finer than the samples may see.
+            cost = land.taken(site) + (math.inf if land_index.inside(*frame.degrees(site)) else 0)
             if best is None or cost < best[0]:
                 best = (cost, site, depth == 1.0 and reach == d)
             if cost == 0:

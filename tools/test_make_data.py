@@ -769,6 +769,15 @@ class SeaSitesTest(unittest.TestCase):
         self.assertGreater(after, 0.8)
         self.assertLess(sea, 0.05)
 
+    def test_no_mirror_on_an_islet_off_the_coast(self):
+        # An islet without a town 0.1 off the east coast, 0.002 wide, where the east
+        # column's mirrors would stand: no sample of the towns' land lies on it.
+        islet = closed((1.099, 0.2), (1.101, 0.2), (1.101, 0.8), (1.099, 0.8))
+        self.assertTrue(md.PolygonIndex([[islet]]).inside(2 * 1 - 0.9, 0.5))
+        _, _, sea, figures = self.measure([[self.SQUARE], [islet]], self.GRID)
+        self.assertEqual(figures["bare"], [1])
+        self.assertLess(sea, 0.01)
+
     def test_an_island_without_a_town_is_named(self):
         island = cut_ring([(1.2, 0.4), (1.3, 0.4), (1.3, 0.6), (1.2, 0.6)], 0.01)
         _, figures = self.sites([[self.SQUARE], [island]], self.GRID)
