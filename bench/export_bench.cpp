@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "display/png_file.h"
-#include "egl_context.h"
-#include "png_export.h"
-#include "scene_preparation.h"
+#include "export/egl_context.h"
+#include "export/png_export.h"
+#include "export/scene_preparation.h"
+#include "io/png_file.h"
 #include "support/scene_test_support.h"
 
 namespace {

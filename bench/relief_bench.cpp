@@ -28,9 +28,9 @@
 #include <string>
 #include <vector>
 
-#include "data/data_preparation.h"
 #include "data/scene_state.h"
 #include "mesh/relief_mesh.h"
+#include "scene/data_preparation.h"
 #include "support/scene_test_support.h"
 
 namespace {

@@ -11,9 +11,10 @@
 
 #include "data/border_file.h"
 #include "data/city_table.h"
-#include "data/data_preparation.h"
+#include "data/raw_sites.h"
 #include "data/scene_state.h"
 #include "mesh/relief_mesh.h"
+#include "scene/data_preparation.h"
 #include "support/scene_invariants.h"
 #include "support/scene_test_support.h"
 

@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "data/data_file.h"
 #include "data/number_fields.h"
 #include "data/scene_state.h"
+#include "io/data_file.h"
 
 namespace {
 

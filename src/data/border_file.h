@@ -7,7 +7,7 @@
 #include <opencv2/core/types.hpp>
 #include <vector>
 
-#include "data/data_preparation.h"
+#include "data/raw_sites.h"
 
 // Reads the border file at `path` (a missing file gives no position), appends
 // its positions to `rawSites`, widens `box` (which the town table reader has

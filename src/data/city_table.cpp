@@ -10,10 +10,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "data/data_file.h"
 #include "data/number_fields.h"
 #include "data/ordered_lookup.h"
 #include "data/scene_state.h"
+#include "io/data_file.h"
 
 namespace {
 

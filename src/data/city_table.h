@@ -8,7 +8,7 @@
 #include <opencv2/core/types.hpp>
 #include <vector>
 
-#include "data/data_preparation.h"
+#include "data/raw_sites.h"
 
 // Reads the town table at `path` (a missing file gives no town), appends the
 // towns to `rawSites` in file order and widens `box` with them, then prints

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "data/message_text.h"
+#include "io/message_text.h"
 
 namespace {
 

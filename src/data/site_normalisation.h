@@ -7,7 +7,7 @@
 #include <opencv2/core/types.hpp>
 #include <vector>
 
-#include "data/data_preparation.h"
+#include "data/raw_sites.h"
 
 // An accepted site: its values in `altitudes` and `infos2` go from its raw
 // position to its scaled one.

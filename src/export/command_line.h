@@ -7,9 +7,9 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
-#include "export_options.h"
-#include "glb_export.h"
-#include "stl_export.h"
+#include "export/export_options.h"
+#include "export/glb_export.h"
+#include "export/stl_export.h"
 
 // A check of an option's text: it must read as a T for which `accepts` holds;
 // otherwise the error is "<problem>: <text>". `name` stands for the value in

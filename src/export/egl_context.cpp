@@ -1,4 +1,4 @@
-#include "egl_context.h"
+#include "export/egl_context.h"
 
 #include <GL/glew.h>
 // GLEW before EGL: the EGL header brings in the system's GL header otherwise.

@@ -1,10 +1,10 @@
-#include "glb_export.h"
+#include "export/glb_export.h"
 
 #include <sstream>
 
-#include "data/message_text.h"
-#include "progress.h"
-#include "scene_preparation.h"
+#include "export/progress.h"
+#include "export/scene_preparation.h"
+#include "io/message_text.h"
 
 int exportGlb(const CommonOptions& common, const GlbOptions& glb) {
   refuseInputAsOutput(glb.output, common);

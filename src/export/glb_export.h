@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "export/export_options.h"
 #include "export/glb_file.h"
-#include "export_options.h"
 
 // The options of `glb`.
 struct GlbOptions {

@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "data/output_file.h"
 #include "data/scene_state.h"
+#include "io/output_file.h"
 
 namespace {
 

@@ -19,11 +19,11 @@
 #include <new>
 #include <vector>
 
-#include "command_line.h"
-#include "data/message_text.h"
-#include "glb_export.h"
-#include "png_export.h"
-#include "stl_export.h"
+#include "export/command_line.h"
+#include "export/glb_export.h"
+#include "export/png_export.h"
+#include "export/stl_export.h"
+#include "io/message_text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "png_export.h"
+#include "export/png_export.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,16 +6,16 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "data/data_file.h"
-#include "data/message_text.h"
-#include "display/camera.h"
-#include "display/frame_drawing.h"
-#include "display/png_file.h"
-#include "display/shader_loader.h"
-#include "display/vertex_buffer.h"
-#include "egl_context.h"
-#include "progress.h"
-#include "scene_preparation.h"
+#include "drawing/camera.h"
+#include "drawing/frame_drawing.h"
+#include "drawing/shader_loader.h"
+#include "drawing/vertex_buffer.h"
+#include "export/egl_context.h"
+#include "export/progress.h"
+#include "export/scene_preparation.h"
+#include "io/data_file.h"
+#include "io/message_text.h"
+#include "io/png_file.h"
 
 const char* const builtShaders = RELIEF_BUILT_SHADERS;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "export_options.h"
+#include "export/export_options.h"
 
 // The camera of the picture: the viewer's start view after `turn` frames of
 // E, then the tilt's drag and the zoom's notches, in the viewer's arithmetic.

@@ -1,4 +1,4 @@
-#include "progress.h"
+#include "export/progress.h"
 
 #include <cstdio>
 

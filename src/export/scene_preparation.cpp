@@ -1,4 +1,4 @@
-#include "scene_preparation.h"
+#include "export/scene_preparation.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,13 +7,14 @@
 #include <cstring>
 #include <sstream>
 
-#include "data/data_preparation.h"
-#include "data/message_text.h"
-#include "data/output_file.h"
+#include "data/raw_sites.h"
 #include "data/scene_state.h"
-#include "display/camera.h"
+#include "drawing/camera.h"
+#include "export/progress.h"
+#include "io/message_text.h"
+#include "io/output_file.h"
 #include "mesh/relief_mesh.h"
-#include "progress.h"
+#include "scene/data_preparation.h"
 
 namespace {
 

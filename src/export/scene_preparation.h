@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "export_options.h"
+#include "export/export_options.h"
 
 // The two scales the mesh was built with.
 struct SceneScales {

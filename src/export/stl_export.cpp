@@ -1,12 +1,12 @@
-#include "stl_export.h"
+#include "export/stl_export.h"
 
 #include <sstream>
 
-#include "data/message_text.h"
+#include "export/progress.h"
+#include "export/scene_preparation.h"
 #include "export/stl_file.h"
+#include "io/message_text.h"
 #include "mesh/land_solid.h"
-#include "progress.h"
-#include "scene_preparation.h"
 
 int exportStl(const CommonOptions& common, const StlOptions& stl) {
   refuseInputAsOutput(stl.output, common);

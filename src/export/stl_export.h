@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "export_options.h"
+#include "export/export_options.h"
 
 // The options of `stl`.
 struct StlOptions {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "data/output_file.h"
+#include "io/output_file.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/data_preparation.h"
+#include "data/raw_sites.h"
 #include "data/scene_state.h"
 #include "support/scene_test.h"
 

@@ -3,7 +3,7 @@
 // no overflow into a negative or small number), counts only from 0 up and in
 // decimal, tilt and zoom only finite, and every rejected value a parse error
 // naming its option.
-#include "command_line.h"
+#include "export/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // reach the camera through the viewer's own steps and bounds; the aspect is
 // the picture's; the working folder's shaders are taken only when both files
 // are there.
-#include "png_export.h"
+#include "export/png_export.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <cmath>
 #include <string>
 
-#include "display/camera.h"
+#include "drawing/camera.h"
 #include "support/scene_test_support.h"
 
 namespace {

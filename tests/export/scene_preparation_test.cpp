@@ -4,7 +4,7 @@
 // the very arrays the viewer's rebuild frame after frame leaves; the data read
 // from the data folder with the working folder put back, also when the data
 // is malformed or the folder is missing.
-#include "scene_preparation.h"
+#include "export/scene_preparation.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "data/scene_state.h"
-#include "display/camera.h"
+#include "drawing/camera.h"
 #include "mesh/relief_mesh.h"
 #include "support/scene_test.h"
 

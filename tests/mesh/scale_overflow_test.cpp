@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "data/scene_state.h"
-#include "display/camera.h"
+#include "drawing/camera.h"
 #include "mesh/relief_mesh.h"
 #include "support/scene_test.h"
 #include "support/scene_test_support.h"

@@ -10,9 +10,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "data/data_preparation.h"
 #include "data/scene_state.h"
 #include "mesh/relief_mesh.h"
+#include "scene/data_preparation.h"
 
 void resetSceneState() {
   altitudes.clear();

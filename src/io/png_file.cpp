@@ -1,4 +1,4 @@
-#include "display/png_file.h"
+#include "io/png_file.h"
 
 #include <png.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <new>
 
-#include "data/output_file.h"
+#include "io/output_file.h"
 
 namespace {
 

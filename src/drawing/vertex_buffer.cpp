@@ -1,4 +1,4 @@
-#include "display/vertex_buffer.h"
+#include "drawing/vertex_buffer.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "display/camera.h"
+#include "drawing/camera.h"
 
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>

@@ -3,7 +3,7 @@
 // regular file stops with "<file>: ..." and is never opened (a FIFO without a
 // writer would block this test for ever), and the shader loader's check lets
 // only regular files through.
-#include "data/data_file.h"
+#include "io/data_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

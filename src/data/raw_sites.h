@@ -1,6 +1,6 @@
-// Data preparation: readData reads the town table and the border file from the
-// working directory and leaves the scene state's maps, tessellation and vertex
-// arrays complete. It runs once, after the window and its context exist.
+// What the two readers share before the sites are scaled: the names of their
+// files, the row limit that both summaries print, and the bounding box of the
+// raw sites that both widen and the site normalisation scales with.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +12,8 @@ constexpr const char* borderFileName = "fra.geo.json";  // the border file
 // readers' summaries print it.
 constexpr int32_t maxCities = 10000000;
 
-// The bounding box of the raw sites, in radians, that both readers widen and
-// the site normalisation scales with. It is empty until the first site, which
-// sets all four bounds; an empty box prints as 10, 0, 10, 0.
+// The bounding box of the raw sites, in radians. It is empty until the first
+// site, which sets all four bounds; an empty box prints as 10, 0, 10, 0.
 struct BoundingBox {
   float lonMin = 10.0f, lonMax = 0.0f, latMin = 10.0f, latMax = 0.0f;
   bool empty = true;  // no site has widened it yet
@@ -34,9 +33,3 @@ struct BoundingBox {
     if (y > latMax) latMax = y;
   }
 };
-
-// Runs the four stretches in order: town table, border file, site
-// normalisation, tessellation. Malformed input, no site at all, a site set that
-// cannot be scaled, an OpenCV error or a failed allocation throws
-// std::runtime_error whose message is one line; the caller decides to stop.
-void readData();

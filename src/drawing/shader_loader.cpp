@@ -1,11 +1,11 @@
-#include "display/shader_loader.h"
+#include "drawing/shader_loader.h"
 
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "data/data_file.h"
+#include "io/data_file.h"
 
 namespace {
 

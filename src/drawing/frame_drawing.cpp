@@ -1,10 +1,10 @@
-#include "display/frame_drawing.h"
+#include "drawing/frame_drawing.h"
 
 #include <glm/gtc/type_ptr.hpp>
 
 #include "data/scene_state.h"
-#include "display/camera.h"
-#include "display/vertex_buffer.h"
+#include "drawing/camera.h"
+#include "drawing/vertex_buffer.h"
 
 void setFixedDrawingState() {
   glEnable(GL_DEPTH_TEST);

@@ -1,4 +1,4 @@
-#include "data/data_preparation.h"
+#include "scene/data_preparation.h"
 
 #include <iostream>
 #include <opencv2/imgproc.hpp>
@@ -8,6 +8,7 @@
 
 #include "data/border_file.h"
 #include "data/city_table.h"
+#include "data/raw_sites.h"
 #include "data/scene_state.h"
 #include "data/site_normalisation.h"
 #include "data/tessellation.h"

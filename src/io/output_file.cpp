@@ -1,4 +1,4 @@
-#include "data/output_file.h"
+#include "io/output_file.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <random>
 
-#include "data/message_text.h"
+#include "io/message_text.h"
 
 namespace {
 

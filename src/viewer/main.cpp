@@ -15,14 +15,14 @@
 #include <exception>
 #include <iostream>
 
-#include "data/data_preparation.h"
-#include "display/camera.h"
-#include "display/camera_controls.h"
-#include "display/frame_drawing.h"
-#include "display/frame_picture.h"
-#include "display/shader_loader.h"
-#include "display/vertex_buffer.h"
+#include "drawing/camera.h"
+#include "drawing/frame_drawing.h"
+#include "drawing/shader_loader.h"
+#include "drawing/vertex_buffer.h"
 #include "mesh/relief_mesh.h"
+#include "scene/data_preparation.h"
+#include "viewer/frame_picture.h"
+#include "viewer/viewer_input.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // no temporary name, links at the output name are replaced and never followed,
 // a file-size limit is an error said in a line, and the terminating signals
 // wait until the file is whole.
-#include "data/output_file.h"
+#include "io/output_file.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

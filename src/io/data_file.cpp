@@ -1,4 +1,4 @@
-#include "data/data_file.h"
+#include "io/data_file.h"
 
 #include <sys/stat.h>
 

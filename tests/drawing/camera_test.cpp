@@ -4,7 +4,7 @@
 // their float-double-float rounding and the bounds of the two scales; the key
 // step's chain read through a fake sticky keyboard; the mouse's tilt and
 // distance, which at their start values leave every matrix as the keys give it.
-#include "display/camera.h"
+#include "drawing/camera.h"
 
 #include <gtest/gtest.h>
 

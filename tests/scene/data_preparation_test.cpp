@@ -2,7 +2,7 @@
 // site, so land wholly west of 0 or south of the equator fills the square as
 // land east and north of it does, and an empty town table hands the border
 // reader a box that the border positions alone then span.
-#include "data/data_preparation.h"
+#include "scene/data_preparation.h"
 
 #include <gtest/gtest.h>
 

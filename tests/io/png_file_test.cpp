@@ -3,7 +3,7 @@
 // line on standard error and no file, finished or temporary, and so does an
 // empty picture; the name of a
 // new picture never takes that of an existing file.
-#include "display/png_file.h"
+#include "io/png_file.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

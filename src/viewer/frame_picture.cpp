@@ -1,4 +1,4 @@
-#include "display/frame_picture.h"
+#include "viewer/frame_picture.h"
 
 #include <GL/glew.h>
 
@@ -7,7 +7,7 @@
 #include <iostream>
 #include <vector>
 
-#include "display/png_file.h"
+#include "io/png_file.h"
 
 void saveFramePictures(int width, int height, int count) {
   // The window's framebuffer holds several samples per pixel. Reading it

@@ -1,4 +1,4 @@
-#include "data/message_text.h"
+#include "io/message_text.h"
 
 #include <cstdio>
 

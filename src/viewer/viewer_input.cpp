@@ -1,7 +1,7 @@
-#include "display/camera_controls.h"
+#include "viewer/viewer_input.h"
 
-#include "display/camera.h"
-#include "display/vertex_buffer.h"
+#include "drawing/camera.h"
+#include "drawing/vertex_buffer.h"
 #include "mesh/relief_mesh.h"
 
 static_assert(keyUp == GLFW_KEY_UP && keyDown == GLFW_KEY_DOWN && keyLeft == GLFW_KEY_LEFT &&
