@@ -3,11 +3,9 @@
 #include <cstdint>
 
 #include "data/scene_state.h"
+#include "mesh/vertex_arrays.h"
 
 namespace {
-
-// Bytes of one vertex in one block: three 4-byte floats.
-constexpr int64_t bytesPerVertex = 12;
 
 // The three blocks in buffer order: positions, colours, normals.
 void copyBlocks() {
@@ -50,7 +48,7 @@ void uploadVertexArrays(GLuint vertexArrayID, GLuint vertexBuffer) {
 
 void drawMesh(GLuint vertexArrayID) {
   glBindVertexArray(vertexArrayID);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(static_cast<uint64_t>(sss) / bytesPerVertex));
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertexCount()));
   glBindVertexArray(0);
   glUseProgram(0);
 }

@@ -1,17 +1,43 @@
 #include "scene/data_preparation.h"
 
+#include <future>
 #include <iostream>
-#include <opencv2/imgproc.hpp>
 #include <stdexcept>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "data/border_file.h"
 #include "data/city_table.h"
 #include "data/raw_sites.h"
 #include "data/scene_state.h"
-#include "data/site_normalisation.h"
 #include "data/tessellation.h"
+#include "mesh/relief_mesh.h"
+#include "mesh/vertex_arrays.h"
+
+namespace {
+
+// The cell mesh's inputs: the cells with corners with their sites, values and
+// tints, the distinct corners with their sums.
+MeshInputs meshInputs(CellValues values, const std::vector<Tint>& tints) {
+  MeshInputs inputs;
+  inputs.facetCount = facets.size();
+  inputs.cells.reserve(values.siteHeights.size());
+  for (std::size_t i = 0; i < facets.size(); ++i) {
+    if (facets[i].empty()) continue;
+    const std::size_t c = inputs.cells.size();
+    inputs.cells.push_back({centers[i].x, centers[i].y, values.siteHeights[c],
+                            values.siteColours[c], tints[i],
+                            static_cast<uint32_t>(facets[i].size())});
+  }
+  inputs.corners.reserve(values.corners.size());
+  for (std::size_t k = 0; k < values.corners.size(); ++k) {
+    inputs.corners.push_back({values.corners[k].x, values.corners[k].y, values.cornerSums[k]});
+  }
+  inputs.cellCorners = std::move(values.cellCorners);
+  return inputs;
+}
+
+}  // namespace
 
 void readData() {
   std::cout << "readData " << std::endl;
@@ -34,3 +60,28 @@ void readData() {
   const std::vector<SiteCopy> copies = normaliseSites(rawSites, box, normSites);
   buildTessellation(subdiv, normSites, copies);
 }
+
+void buildTessellation(cv::Subdiv2D& subdiv, const std::vector<cv::Point2f>& normSites,
+                       const std::vector<SiteCopy>& copies) {
+  // A cell's tint depends only on its index, and there are at most as many
+  // cells as sites.
+  std::future<std::vector<Tint>> beside = std::async(std::launch::async, [&] {
+    copySiteValues(copies);
+    return drawTints(normSites.size());
+  });
+  tessellateSites(subdiv, normSites);
+  buildCellMesh(beside.get());
+}
+
+void buildCellMesh(std::vector<Tint> tints) {
+  allocateVertexArrays(cornerCount());
+  // The first write to each page of a fresh array costs a page fault, about
+  // half of what the first updateRepr took: a second thread takes them all
+  // while the corner sums run.
+  std::future<void> prepared = std::async(std::launch::async, prepareVertexArrays);
+  CellValues values = sumCorners();
+  prepared.get();
+  setCellMesh(meshInputs(std::move(values), tints));
+}
+
+void takeCellMesh() { setCellMesh(meshInputs(lookUpCellValues(), drawTints(facets.size()))); }

@@ -1,6 +1,6 @@
 // Guards the inserting lookups made at once in key order (lookUpAll), which
 // the town stores, the copies from raw to scaled positions, the corner sums
-// and the mesh builder's colour lookups go through: reads and stores through
+// and the cell mesh's site colours go through: reads and stores through
 // its pointers, in sequence order, must leave the map with exactly the entries
 // (keys and values, bit for bit) and read exactly the values that the lookups
 // one by one in that order give. Then the corner sums, written that way, on
@@ -17,8 +17,8 @@
 
 #include "data/ordered_lookup.h"
 #include "data/scene_state.h"
-#include "data/tessellation.h"
 #include "mesh/relief_mesh.h"
+#include "scene/data_preparation.h"
 #include "support/scene_test_support.h"
 
 namespace {
@@ -145,20 +145,20 @@ int64_t referenceCornerSums() {
 
 std::vector<float> positions() { return {g_vertex_buffer_data, g_vertex_buffer_data + sss / 4}; }
 
-// Runs sizeVertexArrays and the reference on the same scene, as `setUp`
-// leaves it, and compares the maps and the sizes. The heights that the sums
-// hand to the mesh builder must give the positions that it builds when it
-// looks the heights up itself.
+// Runs the corner sums (buildCellMesh) and the reference on the same scene,
+// as `setUp` leaves it, and compares the maps and the sizes. The cell mesh
+// made from the sums must give the positions of the one taken from the scene
+// as the sums leave it, looked up triangle by triangle.
 void expectSameCornerSums(const std::function<void()>& setUp) {
   resetSceneState();
   setUp();
   const PointMap heights = altitudes, colours = infos2;
-  captureStdout(sizeVertexArrays);
+  captureStdout([] { buildCellMesh(drawTints(facets.size())); });
   const MapEntries built = entriesOf(altitudes);
   const int64_t bytes = sss;
   updateRepr(1.0f, 1.0f);
   const std::vector<float> handedOver = positions();
-  forgetMeshNotes();
+  takeCellMesh();
   updateRepr(1.0f, 1.0f);
   EXPECT_EQ(std::memcmp(handedOver.data(), positions().data(), handedOver.size() * 4), 0)
       << "positions from the handed heights";

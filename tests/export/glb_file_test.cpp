@@ -20,6 +20,7 @@
 
 #include "data/scene_state.h"
 #include "mesh/relief_mesh.h"
+#include "scene/data_preparation.h"
 #include "support/scene_test.h"
 #include "support/scene_test_support.h"
 
@@ -282,6 +283,7 @@ void installTwoCells() {
   }
   infos2[a] = 3.0f;
   infos2[b] = -0.5f;
+  takeCellMesh();
   updateRepr(1.0f, 1.0f);
 }
 

@@ -22,6 +22,7 @@
 
 #include "data/scene_state.h"
 #include "mesh/relief_mesh.h"
+#include "scene/data_preparation.h"
 #include "support/exact_solid_check.h"
 #include "support/scene_test.h"
 #include "support/scene_test_support.h"
@@ -201,7 +202,7 @@ LandSolid checkSolid(const LandSolidOptions& options) {
 // Hand-made cells: a k-by-k grid of square cells over [lo, hi] of the map
 // square, corners listed counter-clockwise as the tessellation lists them.
 // site(i, j) is the height of cell (i, j), corner(i, j) that of grid point (i, j)
-// (the stored sum is three times it).
+// (the stored sum is three times it); the cell mesh is taken from them.
 
 using HeightAt = std::function<float(int, int)>;
 
@@ -225,6 +226,7 @@ void installGrid(int k, double lo, double hi, const HeightAt& site, const Height
   for (int j = 0; j <= k; ++j) {
     for (int i = 0; i <= k; ++i) altitudes[at(i, j)] = 3.0f * corner(i, j);
   }
+  takeCellMesh();
 }
 
 // Corners at the mean of the cells around them, as the tessellation sums them.
@@ -320,6 +322,7 @@ TEST_F(LandSolidTest, CornersCloserThanFloatResolution) {
     for (const auto& cell : facets) {
       for (const auto& p : cell) altitudes[p] = 0.15f;
     }
+    takeCellMesh();
     updateRepr(1.0f, 1.0f);
     checkSolid({});
   }

@@ -1,9 +1,9 @@
-// Guards the mesh builder's repeated rebuilds. Its first call takes a plan of
-// the scene and every call writes the triangles from it; every call must
-// still give, byte for byte, what a straightforward rebuild gives: the same
-// three arrays, the same map entries afterwards, the same state of the
-// pseudo-random generator. The straightforward rebuild below follows the
-// arithmetic of the mesh builder step by step (float products, the corner
+// Guards the mesh builder's repeated rebuilds. The data preparation hands it
+// the cell mesh (or it is taken from a scene made by hand) and every call
+// writes the triangles from it; every call must still give, byte for byte,
+// what a straightforward rebuild gives: the same three arrays, the same map
+// entries afterwards, the same state of the pseudo-random generator. The straightforward rebuild
+// below follows the arithmetic of the mesh builder step by step (float products, the corner
 // division in double, the cross product and normalisation in float) and does
 // its four inserting lookups per triangle.
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 
 #include "data/scene_state.h"
 #include "mesh/relief_mesh.h"
+#include "scene/data_preparation.h"
 #include "support/scene_test_support.h"
 
 namespace {
@@ -112,12 +113,20 @@ struct Outcome {
   int nextDraw;                // the generator's next value after the last step
 };
 
+// How the scene was made: by readData, which hands the mesh builder its cell
+// mesh, or by hand, after which the builder's side takes it (takeCellMesh).
+enum class Made { byReadData, byHand };
+
 // Builds the scene with `setUp`, fills every float the builder writes with a
-// NaN pattern, then runs the steps through `rebuild`.
-Outcome run(const std::function<void()>& setUp, const std::vector<Step>& steps,
-            const std::function<void(float, float)>& rebuild) {
+// NaN pattern, then runs the steps through `rebuild`. `takeMesh` is what the
+// builder's side does after a scene made by hand and after each change of a
+// step; nothing on the reference's side.
+Outcome run(const std::function<void()>& setUp, Made made, const std::vector<Step>& steps,
+            const std::function<void(float, float)>& rebuild,
+            const std::function<void()>& takeMesh) {
   resetSceneState();
   setUp();
+  if (made == Made::byHand && takeMesh) takeMesh();
   const std::size_t floats = static_cast<std::size_t>(sss / 4);
   const uint32_t poison = 0x7fc0dead;
   for (std::size_t k = 0; k < floats; ++k) {
@@ -129,7 +138,10 @@ Outcome run(const std::function<void()>& setUp, const std::vector<Step>& steps,
 
   Outcome outcome;
   for (const Step& step : steps) {
-    if (step.before) step.before();
+    if (step.before) {
+      step.before();
+      if (takeMesh) takeMesh();
+    }
     rebuild(step.heightScale, step.colorScale);
     outcome.arrays.push_back(copyArrays());
   }
@@ -152,10 +164,10 @@ long firstDifference(const std::vector<float>& a, const std::vector<float>& b, b
   return -1;
 }
 
-void expectSameOutcome(const std::function<void()>& setUp, const std::vector<Step>& steps,
-                       bool nanInputs = false) {
-  const Outcome built = run(setUp, steps, updateRepr);
-  const Outcome reference = run(setUp, steps, referenceRebuild);
+void expectSameOutcome(const std::function<void()>& setUp, Made made,
+                       const std::vector<Step>& steps, bool nanInputs = false) {
+  const Outcome built = run(setUp, made, steps, updateRepr, takeCellMesh);
+  const Outcome reference = run(setUp, made, steps, referenceRebuild, {});
   ASSERT_EQ(built.arrays.size(), reference.arrays.size());
   for (std::size_t s = 0; s < steps.size(); ++s) {
     SCOPED_TRACE(testing::Message() << "step " << s << ", scales " << steps[s].heightScale << ", "
@@ -205,14 +217,14 @@ std::function<void()> readFixture(const std::string& name) {
 TEST(RebuildEquivalence, FixturesOverAScaleSequence) {
   for (const char* fixture : {"alps", "towns-2000"}) {
     SCOPED_TRACE(fixture);
-    expectSameOutcome(readFixture(fixture), scaleSequence());
+    expectSameOutcome(readFixture(fixture), Made::byReadData, scaleSequence());
   }
 }
 
-// A change of the scene state between two calls, followed by forgetMeshNotes()
+// A change of the scene state between two calls, followed by takeCellMesh()
 // as the contract asks of whoever changes it (the viewer never does; tests and
 // tools may): the next call must build from the changed scene.
-TEST(RebuildEquivalence, ChangesBetweenCallsThenForgetMeshNotes) {
+TEST(RebuildEquivalence, ChangesBetweenCallsThenTakeCellMesh) {
   struct Change {
     const char* what;
     std::function<void()> apply;
@@ -252,14 +264,9 @@ TEST(RebuildEquivalence, ChangesBetweenCallsThenForgetMeshNotes) {
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.what);
-    const std::function<void()> apply = change.apply;
-    const auto changeThenForget = [apply] {
-      apply();
-      forgetMeshNotes();
-    };
     expectSameOutcome(
-        readFixture("towns-2000"),
-        {{1.0f, 1.0f, {}}, {1.5f, 1.0f, {}}, {1.125f, 0.75f, changeThenForget}, {1.5f, 0.75f, {}}});
+        readFixture("towns-2000"), Made::byReadData,
+        {{1.0f, 1.0f, {}}, {1.5f, 1.0f, {}}, {1.125f, 0.75f, change.apply}, {1.5f, 0.75f, {}}});
   }
 }
 
@@ -348,7 +355,7 @@ TEST(RebuildEquivalence, HandMadeCells) {
   };
   for (const Scene& scene : scenes) {
     SCOPED_TRACE(scene.what);
-    expectSameOutcome(scene.setUp, scaleSequence(), scene.nanInputs);
+    expectSameOutcome(scene.setUp, Made::byHand, scaleSequence(), scene.nanInputs);
   }
 }
 

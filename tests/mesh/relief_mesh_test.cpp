@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/scene_state.h"
+#include "scene/data_preparation.h"
 #include "support/scene_test.h"
 #include "support/scene_test_support.h"
 
@@ -38,7 +39,8 @@ class ReliefMesh : public SceneTest {
  protected:
   // Installs a hand-made tessellation with arrays sized as the data
   // preparation sizes them; the normal array starts as garbage but for the
-  // sea quad's upward normals.
+  // sea quad's upward normals. The cell mesh is taken once the test has put
+  // its values in the maps (build).
   void useCells(const std::vector<std::vector<cv::Point2f>>& cells,
                 const std::vector<cv::Point2f>& sites) {
     const int64_t corners = installCells(cells, sites);
@@ -47,6 +49,12 @@ class ReliefMesh : public SceneTest {
       float* n = g_vertex_normal_data + 9 * corners + 3 * v;
       n[0] = 0.0f, n[1] = 0.0f, n[2] = 1.0f;
     }
+  }
+
+  // The cell mesh of the cells as installed, then the arrays at these scales.
+  void build(float heightScale, float colorScale) {
+    takeCellMesh();
+    updateRepr(heightScale, colorScale);
   }
 
   int64_t triangles() const { return sss / 36; }
@@ -154,7 +162,7 @@ TEST_F(ReliefMesh, InvariantsOverTheShippedData) {
 TEST_F(ReliefMesh, NoCellsLeaveOnlyTheSeaQuad) {
   useCells({}, {});
   ASSERT_EQ(sss, 144);
-  updateRepr(1.0f, 1.0f);
+  build(1.0f, 1.0f);
   expectSeaQuadAt(0);
 }
 
@@ -167,7 +175,7 @@ TEST_F(ReliefMesh, FanCoversEveryEdgeAndTintsFollowTheCellIndex) {
   altitudes[a] = 0.6f;
   altitudes[b] = 0.9f;
   altitudes[c] = 0.3f;
-  updateRepr(1.0f, 1.0f);
+  build(1.0f, 1.0f);
   ASSERT_EQ(triangles(), 4 + 4);
 
   // Triangles (s1, a, c), (s1, b, a), (s1, c, b): j = 0 closes with the last corner.
@@ -225,7 +233,7 @@ TEST(Tints, FollowTheStandardGeneratorAndLeaveItAlone) {
 TEST_F(ReliefMesh, FlatCounterClockwiseCellFacesUp) {
   const cv::Point2f s(500, 500);
   useCells({{{600, 500}, {500, 600}, {400, 500}, {500, 400}}}, {s});
-  updateRepr(1.0f, 1.0f);
+  build(1.0f, 1.0f);
   for (int t = 0; t < 4; ++t) {
     const Vertex n = at(g_vertex_normal_data, t, 0);
     EXPECT_EQ(n.x, 0.0f);
@@ -241,7 +249,7 @@ TEST_F(ReliefMesh, CornerHeightIsAFloatProductDividedInDouble) {
   useCells({{u, v}}, {s});
   altitudes[u] = sum;
   altitudes[v] = 0.11286836862564087f;
-  updateRepr(heightScale, 1.0f);
+  build(heightScale, 1.0f);
   EXPECT_EQ(bitsOf(at(g_vertex_buffer_data, 0, 1).z), bitsOf(0.05612783506512642f));
   EXPECT_EQ(bitsOf(at(g_vertex_buffer_data, 0, 2).z), bitsOf(0.12697692215442657f));
 }
@@ -283,7 +291,7 @@ TEST_F(ReliefMesh, ScalesChangeOnlyHeightsGreysAndNormals) {
 TEST_F(ReliefMesh, MissingEntriesReadAsZeroAndStay) {
   const cv::Point2f s(500, 500), u(600, 500), v(500, 600);
   useCells({{u, v}}, {s});
-  updateRepr(1.0f, 1.0f);
+  build(1.0f, 1.0f);
   EXPECT_EQ(altitudes.size(), 3u);
   EXPECT_EQ(infos2.size(), 1u);
   EXPECT_EQ(infos2.count(s), 1u);

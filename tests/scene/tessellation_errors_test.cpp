@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "data/scene_state.h"
-#include "data/tessellation.h"
+#include "scene/data_preparation.h"
 #include "support/scene_test.h"
 
 namespace {

@@ -2,8 +2,6 @@
 // order with its site exactly as inserted, every corner holding the float sum
 // of the altitudes of the cells that list it (three in general position, one
 // or two on the rim), the corner count in `sss`, and the three arrays.
-#include "data/tessellation.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "data/scene_state.h"
+#include "scene/data_preparation.h"
 #include "support/scene_test.h"
 #include "support/scene_test_support.h"
 

@@ -24,7 +24,7 @@ void resetSceneState() {
   std::free(g_vertex_normal_data);
   g_vertex_buffer_data = g_vertex_color_data = g_vertex_normal_data = nullptr;
   sss = 0;
-  forgetMeshNotes();  // the mesh builder's plan was taken from the state just emptied
+  setCellMesh({});  // the cell mesh was made from the state just emptied
 }
 
 std::string captureStdout(const std::function<void()>& body) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 // Empties the maps and the tessellation, frees the vertex arrays, sets sss to 0,
-// and makes the mesh builder drop its plan.
+// and empties the mesh builder's cell mesh.
 void resetSceneState();
 
 // Runs `body` with std::cout going to a string, and returns that string.
@@ -45,6 +45,7 @@ MapEntries entriesOf(const std::map<cv::Point2f, float>& map);
 
 // Installs a hand-made tessellation, with the three arrays sized (sss) and
 // allocated as the data preparation does, not initialised; returns the
-// number of corners.
+// number of corners. The cell mesh is made from it by takeCellMesh, once the
+// caller has put its values in the maps.
 int64_t installCells(const std::vector<std::vector<cv::Point2f>>& cells,
                      const std::vector<cv::Point2f>& sites);
