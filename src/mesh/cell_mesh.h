@@ -84,17 +84,15 @@ inline float cornerHeight(float heightScale, float cornerSum) {
   return static_cast<float>(static_cast<double>(heightScale * cornerSum) / 3.0);
 }
 
-// The flat normal of a fan triangle (site, corner j, corner j - 1): it runs
-// clockwise seen from above when the corners run counter-clockwise, so the
-// negated cross product points up. NaN for a triangle of no area.
-inline glm::vec3 fanNormal(const Triangle& p) {
-  return -glm::normalize(glm::cross(p.corner[1] - p.corner[0], p.corner[2] - p.corner[0]));
-}
-
-// Calls visit(position, colour, normal) for every triangle of the cell fans,
-// in the order of the vertex arrays: per cell, triangle j is (site, corner j,
-// corner j - 1), corner -1 being the last. Positions, greys and normals with
-// the float and double roundings of the viewer's arrays.
+// Calls visit(position, grey, tint, normal) for every triangle of the cell
+// fans, in the order of the vertex arrays: per cell, triangle j is (site,
+// corner j, corner j - 1), corner -1 being the last; the site is grey, the two
+// corners have the cell's tint. Positions, greys and normals with the float
+// and double roundings of the viewer's arrays. The normal is flat: a triangle
+// runs clockwise seen from above when the corners run counter-clockwise, so
+// the negated cross product of its two edges from the site points up; it is
+// NaN for a triangle of no area. Edge j - 1 of a fan is edge j of the
+// triangle before, taken once.
 template <typename Visit>
 void forEachFanTriangle(const CellMesh& mesh, MeshScales scales, Visit&& visit) {
   const std::vector<MeshCorner>& corners = mesh.corners();
@@ -107,13 +105,16 @@ void forEachFanTriangle(const CellMesh& mesh, MeshScales scales, Visit&& visit) 
     const uint32_t n = cell.cornerCount;
     Triangle position;
     position.corner[0] = glm::vec3(cell.x, cell.y, scales.heightScale * cell.height);
+    const float grey = scales.colorScale * cell.colour;
     const glm::vec3 tint(cell.tint.red, cell.tint.green, 0.5f);
-    const Triangle colour = {{glm::vec3(scales.colorScale * cell.colour), tint, tint}};
     position.corner[2] = cornerPoint(n - 1);  // corner j - 1 for j = 0
+    glm::vec3 e2 = position.corner[2] - position.corner[0];
     for (uint32_t j = 0; j < n; ++j) {
       position.corner[1] = cornerPoint(j);
-      visit(position, colour, fanNormal(position));
+      const glm::vec3 e1 = position.corner[1] - position.corner[0];
+      visit(position, grey, tint, -glm::normalize(glm::cross(e1, e2)));
       position.corner[2] = position.corner[1];
+      e2 = e1;
     }
     index += n;
   }

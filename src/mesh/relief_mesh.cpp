@@ -34,9 +34,9 @@ void updateRepr(float heightScale, float colorScale) {
   int64_t t = 0;
   forEachFanTriangle(
       mesh, {heightScale, colorScale},
-      [&](const Triangle& position, const Triangle& colour, const glm::vec3& normal) {
+      [&](const Triangle& position, float grey, const glm::vec3& tint, const glm::vec3& normal) {
         positions[t] = position;
-        colours[t] = colour;
+        colours[t] = {{glm::vec3(grey), tint, tint}};
         normals[t] = {{normal, normal, normal}};
         ++t;
       });
