@@ -5,13 +5,14 @@
 #include "export/progress.h"
 #include "export/scene_preparation.h"
 #include "io/message_text.h"
+#include "mesh/relief_mesh.h"
 
 int exportGlb(const CommonOptions& common, const GlbOptions& glb) {
   refuseInputAsOutput(glb.output, common);
-  prepareScene(common);
+  const MeshScales scales = prepareScene(common);
 
   const Clock::time_point start = Clock::now();
-  const GlbFile file = writeGlb(glb.output, glb.widthMetres);
+  const GlbFile file = writeGlb(glb.output, cellMesh(), scales, glb.widthMetres);
   std::ostringstream written;
   written << "written " << printable(glb.output) << ": " << file.landTriangles << " land and "
           << file.seaTriangles << " sea triangles, " << file.leftOut

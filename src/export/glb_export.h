@@ -1,6 +1,6 @@
 // relief-export glb: the relief mesh as the viewer draws it after the arrow
 // keys' frames, written as a glTF 2.0 binary file (Y-up, metres) for Blender
-// and web viewers. No GL: the scene state's arrays go straight to the file.
+// and web viewers. No GL: the cell mesh goes straight to the file.
 #pragma once
 
 #include <string>

@@ -9,7 +9,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "data/scene_state.h"
 #include "io/output_file.h"
 
 namespace {
@@ -37,20 +36,20 @@ struct Part {
 
 // Map space (x east, y north, z up, the unit square) to glTF's Y-up space in
 // metres: x stays x, the height becomes y, north becomes -z.
-Vec placed(const float* p, float widthMetres) {
-  return {widthMetres * p[0], widthMetres * p[2], -(widthMetres * p[1])};
+Vec placed(const glm::vec3& p, float widthMetres) {
+  return {widthMetres * p.x, widthMetres * p.z, -(widthMetres * p.y)};
 }
-Vec turned(const float* n) { return {n[0], n[2], -n[1]}; }
+Vec turned(const glm::vec3& n) { return {n.x, n.z, -n.y}; }
 
 // The renderer takes vertex colours as they come within 0..1; a site's grey
 // above 1 (a large town, or a raised colour scale) is as white as 1.
-Vec clamped(const float* c) {
+Vec clamped(const glm::vec3& c) {
   auto unit = [](float v) { return std::min(std::max(v, 0.0f), 1.0f); };
-  return {unit(c[0]), unit(c[1]), unit(c[2])};
+  return {unit(c.x), unit(c.y), unit(c.z)};
 }
 
-bool isFinite(const float* v) {
-  return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+bool isFinite(const glm::vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 void push(std::vector<float>& to, const Vec& v) {
@@ -78,39 +77,40 @@ void addTriangle(Part& part, const Vec (&p)[3], const Vec (&n)[3], const Vec (&c
   }
 }
 
-// Splits the arrays into the land and the sea, in glTF's space.
-void gatherParts(float widthMetres, Part& land, Part& sea, int64_t& leftOut) {
-  const int64_t triangles = sss / 36;
-  const Vec up{0.0f, 1.0f, 0.0f};
+// Places a triangle in glTF's space and adds it to `part`.
+void addPlaced(Part& part, const Triangle& position, const Vec& normal, const Triangle& colour,
+               float widthMetres) {
+  Vec p[3], n[3], c[3];
+  for (int v = 0; v < 3; ++v) {
+    p[v] = placed(position.corner[v], widthMetres);
+    n[v] = normal;
+    c[v] = clamped(colour.corner[v]);
+    if (!std::isfinite(p[v].x) || !std::isfinite(p[v].y) || !std::isfinite(p[v].z)) {
+      std::ostringstream message;
+      message << "a width of " << widthMetres
+              << " m makes coordinates of the model overflow single precision";
+      throw std::runtime_error(message.str());
+    }
+  }
+  addTriangle(part, p, n, c);
+}
+
+// The cell fans as the land, the sea quad as the sea, in glTF's space.
+void gatherParts(const CellMesh& mesh, MeshScales scales, float widthMetres, Part& land, Part& sea,
+                 int64_t& leftOut) {
   leftOut = 0;
-  for (int64_t t = 0; t < triangles; ++t) {
-    const bool isSea = t >= triangles - 4;
-    Vec p[3], n[3], c[3];
-    bool drawn = true;
-    for (int v = 0; v < 3; ++v) {
-      const int64_t at = 9 * t + 3 * v;
-      p[v] = placed(g_vertex_buffer_data + at, widthMetres);
-      c[v] = clamped(g_vertex_color_data + at);
-      if (isSea) {
-        n[v] = up;
-      } else {
-        drawn = drawn && isFinite(g_vertex_normal_data + at);
-        n[v] = turned(g_vertex_normal_data + at);
-      }
-    }
-    if (!drawn) {
-      ++leftOut;
-      continue;
-    }
-    for (const Vec& v : p) {
-      if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
-        std::ostringstream message;
-        message << "a width of " << widthMetres
-                << " m makes coordinates of the model overflow single precision";
-        throw std::runtime_error(message.str());
-      }
-    }
-    addTriangle(isSea ? sea : land, p, n, c);
+  forEachFanTriangle(
+      mesh, scales,
+      [&](const Triangle& position, float grey, const glm::vec3& tint, const glm::vec3& normal) {
+        if (!isFinite(normal)) {
+          ++leftOut;
+          return;
+        }
+        addPlaced(land, position, turned(normal), {{glm::vec3(grey), tint, tint}}, widthMetres);
+      });
+  const Vec up{0.0f, 1.0f, 0.0f};
+  for (int k = 0; k < seaTriangles; ++k) {
+    addPlaced(sea, CellMesh::sea.positions[k], up, CellMesh::sea.colours[k], widthMetres);
   }
 }
 
@@ -178,10 +178,10 @@ Json primitive(const Part& part, int materialIndex, std::string& bin, Json& gltf
 
 }  // namespace
 
-GlbFile glbFile(float widthMetres) {
+GlbFile glbFile(const CellMesh& mesh, MeshScales scales, float widthMetres) {
   Part land, sea;
   int64_t leftOut = 0;
-  gatherParts(widthMetres, land, sea, leftOut);
+  gatherParts(mesh, scales, widthMetres, land, sea, leftOut);
 
   Json gltf = {{"asset", {{"version", "2.0"}, {"generator", "relief-export"}}},
                {"scene", 0},
@@ -222,8 +222,9 @@ GlbFile glbFile(float widthMetres) {
   return file;
 }
 
-GlbFile writeGlb(const std::string& path, float widthMetres) {
-  GlbFile file = glbFile(widthMetres);
+GlbFile writeGlb(const std::string& path, const CellMesh& mesh, MeshScales scales,
+                 float widthMetres) {
+  GlbFile file = glbFile(mesh, scales, widthMetres);
   const std::string failure = writeWholeFile(path, [&](std::string& bytes) {
     bytes = file.bytes;
     return std::string();

@@ -1,10 +1,12 @@
-// glTF 2.0 binary files of the relief mesh: the triangles of the scene state's
-// three vertex arrays, as updateRepr last wrote them, as one mesh of two
-// primitives (land, sea), Y-up in metres. Reads the arrays and sss only.
+// glTF 2.0 binary files of the relief mesh: the triangles of the cell mesh at
+// given scales, as the viewer's vertex arrays hold them, as one mesh of two
+// primitives (land, sea), Y-up in metres. Reads the cell mesh only.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "mesh/cell_mesh.h"
 
 // The map's unit square measures this many metres unless asked otherwise.
 constexpr float defaultWidthMetres = 1.0f;
@@ -16,16 +18,17 @@ struct GlbFile {
   int64_t leftOut;        // land triangles of the arrays not in the file
 };
 
-// The .glb file of the arrays as they stand. Map x becomes x, map y becomes -z
-// and the height y, each times widthMetres (one float product). The first
-// sss / 36 - 4 triangles are the land, the last four the sea, which gets the
-// upward normal. Left out: land triangles whose normal is not finite (those of
-// zero area, which draw nothing). Colours are clamped to 0..1; every triangle
-// runs counter-clockwise around its normal. Throws std::runtime_error when a
-// coordinate overflows a float at this width.
-GlbFile glbFile(float widthMetres);
+// The .glb file of `mesh` at `scales`. Map x becomes x, map y becomes -z and
+// the height y, each times widthMetres (one float product). The cell fans are
+// the land, the sea quad the sea, which gets the upward normal. Left out: land
+// triangles whose normal is not finite (those of zero area, which draw
+// nothing). Colours are clamped to 0..1; every triangle runs counter-clockwise
+// around its normal. Throws std::runtime_error when a coordinate overflows a
+// float at this width.
+GlbFile glbFile(const CellMesh& mesh, MeshScales scales, float widthMetres);
 
-// Writes glbFile(widthMetres) to `path` and returns it. Throws
+// Writes glbFile(mesh, scales, widthMetres) to `path` and returns it. Throws
 // std::runtime_error "path: cannot be written: reason" when the file cannot be
 // written; it is written whole or not at all (writeWholeFile).
-GlbFile writeGlb(const std::string& path, float widthMetres);
+GlbFile writeGlb(const std::string& path, const CellMesh& mesh, MeshScales scales,
+                 float widthMetres);

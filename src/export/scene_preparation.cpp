@@ -14,6 +14,7 @@
 #include "io/message_text.h"
 #include "io/output_file.h"
 #include "mesh/relief_mesh.h"
+#include "mesh/vertex_arrays.h"
 #include "scene/data_preparation.h"
 
 namespace {
@@ -46,7 +47,7 @@ void readDataFrom(const std::string& folder) {
 
 }  // namespace
 
-SceneScales scalesAfterKeys(const CommonOptions& options) {
+MeshScales scalesAfterKeys(const CommonOptions& options) {
   // Frame by frame as the viewer's key step reads the keys: Up is down in the
   // first `up` frames, then Down, Left and Right in turn. E is never down here:
   // a picture's turn is the camera's affair.
@@ -54,7 +55,7 @@ SceneScales scalesAfterKeys(const CommonOptions& options) {
   const long long downEnd = upEnd + options.down;
   const long long leftEnd = downEnd + options.left;
   const long long rightEnd = leftEnd + options.right;
-  SceneScales scales;
+  MeshScales scales;
   float theta = startAzimuth;
   for (long long frame = 0; frame < rightEnd; ++frame) {
     const auto isDown = [=](int key) {
@@ -76,7 +77,7 @@ SceneScales scalesAfterKeys(const CommonOptions& options) {
   return scales;
 }
 
-SceneScales prepareScene(const CommonOptions& options) {
+MeshScales prepareScene(const CommonOptions& options) {
   Clock::time_point start = Clock::now();
   readDataFrom(options.dataFolder);
   std::ostringstream read;
@@ -88,10 +89,10 @@ SceneScales prepareScene(const CommonOptions& options) {
   // at the scales the key frames reach gives the arrays that the viewer's
   // rebuild in each of those frames leaves.
   start = Clock::now();
-  const SceneScales scales = scalesAfterKeys(options);
+  const MeshScales scales = scalesAfterKeys(options);
   updateRepr(scales.heightScale, scales.colorScale);
   std::ostringstream built;
-  built << "mesh built: " << sss / 36 << " triangles, height scale " << scales.heightScale
+  built << "mesh built: " << triangleCount() << " triangles, height scale " << scales.heightScale
         << ", colour scale " << scales.colorScale;
   sayDone(built.str(), start);
   return scales;

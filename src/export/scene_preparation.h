@@ -8,22 +8,17 @@
 #include <vector>
 
 #include "export/export_options.h"
-
-// The two scales the mesh was built with.
-struct SceneScales {
-  float heightScale = 1.0f;
-  float colorScale = 1.0f;
-};
+#include "mesh/cell_mesh.h"
 
 // The scales after `options.up` frames of Up, then `down` of Down, `left` of
 // Left and `right` of Right, each frame's step the viewer's applyKeys.
-SceneScales scalesAfterKeys(const CommonOptions& options);
+MeshScales scalesAfterKeys(const CommonOptions& options);
 
 // Reads the data from options.dataFolder (the working folder is the same again
 // afterwards), builds the mesh at scalesAfterKeys and returns those scales.
 // A data folder that cannot be entered, and whatever readData throws, throws
 // std::runtime_error with one line.
-SceneScales prepareScene(const CommonOptions& options);
+MeshScales prepareScene(const CommonOptions& options);
 
 // Throws std::runtime_error "<output>: is an input of this run" when `output`
 // names the town table or the border file of options.dataFolder, or one of

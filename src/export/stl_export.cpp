@@ -7,10 +7,11 @@
 #include "export/stl_file.h"
 #include "io/message_text.h"
 #include "mesh/land_solid.h"
+#include "mesh/relief_mesh.h"
 
 int exportStl(const CommonOptions& common, const StlOptions& stl) {
   refuseInputAsOutput(stl.output, common);
-  prepareScene(common);
+  const MeshScales scales = prepareScene(common);
 
   Clock::time_point start = Clock::now();
   LandSolidOptions options;
@@ -18,7 +19,7 @@ int exportStl(const CommonOptions& common, const StlOptions& stl) {
   options.widthMm = stl.widthMm;
   options.baseMm = stl.baseMm;
   options.plate = stl.plate;
-  const LandSolid solid = buildLandSolid(options);
+  const LandSolid solid = buildLandSolid(cellMesh(), scales.heightScale, options);
   std::ostringstream built;
   built << "solid built: " << solid.triangles.size() << " facets, " << solid.parts
         << (solid.parts == 1 ? " part" : " parts");

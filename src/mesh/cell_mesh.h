@@ -55,9 +55,10 @@ struct MeshScales {
 // The sea quad: four flat triangles at height 0 around the map's centre,
 // covering (-0.5, -0.5) to (1.5, 1.5), each with a bright blue first vertex,
 // and the upward normal they share.
+constexpr int seaTriangles = 4;
 struct SeaQuad {
-  Triangle positions[4];
-  Triangle colours[4];
+  Triangle positions[seaTriangles];
+  Triangle colours[seaTriangles];
   glm::vec3 normal;
 };
 

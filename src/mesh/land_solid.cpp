@@ -10,15 +10,13 @@
 #include <unordered_set>
 #include <utility>
 
-#include "data/scene_state.h"
-
 namespace {
 
 // ---------------------------------------------------------------------------
 // The solid is watertight by construction: every corner of every facet is an
-// entry of one vertex table, computed once. The fans' corners come from the
-// position array; a point where an edge crosses the sea plane or a side of the
-// square is computed once per edge, from its two ends taken in the order of
+// entry of one vertex table, computed once. The fans' corners are the cell
+// mesh's sites and corners, shared as the mesh shares them; a point where an edge crosses the sea
+// plane or a side of the square is computed once per edge, from its two ends taken in the order of
 // their indices, and every polygon that has the edge takes that entry. Walls
 // stand on the surface's boundary edges and reuse their vertices; the bottom is
 // the surface's own triangulation, flattened.
@@ -40,7 +38,7 @@ struct Point {
 };
 
 using Polygon = std::vector<uint32_t>;
-using Triangle = std::array<uint32_t, 3>;
+using Facet = std::array<uint32_t, 3>;  // three vertex indices
 
 uint64_t directedKey(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(a) << 32) | b; }
 uint64_t edgeKey(uint32_t a, uint32_t b) { return directedKey(std::min(a, b), std::max(a, b)); }
@@ -67,32 +65,39 @@ struct Groups {
   }
 };
 
-// The surface of the cell fans: one point per distinct (x, y) of the position
-// array, one triangle per facet triangle, counter-clockwise seen from above.
+// The surface of the cell fans: one point per site and per distinct corner of
+// the cell mesh, numbered in the order the fan triangles (site, corner j,
+// corner j - 1) first use them, at the heights of the viewer's arrays; one
+// triangle per fan triangle, counter-clockwise seen from above.
 struct Fans {
   std::vector<Point> points;  // x, y in the map's units
-  std::vector<Triangle> triangles;
+  std::vector<Facet> triangles;
 };
 
-Fans readFans() {
+Fans readFans(const CellMesh& mesh, float heightScale) {
   Fans fans;
-  std::unordered_map<uint64_t, uint32_t> index;  // the bits of x and y
-  const int64_t count = sss / 36 - 4;            // the sea quad's four triangles are last
-  for (int64_t t = 0; t < count; ++t) {
-    const float* p = g_vertex_buffer_data + 9 * t;
-    Triangle ids;
-    for (int v = 0; v < 3; ++v) {
-      const float* q = p + 3 * v;
-      const auto [it, added] = index.try_emplace(directedKey(bitsOf(q[0]), bitsOf(q[1])),
-                                                 static_cast<uint32_t>(fans.points.size()));
-      if (added) fans.points.push_back({q[0], q[1], q[2]});
-      ids[v] = it->second;
+  std::vector<uint32_t> pointOf(mesh.corners().size(), UINT32_MAX);  // per distinct corner
+  auto cornerPoint = [&](uint32_t corner) {
+    if (pointOf[corner] == UINT32_MAX) {
+      const MeshCorner& c = mesh.corners()[corner];
+      pointOf[corner] = static_cast<uint32_t>(fans.points.size());
+      fans.points.push_back({c.x, c.y, cornerHeight(heightScale, c.sum)});
     }
-    // updateRepr writes (site, corner j, corner j - 1): clockwise seen from above.
-    // A triangle with a repeated corner covers nothing.
-    if (ids[0] != ids[1] && ids[1] != ids[2] && ids[0] != ids[2]) {
-      fans.triangles.push_back({ids[0], ids[2], ids[1]});
+    return pointOf[corner];
+  };
+  const uint32_t* corners = mesh.cellCorners().data();
+  for (const MeshCell& cell : mesh.cells()) {
+    const uint32_t site = static_cast<uint32_t>(fans.points.size());
+    fans.points.push_back({cell.x, cell.y, heightScale * cell.height});
+    const uint32_t n = cell.cornerCount;
+    for (uint32_t j = 0; j < n; ++j) {
+      const uint32_t u = cornerPoint(corners[j]);
+      const uint32_t v = cornerPoint(corners[j == 0 ? n - 1 : j - 1]);
+      // The viewer's (site, corner j, corner j - 1) runs clockwise seen from
+      // above. A triangle with a repeated corner covers nothing.
+      if (u != v) fans.triangles.push_back({site, v, u});
     }
+    corners += n;
   }
   return fans;
 }
@@ -111,14 +116,14 @@ double coordinate(const Point& p, int axis) { return axis == 0 ? p.x : axis == 1
 // flattened onto the sea plane.
 struct Top {
   std::vector<Point> vertices;
-  std::vector<Triangle> triangles;
+  std::vector<Facet> triangles;
 };
 
 class Clipper {
  public:
   // `grain` is the smallest feature kept, in the points' units; the first pass,
   // which only measures the land, goes without one (0).
-  Clipper(std::vector<Point> points, std::vector<Triangle> triangles, float seaLevel, bool plate,
+  Clipper(std::vector<Point> points, std::vector<Facet> triangles, float seaLevel, bool plate,
           double grain, std::array<HalfSpace, 4> sides)
       : points_(std::move(points)),
         fans_(std::move(triangles)),
@@ -151,7 +156,7 @@ class Clipper {
     land_.clear();
     std::vector<Polygon> fans;
     fans.reserve(fans_.size());
-    for (const Triangle& t : fans_) fans.push_back({t[0], t[1], t[2]});
+    for (const Facet& t : fans_) fans.push_back({t[0], t[1], t[2]});
 
     // The sea plane: land above it; with a plate, also the sea below it.
     const HalfSpace plane{2, seaLevel_, 1.0};
@@ -358,7 +363,7 @@ class Clipper {
         const uint32_t keep = std::min(a, b), moved = std::max(a, b);
         bool turns = false;
         for (uint32_t u : around[moved]) {
-          Triangle c = top_[u];
+          Facet c = top_[u];
           for (uint32_t& v : c) v = same.find(v) == moved ? keep : same.find(v);
           const bool collapsed = c[0] == c[1] || c[1] == c[2] || c[0] == c[2];
           if (!collapsed && !(area2(c[0], c[1], c[2]) > 0)) turns = true;
@@ -369,8 +374,8 @@ class Clipper {
         kept.insert(kept.end(), around[moved].begin(), around[moved].end());
       }
     }
-    std::vector<Triangle> kept;
-    for (Triangle t : top_) {
+    std::vector<Facet> kept;
+    for (Facet t : top_) {
       for (uint32_t& v : t) v = same.find(v);
       if (t[0] != t[1] && t[1] != t[2] && t[0] != t[2]) kept.push_back(t);
     }
@@ -383,7 +388,7 @@ class Clipper {
         for (int k = 0; k < 3; ++k) owner[directedKey(top_[t][k], top_[t][(k + 1) % 3])] = t;
       }
       for (uint32_t t = 0; t < top_.size() && !changed; ++t) {
-        const Triangle cap = top_[t];
+        const Facet cap = top_[t];
         if (area2(cap[0], cap[1], cap[2]) > 0) continue;
         // m is the corner opposite the longest edge p -> q.
         int k = 0;
@@ -399,7 +404,7 @@ class Clipper {
         if (across == owner.end()) {
           top_.erase(top_.begin() + t);
         } else {
-          const Triangle& u = top_[across->second];
+          const Facet& u = top_[across->second];
           const uint32_t r = u[0] != q && u[0] != p ? u[0] : u[1] != q && u[1] != p ? u[1] : u[2];
           top_[t] = {r, q, m};
           top_[across->second] = {r, m, p};
@@ -438,7 +443,7 @@ class Clipper {
       for (uint32_t v : top_[t]) box.widen(vertices_[v]), all.widen(vertices_[v]);
     }
     const double smallest = all.extent() / 3000.0;
-    std::vector<Triangle> kept;
+    std::vector<Facet> kept;
     for (uint32_t t = 0; t < top_.size(); ++t) {
       if (boxes[regions.find(t)].extent() >= smallest) kept.push_back(top_[t]);
     }
@@ -459,7 +464,7 @@ class Clipper {
         const uint32_t v = top_[t][k], next = top_[t][(k + 1) % 3];
         const auto twin = owner.find(directedKey(next, v));
         if (twin == owner.end()) continue;
-        const Triangle& u = top_[twin->second];
+        const Facet& u = top_[twin->second];
         const int kv = u[0] == v ? 0 : u[1] == v ? 1 : 2;
         corners.join(3 * t + k, 3 * twin->second + kv);
       }
@@ -478,8 +483,8 @@ class Clipper {
     return marked;
   }
 
-  std::vector<Point> points_;   // the fans' points, in millimetres
-  std::vector<Triangle> fans_;  // the fans' triangles on them
+  std::vector<Point> points_;  // the fans' points, in millimetres
+  std::vector<Facet> fans_;    // the fans' triangles on them
   float seaLevel_;
   bool plate_;
   double grain_;
@@ -492,7 +497,7 @@ class Clipper {
   std::vector<signed char> sign_;                     // per vertex, for the current half-space
   std::unordered_map<uint64_t, uint32_t> crossings_;  // edge -> vertex, for the current one
   std::unordered_map<uint64_t, uint32_t> cutPoints_;  // (pinch vertex, towards) -> vertex
-  std::vector<Triangle> top_;                         // land triangles first, then the sea's
+  std::vector<Facet> top_;                            // land triangles first, then the sea's
 };
 
 std::array<HalfSpace, 4> box(double xMin, double xMax, double yMin, double yMax) {
@@ -523,8 +528,8 @@ std::array<uint32_t, 3> widestFirst(const std::array<uint32_t, 3>& t,
 
 }  // namespace
 
-LandSolid buildLandSolid(const LandSolidOptions& options) {
-  const Fans fans = readFans();
+LandSolid buildLandSolid(const CellMesh& mesh, float heightScale, const LandSolidOptions& options) {
+  const Fans fans = readFans(mesh, heightScale);
 
   // First pass, in the map's units: the land's bounding box gives the scale.
   const Top measured =
@@ -536,7 +541,7 @@ LandSolid buildLandSolid(const LandSolidOptions& options) {
     throw std::runtime_error(message.str());
   }
   double xMin = HUGE_VAL, xMax = -HUGE_VAL, yMin = HUGE_VAL, yMax = -HUGE_VAL;
-  for (const Triangle& t : measured.triangles) {
+  for (const Facet& t : measured.triangles) {
     for (uint32_t v : t) {
       xMin = std::min(xMin, measured.vertices[v].x), xMax = std::max(xMax, measured.vertices[v].x);
       yMin = std::min(yMin, measured.vertices[v].y), yMax = std::max(yMax, measured.vertices[v].y);
@@ -561,7 +566,7 @@ LandSolid buildLandSolid(const LandSolidOptions& options) {
   // The vertex table: each top vertex, then its copy on the bottom.
   std::vector<uint32_t> index(top.vertices.size(), UINT32_MAX);
   std::vector<uint32_t> used;
-  for (const Triangle& t : top.triangles) {
+  for (const Facet& t : top.triangles) {
     for (uint32_t v : t) {
       if (index[v] == UINT32_MAX) index[v] = static_cast<uint32_t>(used.size()), used.push_back(v);
     }
@@ -581,13 +586,13 @@ LandSolid buildLandSolid(const LandSolidOptions& options) {
 
   // Top, bottom, and walls on the boundary edges (the land is on their left).
   std::unordered_set<uint64_t> edges;
-  for (const Triangle& t : top.triangles) {
+  for (const Facet& t : top.triangles) {
     for (int k = 0; k < 3; ++k) edges.insert(directedKey(t[k], t[(k + 1) % 3]));
   }
   Groups regions(top.triangles.size());
   std::unordered_map<uint64_t, uint32_t> owner;
   for (uint32_t i = 0; i < top.triangles.size(); ++i) {
-    const Triangle& t = top.triangles[i];
+    const Facet& t = top.triangles[i];
     solid.triangles.push_back({index[t[0]], index[t[1]], index[t[2]]});
     solid.triangles.push_back({index[t[0]] + n, index[t[2]] + n, index[t[1]] + n});
     for (int k = 0; k < 3; ++k) {

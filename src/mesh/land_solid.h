@@ -1,6 +1,6 @@
-// Land solid for 3D printing: the relief surface of the cell fans, as updateRepr
-// wrote it into g_vertex_buffer_data, where it stands above a sea plane, clipped to
-// the map's unit square and closed by vertical walls down to a flat bottom.
+// Land solid for 3D printing: the relief surface of the cell fans of the cell
+// mesh, at a height scale, where it stands above a sea plane, clipped to the
+// map's unit square and closed by vertical walls down to a flat bottom.
 #pragma once
 
 #include <array>
@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "mesh/cell_mesh.h"
+
 struct LandSolidOptions {
-  float seaLevel = 0.0f;   // height of the sea plane, in the arrays' units (the sea quad is at 0)
+  float seaLevel = 0.0f;   // height of the sea plane, in the map's units (the sea quad is at 0)
   double widthMm = 150.0;  // length of the land's longest extent, x or y, in millimetres
   double baseMm = 2.0;     // depth of the flat bottom below the sea plane, in millimetres
   bool plate = false;      // all land on one rectangular plate instead of one solid per region
@@ -27,7 +29,7 @@ struct LandSolid {
   double originY = 0.0;   // the map position at y = 0 mm
 };
 
-// Builds the solid from the facet triangles of the position array (the sea quad
-// is left out) and from `sss`. Throws std::runtime_error when no part of the
-// surface stands above the sea plane.
-LandSolid buildLandSolid(const LandSolidOptions& options);
+// Builds the solid from the cell fans of `mesh` (the sea quad is left out),
+// their heights times `heightScale` as the viewer's arrays have them. Throws
+// std::runtime_error when no part of the surface stands above the sea plane.
+LandSolid buildLandSolid(const CellMesh& mesh, float heightScale, const LandSolidOptions& options);

@@ -42,7 +42,7 @@ void updateRepr(float heightScale, float colorScale) {
       });
 
   // The sea quad; its normals were set once with the arrays.
-  for (int64_t k = 0; k < seaTriangles; ++k, ++t) {
+  for (int k = 0; k < seaTriangles; ++k, ++t) {
     positions[t] = CellMesh::sea.positions[k];
     colours[t] = CellMesh::sea.colours[k];
   }

@@ -34,7 +34,7 @@ void prepareVertexArrays() {
     std::memset(array, 0, bytes);
   }
   Triangle* seaNormals = triangles(g_vertex_normal_data) + (triangleCount() - seaTriangles);
-  for (int64_t k = 0; k < seaTriangles; ++k) {
+  for (int k = 0; k < seaTriangles; ++k) {
     const glm::vec3 up = CellMesh::sea.normal;
     seaNormals[k] = {{up, up, up}};
   }

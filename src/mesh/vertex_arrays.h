@@ -10,8 +10,6 @@
 #include "data/scene_state.h"
 #include "mesh/cell_mesh.h"
 
-constexpr int64_t seaTriangles = 4;  // the sea quad, after the cell fans
-
 // Bytes of one array for `cornerCount` cell corners: 36 a triangle, the sea's 144 last.
 constexpr int64_t arrayBytes(int64_t cornerCount) {
   return (cornerCount + seaTriangles) * static_cast<int64_t>(sizeof(Triangle));

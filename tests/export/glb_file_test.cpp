@@ -291,7 +291,7 @@ TEST_F(GlbFileTest, TwoCellsAtSeveralWidthsMatchTheArrays) {
   installTwoCells();
   for (float width : {1.0f, 2.0f, 0.3f, 1234.5f}) {
     SCOPED_TRACE(testing::Message() << "width " << width);
-    const Counts counts = checkAgainstArrays(glbFile(width), width);
+    const Counts counts = checkAgainstArrays(glbFile(cellMesh(), {}, width), width);
     EXPECT_EQ(counts.arrays, 13);
     EXPECT_EQ(counts.zeroArea, 1) << "the twice-listed corner";
   }
@@ -305,7 +305,7 @@ TEST_F(GlbFileTest, TwoCellsAtSeveralWidthsMatchTheArrays) {
 TEST_F(GlbFileTest, TwoCellsAtTwoMetresByHand) {
   installTwoCells();
   ReadBack back;
-  readGlb(glbFile(2.0f).bytes, back);
+  readGlb(glbFile(cellMesh(), {}, 2.0f).bytes, back);
   ASSERT_FALSE(HasFatalFailure());
   const Json& accessors = back.gltf["accessors"];
   const Json& sea = back.gltf["meshes"][0]["primitives"][1]["attributes"];
@@ -358,7 +358,8 @@ TEST_F(GlbFileTest, RealDataMatchTheArrays) {
     resetSceneState();
     readDataIn(c.folder);
     updateRepr(c.heightScale, c.colorScale);
-    const Counts counts = checkAgainstArrays(glbFile(c.width), c.width);
+    const Counts counts =
+        checkAgainstArrays(glbFile(cellMesh(), {c.heightScale, c.colorScale}, c.width), c.width);
     EXPECT_EQ(counts.arrays, sss / 36);
   }
 }
@@ -367,7 +368,7 @@ TEST_F(GlbFileTest, RealDataMatchTheArrays) {
 TEST_F(GlbFileTest, WidthThatOverflowsIsRefused) {
   installTwoCells();
   try {
-    glbFile(3e38f);
+    glbFile(cellMesh(), {}, 3e38f);
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(),
@@ -383,10 +384,10 @@ bool isRegularFile(const std::string& path) {
 TEST_F(GlbFileTest, WrittenFileHoldsTheBytes) {
   installTwoCells();
   const std::string path = makeTempFolder() + "/map.glb";
-  const GlbFile file = writeGlb(path, 1.0f);
+  const GlbFile file = writeGlb(path, cellMesh(), {}, 1.0f);
   std::ifstream in(path, std::ios::binary);
   const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(written, glbFile(1.0f).bytes);
+  EXPECT_EQ(written, glbFile(cellMesh(), {}, 1.0f).bytes);
   EXPECT_EQ(written, file.bytes);
 }
 
@@ -406,7 +407,7 @@ TEST_F(GlbFileTest, WriteFailuresSayWhy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     try {
-      writeGlb(c.path, 1.0f);
+      writeGlb(c.path, cellMesh(), {}, 1.0f);
       ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
       EXPECT_EQ(e.what(), c.message);

@@ -46,7 +46,7 @@ TEST(ScalesAfterKeys, ArrowKeysHeldOneAfterAnother) {
       {0, 0, 1, 1, 1.0f, 1.125f},    {0, 2, 0, 3, 0.5625f, 3.375f},
   };
   for (const Case& c : cases) {
-    const SceneScales scales = scalesAfterKeys(keys(c.up, c.down, c.left, c.right));
+    const MeshScales scales = scalesAfterKeys(keys(c.up, c.down, c.left, c.right));
     EXPECT_EQ(bitsOf(scales.heightScale), bitsOf(c.heightScale))
         << c.up << " " << c.down << " " << c.left << " " << c.right;
     EXPECT_EQ(bitsOf(scales.colorScale), bitsOf(c.colorScale))
@@ -57,10 +57,10 @@ TEST(ScalesAfterKeys, ArrowKeysHeldOneAfterAnother) {
 TEST(ScalesAfterKeys, ScalesStopAtTheViewersBounds) {
   // 1.5^55 would pass maxScale and 0.75^78 minScale: from there on a frame
   // leaves the scale as it is, so more frames change nothing.
-  const SceneScales high = scalesAfterKeys(keys(54, 0, 0, 0));
+  const MeshScales high = scalesAfterKeys(keys(54, 0, 0, 0));
   EXPECT_LE(high.heightScale, maxScale);
   EXPECT_EQ(bitsOf(scalesAfterKeys(keys(1000, 0, 0, 0)).heightScale), bitsOf(high.heightScale));
-  const SceneScales low = scalesAfterKeys(keys(0, 0, 77, 0));
+  const MeshScales low = scalesAfterKeys(keys(0, 0, 77, 0));
   EXPECT_GE(low.colorScale, minScale);
   EXPECT_EQ(bitsOf(scalesAfterKeys(keys(0, 0, 1000, 0)).colorScale), bitsOf(low.colorScale));
 }
@@ -98,7 +98,7 @@ TEST_F(PrepareScene, OneBuildAtTheFinalScalesIsTheViewersFrameByFrameRebuild) {
   CommonOptions options = keys(2, 0, 1, 0);
   options.dataFolder = folder;
   const std::string before = workingFolder();
-  SceneScales scales;
+  MeshScales scales;
   captureStdout([&] { scales = prepareScene(options); });
   EXPECT_EQ(workingFolder(), before) << "the working folder is put back";
   EXPECT_EQ(bitsOf(scales.heightScale), bitsOf(heightScale));

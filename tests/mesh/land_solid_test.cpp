@@ -161,10 +161,11 @@ Reference referenceLand(float sea, double join) {
   return ref;
 }
 
-// Builds the solid of the scene as updateRepr left it and checks it whole:
-// invariants, width, volume and parts against the reference. Returns the solid.
-LandSolid checkSolid(const LandSolidOptions& options) {
-  const LandSolid solid = buildLandSolid(options);
+// Builds the solid of the cell mesh at the height scale that updateRepr was
+// last called with and checks it whole: invariants, width, volume and parts
+// against the reference, which reads the arrays. Returns the solid.
+LandSolid checkSolid(const LandSolidOptions& options, float heightScale = 1.0f) {
+  const LandSolid solid = buildLandSolid(cellMesh(), heightScale, options);
   EXPECT_EQ(brokenSolidInvariant(solid), "");
   const ExactSolidCheck exact = checkSolidExactly(solid.vertices, solid.triangles);
   EXPECT_EQ(exact.problem(), "");
@@ -403,7 +404,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LandSolidTest, ShippedDataHasMainlandCorsicaAndIslands) {
   readDataIn(RELIEF_DATA);
   updateRepr(1.0f, 1.0f);
-  const LandSolid solid = buildLandSolid({});
+  const LandSolid solid = buildLandSolid(cellMesh(), 1.0f, {});
   const Reference ref = referenceLand(0.0f, 150 * 0x1p-22 / solid.scale);
   EXPECT_EQ(solid.parts, ref.regions);
   EXPECT_GE(solid.parts, 2u);
@@ -423,7 +424,8 @@ TEST_F(LandSolidTest, TownExactlyAtASeaLevelOfItsOwn) {
     LandSolidOptions options;
     options.seaLevel = h;
     if (h == highest) {
-      EXPECT_THROW(buildLandSolid(options), std::runtime_error) << "nothing above the highest";
+      EXPECT_THROW(buildLandSolid(cellMesh(), 1.0f, options), std::runtime_error)
+          << "nothing above the highest";
     } else {
       checkSolid(options);
     }
@@ -437,7 +439,7 @@ TEST_F(LandSolidTest, FlatLandIsASlabOfTheBaseThickness) {
   updateRepr(0x1p-32f, 1.0f);
   LandSolidOptions options;
   options.baseMm = 3.0;
-  const LandSolid solid = checkSolid(options);
+  const LandSolid solid = checkSolid(options, 0x1p-32f);
   for (const auto& v : solid.vertices) {
     EXPECT_TRUE(v[2] == 0.0f || std::fabs(v[2] - 3.0f) < 1e-5f) << v[2];
   }
@@ -448,7 +450,7 @@ TEST_F(LandSolidTest, NoLandAboveThePlaneIsAnError) {
       3, 0.2, 0.8, [](int, int) { return -0.25f; }, [](int, int) { return 0.0f; });
   updateRepr(1.0f, 1.0f);
   try {
-    buildLandSolid({});
+    buildLandSolid(cellMesh(), 1.0f, {});
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "no land above the sea plane at height 0: every town is at or below it");
