@@ -68,19 +68,30 @@ float scaledBy(float scale, double factor) {
 
 float turned(float theta) { return static_cast<float>(static_cast<double>(theta) + dangle); }
 
+float heldScale(float scale, double factor, int frames) {
+  // A step that changes the scale multiplies it by 1.5 or 0.75, rounded to
+  // float, and keeps it within minScale...maxScale (2^-32...2^32): after at
+  // most log(2^64) / log(4/3) < 155 such steps the next would leave the range
+  // and changes nothing. A step that changes nothing is a fixed point: every
+  // later step starts from the same scale and gives it again.
+  for (int frame = 0; frame < frames; ++frame) {
+    const float next = scaledBy(scale, factor);
+    if (next == scale) break;
+    scale = next;
+  }
+  return scale;
+}
+
 bool applyKeys(const std::function<bool(int key)>& isDown, float& heightScale, float& colorScale,
                float& theta) {
-  bool rebuild = true;
-  if (isDown(keyUp)) {
-    heightScale = scaledBy(heightScale, 1.5);
-  } else if (isDown(keyDown)) {
-    heightScale = scaledBy(heightScale, 0.75);
-  } else if (isDown(keyLeft)) {
-    colorScale = scaledBy(colorScale, 0.75);
-  } else if (isDown(keyRight)) {
-    colorScale = scaledBy(colorScale, 1.5);
-  } else {
-    rebuild = false;
+  bool rebuild = false;
+  for (const ScaleKey& scaleKey : scaleKeys) {
+    if (isDown(scaleKey.key)) {
+      float& scale = scaleKey.heights ? heightScale : colorScale;
+      scale = scaledBy(scale, scaleKey.factor);
+      rebuild = true;
+      break;
+    }
   }
   if (isDown(keyE)) theta = turned(theta);
   return rebuild;

@@ -79,9 +79,28 @@ float scaledBy(float scale, double factor);
 // The E key's step: theta + dangle in double, rounded to float.
 float turned(float theta);
 
+// A hundred full turns of E (2048 frames each): more frames than anyone means.
+// The turn has no period in floats, so the frames cannot be folded into one
+// turn; relief-export refuses more.
+constexpr int maxTurnFrames = 100 * 2048;
+
 // The keys of the key step, with GLFW's key codes (checked against GLFW's
 // header where the window is).
 enum Key : int { keyE = 69, keyRight = 262, keyLeft = 263, keyDown = 264, keyUp = 265 };
+
+// The four scale keys in the order the key step reads them, each with its
+// factor and the scale it multiplies: the heights, or the site greys.
+struct ScaleKey {
+  Key key;
+  double factor;
+  bool heights;
+};
+constexpr ScaleKey scaleKeys[4] = {
+    {keyUp, 1.5, true}, {keyDown, 0.75, true}, {keyLeft, 0.75, false}, {keyRight, 1.5, false}};
+
+// The scale after `frames` frames of a scale key of `factor`, each frame's
+// step scaledBy: the same bits as stepping every frame, in at most 156 steps.
+float heldScale(float scale, double factor, int frames);
 
 // One frame's key step on the scales and the azimuth, reading the keys through
 // `isDown`. The first arrow key down in the order Up, Down, Left, Right scales

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "drawing/camera.h"
+
 namespace {
 
 // A whole number in decimal, all of `text`: no blank, no plus sign, and 010
@@ -34,6 +36,12 @@ const CLI::Validator count(
       return std::string();
     },
     "COUNT");
+
+// E's frames beyond a hundred full turns: a count no one means, which would
+// take seconds of float steps.
+const CLI::Validator turnLimit = numberCheck<int>(
+    [](int value) { return value <= maxTurnFrames; },
+    "more than a hundred full turns, at most " + std::to_string(maxTurnFrames), "");
 
 // The glb's width is a length: a float above 0 and finite.
 const CLI::Validator positiveMetres =
@@ -94,8 +102,12 @@ CLI::App* addPngCommand(CLI::App& app, CommonOptions& common, PngOptions& png) {
   command->add_option("--samples", png.samples, "Samples per pixel (0: no multisampling)")
       ->transform(count)
       ->capture_default_str();
-  command->add_option("--turn", png.turn, "Frames of E: the camera turns by pi/1024 each")
+  command
+      ->add_option("--turn", png.turn,
+                   "Frames of E: the camera turns by pi/1024 each, up to " +
+                       std::to_string(maxTurnFrames) + " (a hundred full turns)")
       ->transform(count)
+      ->check(turnLimit)
       ->capture_default_str();
   command
       ->add_option("--tilt", png.tilt,

@@ -48,31 +48,14 @@ void readDataFrom(const std::string& folder) {
 }  // namespace
 
 MeshScales scalesAfterKeys(const CommonOptions& options) {
-  // Frame by frame as the viewer's key step reads the keys: Up is down in the
-  // first `up` frames, then Down, Left and Right in turn. E is never down here:
-  // a picture's turn is the camera's affair.
-  const long long upEnd = options.up;
-  const long long downEnd = upEnd + options.down;
-  const long long leftEnd = downEnd + options.left;
-  const long long rightEnd = leftEnd + options.right;
+  // Each key is down for its frames, one key after the other in the order the
+  // viewer's key step reads them; E is never down here: a picture's turn is
+  // the camera's affair.
+  const int frames[4] = {options.up, options.down, options.left, options.right};
   MeshScales scales;
-  float theta = startAzimuth;
-  for (long long frame = 0; frame < rightEnd; ++frame) {
-    const auto isDown = [=](int key) {
-      switch (key) {
-        case keyUp:
-          return frame < upEnd;
-        case keyDown:
-          return frame >= upEnd && frame < downEnd;
-        case keyLeft:
-          return frame >= downEnd && frame < leftEnd;
-        case keyRight:
-          return frame >= leftEnd;
-        default:
-          return false;
-      }
-    };
-    applyKeys(isDown, scales.heightScale, scales.colorScale, theta);
+  for (int k = 0; k < 4; ++k) {
+    float& scale = scaleKeys[k].heights ? scales.heightScale : scales.colorScale;
+    scale = heldScale(scale, scaleKeys[k].factor, frames[k]);
   }
   return scales;
 }

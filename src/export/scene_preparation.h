@@ -11,7 +11,8 @@
 #include "mesh/cell_mesh.h"
 
 // The scales after `options.up` frames of Up, then `down` of Down, `left` of
-// Left and `right` of Right, each frame's step the viewer's applyKeys.
+// Left and `right` of Right, each frame's step the viewer's; a key's frames
+// after its scale stops changing at its bound are not stepped, however many.
 MeshScales scalesAfterKeys(const CommonOptions& options);
 
 // Reads the data from options.dataFolder (the working folder is the same again

@@ -218,6 +218,8 @@ BAD = [
      "--up: not a whole number from 0 up: -1 (see --help)"),
     ("negative turn", ["out.png", "--turn", "-200"], {}, 2,
      "--turn: not a whole number from 0 up: -200 (see --help)"),
+    ("a turn past a hundred full turns", ["out.png", "--turn", "204801"], {}, 2,
+     "--turn: more than a hundred full turns, at most 204800: 204801 (see --help)"),
     ("no output named", [], {}, 2, "OUT.png is required (see --help)"),
     ("size past the limit", ["out.png", "--size", "1000000x10"], {}, 2,
      "--size 1000000x10: past the renderbuffer limit of this OpenGL, "),

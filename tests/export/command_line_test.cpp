@@ -1,8 +1,8 @@
 // Guards the command line of relief-export png: the defaults the help promises,
 // sizes taken only as WIDTHxHEIGHT with both from 1 up (no sign, no fraction,
 // no overflow into a negative or small number), counts only from 0 up and in
-// decimal, tilt and zoom only finite, and every rejected value a parse error
-// naming its option.
+// decimal and E's frames up to a hundred full turns, tilt and zoom only
+// finite, and every rejected value a parse error naming its option.
 #include "export/command_line.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +78,11 @@ TEST(ExportOptions, SizesTakenWhole) {
   }
 }
 
+// A hundred full turns of E is the most: no period in floats folds more.
+TEST(ExportOptions, TurnUpToAHundredFullTurns) {
+  EXPECT_EQ(parse({"png", "o.png", "--turn", "204800"}).png.turn, 204800);
+}
+
 // CLI11 alone reads 010 as octal 8 and 0x10 as 16.
 TEST(ExportOptions, CountsAreDecimal) {
   const Parsed parsed = parse({"png", "o.png", "--turn", "010", "--up", "0010", "--samples", "08",
@@ -113,6 +118,9 @@ TEST(ExportOptions, RejectedValuesAreParseErrorsNamingTheOption) {
       {{"png", "o.png", "--right", "99999999999"}, "--right"},
       {{"png", "o.png", "--turn", "-3"}, "--turn"},
       {{"png", "o.png", "--turn", "0x10"}, "--turn"},
+      {{"png", "o.png", "--turn", "204801"},
+       "--turn: more than a hundred full turns, at most 204800"},
+      {{"png", "o.png", "--turn", "2147483647"}, "at most 204800"},
       {{"png", "o.png", "--up", "+3"}, "--up"},
       {{"png", "o.png", "--up", " 3"}, "--up"},
       {{"png", "o.png", "--samples", "-4"}, "--samples"},

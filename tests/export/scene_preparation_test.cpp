@@ -1,7 +1,7 @@
 // Guards the scene every subcommand of relief-export starts from: the arrow
 // keys' frames held one after another (not together, where only Up would act)
-// and bounded as in the viewer; the one updateRepr at the final scales giving
-// the very arrays the viewer's rebuild frame after frame leaves; the data read
+// and bounded as in the viewer, with the same bits however many frames; the one updateRepr at the
+// final scales giving the very arrays the viewer's rebuild frame after frame leaves; the data read
 // from the data folder with the working folder put back, also when the data
 // is malformed or the folder is missing.
 #include "export/scene_preparation.h"
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,16 @@ TEST(ScalesAfterKeys, ArrowKeysHeldOneAfterAnother) {
   }
 }
 
+// The viewer's key step frame by frame: every frame of every key stepped.
+MeshScales frameByFrame(int up, int down, int left, int right) {
+  MeshScales scales;
+  for (int i = 0; i < up; ++i) scales.heightScale = scaledBy(scales.heightScale, 1.5);
+  for (int i = 0; i < down; ++i) scales.heightScale = scaledBy(scales.heightScale, 0.75);
+  for (int i = 0; i < left; ++i) scales.colorScale = scaledBy(scales.colorScale, 0.75);
+  for (int i = 0; i < right; ++i) scales.colorScale = scaledBy(scales.colorScale, 1.5);
+  return scales;
+}
+
 TEST(ScalesAfterKeys, ScalesStopAtTheViewersBounds) {
   // 1.5^55 would pass maxScale and 0.75^78 minScale: from there on a frame
   // leaves the scale as it is, so more frames change nothing.
@@ -63,6 +74,25 @@ TEST(ScalesAfterKeys, ScalesStopAtTheViewersBounds) {
   const MeshScales low = scalesAfterKeys(keys(0, 0, 77, 0));
   EXPECT_GE(low.colorScale, minScale);
   EXPECT_EQ(bitsOf(scalesAfterKeys(keys(0, 0, 1000, 0)).colorScale), bitsOf(low.colorScale));
+
+  // Keys held far past their bounds, one after the other, are not stepped
+  // frame by frame, yet end where the viewer's frames end: the most frames a
+  // count takes as a thousand (past every bound) stepped one by one.
+  const int most = std::numeric_limits<int>::max();
+  struct Case {
+    int up, down, left, right;
+  };
+  const Case cases[] = {{most, 0, 0, 0},    {0, most, 0, 0},    {0, 0, most, 0},   {0, 0, 0, most},
+                        {most, most, 0, 0}, {0, most, 3, most}, {most, 5, most, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.up << " " << c.down << " " << c.left << " " << c.right);
+    auto capped = [&](int frames) { return frames == most ? 1000 : frames; };
+    const MeshScales far = scalesAfterKeys(keys(c.up, c.down, c.left, c.right));
+    const MeshScales stepped =
+        frameByFrame(capped(c.up), capped(c.down), capped(c.left), capped(c.right));
+    EXPECT_EQ(bitsOf(far.heightScale), bitsOf(stepped.heightScale));
+    EXPECT_EQ(bitsOf(far.colorScale), bitsOf(stepped.colorScale));
+  }
 }
 
 class PrepareScene : public SceneTest {};
