@@ -36,23 +36,54 @@ void printLog(GLuint object, PFNGLGETSHADERIVPROC getLength, PFNGLGETSHADERINFOL
   }
 }
 
-void compileShader(GLuint shader, const char* path, const std::string& source, GLint& status) {
+// Compiles `source` into `shader`; returns whether it compiled.
+bool compileShader(GLuint shader, const char* path, const std::string& source) {
   say("Compiling shader : %s\n", path);
   const char* text = source.c_str();
   glShaderSource(shader, 1, &text, nullptr);
   glCompileShader(shader);
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+  GLint compiled = GL_FALSE;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
   printLog(shader, glGetShaderiv, glGetShaderInfoLog);
+  return compiled == GL_TRUE;
 }
+
+// The two shader objects of one load, deleted however the load ends: the
+// linked program does not need them.
+struct ShaderObjects {
+  GLuint vertex = glCreateShader(GL_VERTEX_SHADER);
+  GLuint fragment = glCreateShader(GL_FRAGMENT_SHADER);
+  ShaderObjects() = default;
+  ShaderObjects(const ShaderObjects&) = delete;
+  ShaderObjects& operator=(const ShaderObjects&) = delete;
+  ~ShaderObjects() {
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+  }
+};
+
+// A program that is deleted unless it is handed to the caller.
+struct ProgramObject {
+  GLuint name = glCreateProgram();
+  bool handedOver = false;
+  ProgramObject() = default;
+  ProgramObject(const ProgramObject&) = delete;
+  ProgramObject& operator=(const ProgramObject&) = delete;
+  ~ProgramObject() {
+    if (!handedOver) glDeleteProgram(name);
+  }
+  GLuint handOver() {
+    handedOver = true;
+    return name;
+  }
+};
 
 }  // namespace
 
 GLuint LoadShaders(const char* vertexPath, const char* fragmentPath) {
-  const GLuint vertexShader = glCreateShader(GL_VERTEX_SHADER);
-  const GLuint fragmentShader = glCreateShader(GL_FRAGMENT_SHADER);
-
-  // Only regular files are read: a FIFO would block in open, a device such
-  // as /dev/urandom would never end.
+  // Both files are read before any GL object is made, so that the early
+  // return leaves nothing behind. Only regular files are read: a FIFO would
+  // block in open, a device such as /dev/urandom would never end.
   std::ifstream vertexFile;
   if (!openRegularFile(vertexPath, vertexFile)) {
     say("Impossible to open %s. Are you in the right directory ? Press Enter to go on without "
@@ -75,25 +106,27 @@ GLuint LoadShaders(const char* vertexPath, const char* fragmentPath) {
     say("Impossible to open %s. Are you in the right directory ?\n", fragmentPath);
   }
 
-  GLint status = GL_FALSE;  // compile results show in the logs; the link result is said
-  compileShader(vertexShader, vertexPath, vertexSource, status);
-  compileShader(fragmentShader, fragmentPath, fragmentSource, status);
+  // Each status is its own: a compile error shows in its log, and the program
+  // is linked all the same, as its log says more.
+  const ShaderObjects shaders;
+  const bool vertexCompiled = compileShader(shaders.vertex, vertexPath, vertexSource);
+  const bool fragmentCompiled = compileShader(shaders.fragment, fragmentPath, fragmentSource);
 
   say("%s", "Linking program\n");
-  const GLuint program = glCreateProgram();
-  glAttachShader(program, vertexShader);
-  glAttachShader(program, fragmentShader);
-  glLinkProgram(program);
-  glGetProgramiv(program, GL_LINK_STATUS, &status);
-  printLog(program, glGetProgramiv, glGetProgramInfoLog);
-  // Without a linked program every frame draws nothing: say so once, then go on.
-  if (status != GL_TRUE) {
+  ProgramObject program;
+  glAttachShader(program.name, shaders.vertex);
+  glAttachShader(program.name, shaders.fragment);
+  glLinkProgram(program.name);
+  GLint linked = GL_FALSE;
+  glGetProgramiv(program.name, GL_LINK_STATUS, &linked);
+  printLog(program.name, glGetProgramiv, glGetProgramInfoLog);
+  // Without a linked program every frame draws nothing: say so once, then go
+  // on. A shader that did not compile leaves the program unlinked.
+  if (!vertexCompiled || !fragmentCompiled || linked != GL_TRUE) {
     std::fprintf(stderr, "the shader program did not link: the map cannot be drawn\n");
   }
 
-  glDetachShader(program, vertexShader);
-  glDetachShader(program, fragmentShader);
-  glDeleteShader(vertexShader);
-  glDeleteShader(fragmentShader);
-  return program;
+  glDetachShader(program.name, shaders.vertex);
+  glDetachShader(program.name, shaders.fragment);
+  return program.handOver();
 }
