@@ -19,6 +19,10 @@ float tiltedElevation(float phi, float tilt) {
   return glm::clamp(phi + tilt, minElevation, maxElevation);
 }
 
+float elevation(const Camera& camera) {
+  return tiltedElevation(cameraElevation(camera.theta), camera.tilt);
+}
+
 float draggedAzimuth(float theta, double dx) {
   return static_cast<float>(static_cast<double>(theta) - dx * radiansPerPixel);
 }
@@ -82,17 +86,16 @@ float heldScale(float scale, double factor, int frames) {
   return scale;
 }
 
-bool applyKeys(const std::function<bool(int key)>& isDown, float& heightScale, float& colorScale,
-               float& theta) {
+bool applyKeys(const std::function<bool(int key)>& isDown, MeshScales& scales, Camera& camera) {
   bool rebuild = false;
   for (const ScaleKey& scaleKey : scaleKeys) {
     if (isDown(scaleKey.key)) {
-      float& scale = scaleKey.heights ? heightScale : colorScale;
+      float& scale = scaleKey.heights ? scales.heightScale : scales.colorScale;
       scale = scaledBy(scale, scaleKey.factor);
       rebuild = true;
       break;
     }
   }
-  if (isDown(keyE)) theta = turned(theta);
+  if (isDown(keyE)) camera.theta = turned(camera.theta);
   return rebuild;
 }

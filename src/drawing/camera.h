@@ -1,11 +1,14 @@
-// Camera arithmetic of the orbiting view: the elevation that follows the
-// azimuth, the three matrices, the scale and turn steps of the keys, and the
-// mouse's tilt and distance. Pure functions of their arguments, with the float
-// and double roundings the view must reproduce.
+// Camera arithmetic of the orbiting view: the camera as one value (turn, tilt,
+// distance) that both programs keep, the elevation that follows the azimuth,
+// the three matrices, the scale and turn steps of the keys, and the mouse's
+// tilt and distance. Pure functions of their arguments, with the float and
+// double roundings the view must reproduce.
 #pragma once
 
 #include <functional>
 #include <glm/glm.hpp>
+
+#include "mesh/cell_mesh.h"
 
 constexpr double pi = 3.14159265358979323846;
 constexpr float startAzimuth = static_cast<float>(-pi / 2);  // camera on the -y side
@@ -34,6 +37,17 @@ constexpr double zoomPerNotch = 0.9;       // distance factor of one wheel notch
 // phi + tilt in float, kept within minElevation...maxElevation; phi itself
 // stays within them, so a tilt of 0 gives phi unchanged.
 float tiltedElevation(float phi, float tilt);
+
+// The camera as the viewer's frame loop and relief-export keep it: the start
+// view until keys, drags or the wheel move it.
+struct Camera {
+  float theta = startAzimuth;      // radians, grows by dangle per frame while E is held
+  float tilt = startTilt;          // radians added to the elevation, changed by vertical drags
+  float distance = startDistance;  // the eye's distance from the origin, changed by the wheel
+};
+
+// The elevation phi of the camera: tiltedElevation(cameraElevation(theta), tilt).
+float elevation(const Camera& camera);
 
 // A horizontal drag of dx pixels: theta - dx * radiansPerPixel in double,
 // rounded to float; dragging to the right turns the map with the cursor.
@@ -102,10 +116,10 @@ constexpr ScaleKey scaleKeys[4] = {
 // step scaledBy: the same bits as stepping every frame, in at most 156 steps.
 float heldScale(float scale, double factor, int frames);
 
-// One frame's key step on the scales and the azimuth, reading the keys through
-// `isDown`. The first arrow key down in the order Up, Down, Left, Right scales
-// its factor; the keys after it are not read, so a sticky tap on one of them
-// waits for a frame in which it is read. Then E, when down, turns theta.
-// Returns whether a scale changed, that is whether the mesh must be rebuilt.
-bool applyKeys(const std::function<bool(int key)>& isDown, float& heightScale, float& colorScale,
-               float& theta);
+// One frame's key step on the scales and the camera's azimuth, reading the
+// keys through `isDown`. The first arrow key down in the order Up, Down, Left,
+// Right scales its factor; the keys after it are not read, so a sticky tap on
+// one of them waits for a frame in which it is read. Then E, when down, turns
+// theta. Returns whether a scale key acted, that is whether the mesh must be
+// rebuilt.
+bool applyKeys(const std::function<bool(int key)>& isDown, MeshScales& scales, Camera& camera);

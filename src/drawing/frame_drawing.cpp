@@ -3,7 +3,6 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "data/scene_state.h"
-#include "drawing/camera.h"
 #include "drawing/vertex_buffer.h"
 
 void setFixedDrawingState() {
@@ -19,13 +18,12 @@ void lookUpUniforms(GLuint programID) {
   uniform_model = glGetUniformLocation(programID, "modelMatrix");
 }
 
-void drawFrame(GLuint programID, GLuint vertexArrayID, float theta, float phi, float distance,
-               float aspect) {
+void drawFrame(GLuint programID, GLuint vertexArrayID, const Camera& camera, float aspect) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glUseProgram(programID);
   // The matrices go to the program in use.
-  const glm::mat4 projection = projectionMatrix(aspect, distance);
-  const glm::mat4 view = viewMatrix(theta, phi, distance);
+  const glm::mat4 projection = projectionMatrix(aspect, camera.distance);
+  const glm::mat4 view = viewMatrix(camera.theta, elevation(camera), camera.distance);
   const glm::mat4 model = modelMatrix();
   glUniformMatrix4fv(uniform_proj, 1, GL_FALSE, glm::value_ptr(projection));
   glUniformMatrix4fv(uniform_view, 1, GL_FALSE, glm::value_ptr(view));

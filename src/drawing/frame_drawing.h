@@ -6,6 +6,8 @@
 
 #include <GL/glew.h>
 
+#include "drawing/camera.h"
+
 // The clip distances the vertex shader writes: the four sides of the sea
 // quad's rim and the sea plane, so that nothing beyond the rim or below the
 // sea is drawn.
@@ -20,8 +22,6 @@ void setFixedDrawingState();
 void lookUpUniforms(GLuint programID);
 
 // Clears colour and depth, puts the program in use, uploads the projection,
-// view and model matrices of the camera at azimuth theta, elevation phi and
-// `distance` from the origin (projection with `aspect`), and draws the whole
-// mesh; ends with no program in use. The viewport is the caller's.
-void drawFrame(GLuint programID, GLuint vertexArrayID, float theta, float phi, float distance,
-               float aspect);
+// view and model matrices of `camera` (projection with `aspect`), and draws
+// the whole mesh; ends with no program in use. The viewport is the caller's.
+void drawFrame(GLuint programID, GLuint vertexArrayID, const Camera& camera, float aspect);

@@ -31,45 +31,12 @@ bool holdsShaders(const std::string& folder) {
          isRegularFile(folder + "/" + fragmentShaderFileName);
 }
 
-void deleteFramebuffer(const Framebuffer& framebuffer) {
-  glDeleteFramebuffers(1, &framebuffer.framebuffer);
-  glDeleteRenderbuffers(1, &framebuffer.colour);
-  glDeleteRenderbuffers(1, &framebuffer.depth);  // GL skips the name 0
-}
-
-// A framebuffer with an RGBA8 colour renderbuffer of `samples` samples a
-// pixel (0: a plain one) and, when asked, a 24-bit depth one, as the viewer's
-// window has. Says whether the GL made it complete; an incomplete one is
-// deleted. Allocating is the one place where a GL error is read: a large
-// picture can exhaust the memory, and Mesa refuses a renderbuffer past its
-// own size limit without an error, leaving it empty.
-bool makeFramebuffer(int width, int height, int samples, bool withDepth, Framebuffer& made) {
-  made = Framebuffer();
-  glGenFramebuffers(1, &made.framebuffer);
-  glBindFramebuffer(GL_FRAMEBUFFER, made.framebuffer);
-  glGenRenderbuffers(1, &made.colour);
-  glBindRenderbuffer(GL_RENDERBUFFER, made.colour);
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, made.colour);
-  if (withDepth) {
-    glGenRenderbuffers(1, &made.depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, made.depth);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, made.depth);
-  }
-  glBindRenderbuffer(GL_RENDERBUFFER, 0);
-  const bool complete = glGetError() == GL_NO_ERROR &&
-                        glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  if (!complete) deleteFramebuffer(made);
-  return complete;
-}
-
 // Both framebuffers of a picture, or neither.
 bool makeBoth(int width, int height, int samples, PictureFramebuffers& made) {
-  if (!makeFramebuffer(width, height, samples, true, made.multisampled)) return false;
-  if (makeFramebuffer(width, height, 0, false, made.resolved)) return true;
-  deleteFramebuffer(made.multisampled);
+  made.multisampled = Framebuffer(width, height, samples, true);
+  if (made.multisampled.complete()) made.resolved = Framebuffer(width, height, 0, false);
+  if (made.resolved.complete()) return true;
+  made = PictureFramebuffers();
   return false;
 }
 
@@ -77,9 +44,7 @@ bool makeBoth(int width, int height, int samples, PictureFramebuffers& made) {
 // refusal costs nothing; what fits is allocated once and released.
 bool fits(int width, int height, int samples) {
   PictureFramebuffers tried;
-  if (!makeBoth(width, height, samples, tried)) return false;
-  deletePictureFramebuffers(tried);
-  return true;
+  return makeBoth(width, height, samples, tried);
 }
 
 // What this GL can draw instead of png's size at its samples, found by trying
@@ -112,16 +77,17 @@ std::string whatFits(const PngOptions& png) {
 
 }  // namespace
 
-PngCamera cameraFor(const PngOptions& png) {
-  PngCamera camera{};
-  camera.theta = startAzimuth;
+Camera cameraFor(const PngOptions& png) {
+  Camera camera;
   for (int frame = 0; frame < png.turn; ++frame) camera.theta = turned(camera.theta);  // E's step
-  const float tilt = draggedTilt(startTilt, png.tilt);
-  camera.distance = zoomedDistance(startDistance, png.zoom);
-  camera.phi = tiltedElevation(cameraElevation(camera.theta), tilt);
-  camera.aspect = startAspect;
-  aspectRatio(png.width, png.height, camera.aspect);
+  camera.tilt = draggedTilt(camera.tilt, png.tilt);
+  camera.distance = zoomedDistance(camera.distance, png.zoom);
   return camera;
+}
+
+float pictureAspect(const PngOptions& png) {
+  float aspect = startAspect;
+  return aspectRatio(png.width, png.height, aspect);
 }
 
 void checkLimits(const PngOptions& png) {
@@ -167,6 +133,8 @@ SceneObjects uploadScene(const std::string& shaderFolder) {
   if (linked == GL_TRUE) {
     scene.programID = program;
     lookUpUniforms(program);
+  } else {
+    glDeleteProgram(program);  // the loader has said so; nothing draws with it
   }
   return scene;
 }
@@ -181,12 +149,7 @@ PictureFramebuffers makePictureFramebuffers(const PngOptions& png) {
                    (instead.empty() ? "" : "; " + instead));
 }
 
-void deletePictureFramebuffers(const PictureFramebuffers& framebuffers) {
-  deleteFramebuffer(framebuffers.multisampled);
-  deleteFramebuffer(framebuffers.resolved);
-}
-
-Picture renderPicture(const PngOptions& png, const SceneObjects& scene, const PngCamera& camera,
+Picture renderPicture(const PngOptions& png, const SceneObjects& scene, const Camera& camera,
                       const PictureFramebuffers& framebuffers) {
   const Framebuffer& multisampled = framebuffers.multisampled;
   const Framebuffer& resolved = framebuffers.resolved;
@@ -196,17 +159,16 @@ Picture renderPicture(const PngOptions& png, const SceneObjects& scene, const Pn
   // two mirror the sample pattern and the ties of the fill rule, and so the
   // colours of edge pixels: drawn top row first, the picture is the window's
   // pixel for pixel.
-  glBindFramebuffer(GL_FRAMEBUFFER, multisampled.framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, multisampled.name());
   glClipControl(GL_UPPER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
   glViewport(0, 0, png.width, png.height);
   Picture picture;
   glGetIntegerv(GL_SAMPLES, &picture.samples);
-  drawFrame(scene.programID, scene.vertexArrayID, camera.theta, camera.phi, camera.distance,
-            camera.aspect);
+  drawFrame(scene.programID, scene.vertexArrayID, camera, pictureAspect(png));
 
   // The samples resolved into one a pixel, as the window's buffer swap does.
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampled.framebuffer);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved.framebuffer);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampled.name());
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved.name());
   glBlitFramebuffer(0, 0, png.width, png.height, 0, 0, png.width, png.height, GL_COLOR_BUFFER_BIT,
                     GL_NEAREST);
 
@@ -215,7 +177,7 @@ Picture renderPicture(const PngOptions& png, const SceneObjects& scene, const Pn
   const std::size_t rowBytes = static_cast<std::size_t>(png.width) * 3;
   std::vector<std::uint8_t>& pixels = picture.pixels;
   pixels.resize(rowBytes * png.height);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved.framebuffer);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved.name());
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, png.width, png.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -236,7 +198,9 @@ int exportPng(const CommonOptions& common, const PngOptions& png) {
   const std::string gl = makeOffscreenContext();
   sayDone("offscreen context: " + gl, start);
   checkLimits(png);
-  const PictureFramebuffers framebuffers = makePictureFramebuffers(png);
+  // Made before the data is read, so that a size the GL cannot draw is said
+  // at once; freed on every way out, and right after the render.
+  PictureFramebuffers framebuffers = makePictureFramebuffers(png);
 
   prepareScene(common);
 
@@ -247,7 +211,7 @@ int exportPng(const CommonOptions& common, const PngOptions& png) {
 
   start = Clock::now();
   const Picture picture = renderPicture(png, scene, cameraFor(png), framebuffers);
-  deletePictureFramebuffers(framebuffers);
+  framebuffers = PictureFramebuffers();
   sayDone("rendered " + std::to_string(png.width) + "x" + std::to_string(png.height) + " with " +
               std::to_string(picture.samples) + " samples",
           start);

@@ -10,28 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "drawing/camera.h"
+#include "drawing/framebuffer.h"
 #include "export/export_options.h"
 
 // The camera of the picture: the viewer's start view after `turn` frames of
 // E, then the tilt's drag and the zoom's notches, in the viewer's arithmetic.
-struct PngCamera {
-  float theta;     // azimuth, radians
-  float phi;       // elevation with the tilt, radians
-  float distance;  // of the eye from the origin
-  float aspect;    // width / height
-};
-PngCamera cameraFor(const PngOptions& png);
+Camera cameraFor(const PngOptions& png);
+
+// The picture's width / height, as the viewer's window gives its own.
+float pictureAspect(const PngOptions& png);
 
 // A size or sample count past what the current GL can draw throws UsageError
 // naming the limit.
 void checkLimits(const PngOptions& png);
-
-// A framebuffer object and its renderbuffers.
-struct Framebuffer {
-  GLuint framebuffer = 0;
-  GLuint colour = 0;
-  GLuint depth = 0;  // 0: none
-};
 
 // The framebuffers a picture is drawn in: multisampled with a depth buffer, as
 // the viewer's window, and the one-sample copy its samples resolve into.
@@ -46,7 +38,6 @@ struct PictureFramebuffers {
 // size of the same shape at these samples, and fewer samples at this size,
 // each found by allocating it.
 PictureFramebuffers makePictureFramebuffers(const PngOptions& png);
-void deletePictureFramebuffers(const PictureFramebuffers& framebuffers);
 
 // The folder whose shader files are read: --shaders if given, else the
 // working folder if it holds both files, else builtShaders.
@@ -76,7 +67,7 @@ struct Picture {
 
 // Draws the frame at png.width x png.height with png.samples samples into
 // `framebuffers` (made for png) and reads it back.
-Picture renderPicture(const PngOptions& png, const SceneObjects& scene, const PngCamera& camera,
+Picture renderPicture(const PngOptions& png, const SceneObjects& scene, const Camera& camera,
                       const PictureFramebuffers& framebuffers);
 
 // The whole subcommand, each stage said on standard error with its time.

@@ -82,8 +82,13 @@ int main() try {
   glGenVertexArrays(1, &vertexArrayID);
   glBindVertexArray(vertexArrayID);
 
-  float heightScale = 1.0f;
-  float colorScale = 1.0f;
+  // The frame loop's state: the scales, the camera, the input between frames.
+  MeshScales scales;                   // heights and site greys, changed by the arrow keys
+  Camera camera;                       // turn, tilt and distance, changed by E, drags, the wheel
+  ViewerInput input;                   // gathered by the callbacks during glfwPollEvents
+  int width = 0, height = 0;           // window size in screen coordinates, read every frame
+  int pixelsWide = 0, pixelsHigh = 0;  // framebuffer size in pixels, read every frame
+  float aspect = startAspect;          // last valid width / height
 
   // The data: towns, border, tessellation, vertex arrays. Bad input stops here.
   try {
@@ -96,32 +101,27 @@ int main() try {
   }
 
   // The first mesh, its buffer, the keyboard and the shader program.
-  updateRepr(heightScale, colorScale);
+  updateRepr(scales.heightScale, scales.colorScale);
   const GLuint vertexBuffer = createVertexBuffer();
   glfwSetInputMode(window, GLFW_STICKY_KEYS, GL_TRUE);
-  installInputCallbacks(window);
+  installInputCallbacks(window, input);
   const GLuint programID = LoadShaders(vertexShaderFileName, fragmentShaderFileName);
   lookUpUniforms(programID);
 
-  float theta = startAzimuth;          // radians, grows by dangle per frame while E is held
-  float tilt = startTilt;              // radians added to phi, changed by vertical drags
-  float distance = startDistance;      // the eye's distance from the origin, changed by the wheel
-  float phi = 0.0f;                    // radians, follows theta and the tilt, set every frame
-  int width = 0, height = 0;           // window size in screen coordinates, read every frame
-  int pixelsWide = 0, pixelsHigh = 0;  // framebuffer size in pixels, read every frame
-  float aspect = startAspect;          // last valid width / height
-
   do {
-    cameraStepBegin(window, theta, tilt, phi, width, height);
-    // The viewport covers the framebuffer as it is now, after any resize; a
-    // minimised window's 0 x 0 draws nothing.
+    // The window's size for the aspect (the elevation follows the camera in
+    // the draw); the viewport covers the framebuffer as it is now, after any
+    // resize: a minimised window's 0 x 0 draws nothing.
+    glfwGetWindowSize(window, &width, &height);
     glfwGetFramebufferSize(window, &pixelsWide, &pixelsHigh);
     glViewport(0, 0, pixelsWide, pixelsHigh);
-    drawFrame(programID, vertexArrayID, theta, phi, distance, aspectRatio(width, height, aspect));
-    if (const int pictures = picturesAsked()) saveFramePictures(pixelsWide, pixelsHigh, pictures);
+    drawFrame(programID, vertexArrayID, camera, aspectRatio(width, height, aspect));
+    if (const int pictures = picturesAsked(input)) {
+      saveFramePictures(pixelsWide, pixelsHigh, pictures);
+    }
     glfwSwapBuffers(window);
     glfwPollEvents();
-    keyStep(window, heightScale, colorScale, theta, tilt, distance, vertexArrayID, vertexBuffer);
+    keyStep(window, input, scales, camera, vertexArrayID, vertexBuffer);
   } while (glfwGetKey(window, GLFW_KEY_ESCAPE) != GLFW_PRESS && glfwWindowShouldClose(window) == 0);
 
   return 0;

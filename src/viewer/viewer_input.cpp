@@ -1,6 +1,5 @@
 #include "viewer/viewer_input.h"
 
-#include "drawing/camera.h"
 #include "drawing/vertex_buffer.h"
 #include "mesh/relief_mesh.h"
 
@@ -10,76 +9,65 @@ static_assert(keyUp == GLFW_KEY_UP && keyDown == GLFW_KEY_DOWN && keyLeft == GLF
 
 namespace {
 
-// Input gathered by the callbacks during glfwPollEvents, taken by the next key step.
-bool dragging = false;            // the left button went down over the window and is still down
-double lastX = 0.0, lastY = 0.0;  // cursor at the last event of the drag, screen coordinates
-double draggedX = 0.0;            // pixels dragged to the right since the last key step
-double draggedY = 0.0;            // pixels dragged down since the last key step
-double wheelNotches = 0.0;        // wheel notches forward since the last key step
-int picturesWanted = 0;           // presses of P since the last pictures
+ViewerInput& inputOf(GLFWwindow* window) {
+  return *static_cast<ViewerInput*>(glfwGetWindowUserPointer(window));
+}
 
 void onMouseButton(GLFWwindow* window, int button, int action, int /*mods*/) {
   if (button != GLFW_MOUSE_BUTTON_LEFT) return;
-  dragging = action == GLFW_PRESS;
-  if (dragging) glfwGetCursorPos(window, &lastX, &lastY);
+  ViewerInput& input = inputOf(window);
+  input.dragging = action == GLFW_PRESS;
+  if (input.dragging) glfwGetCursorPos(window, &input.lastX, &input.lastY);
 }
 
-void onCursorMove(GLFWwindow* /*window*/, double x, double y) {
-  if (!dragging) return;
-  draggedX += x - lastX;
-  draggedY += y - lastY;
-  lastX = x;
-  lastY = y;
+void onCursorMove(GLFWwindow* window, double x, double y) {
+  ViewerInput& input = inputOf(window);
+  if (!input.dragging) return;
+  input.draggedX += x - input.lastX;
+  input.draggedY += y - input.lastY;
+  input.lastX = x;
+  input.lastY = y;
 }
 
-void onScroll(GLFWwindow* /*window*/, double /*xoffset*/, double yoffset) {
-  wheelNotches += yoffset;
+void onScroll(GLFWwindow* window, double /*xoffset*/, double yoffset) {
+  inputOf(window).wheelNotches += yoffset;
 }
 
 // Key events, not the key's state: every press counts, however many come
 // between two frames, and a held P repeats no picture.
-void onKey(GLFWwindow* /*window*/, int key, int /*scancode*/, int action, int /*mods*/) {
-  if (key == GLFW_KEY_P && action == GLFW_PRESS) ++picturesWanted;
+void onKey(GLFWwindow* window, int key, int /*scancode*/, int action, int /*mods*/) {
+  if (key == GLFW_KEY_P && action == GLFW_PRESS) ++inputOf(window).picturesWanted;
 }
 
 }  // namespace
 
-void installInputCallbacks(GLFWwindow* window) {
+void installInputCallbacks(GLFWwindow* window, ViewerInput& input) {
+  glfwSetWindowUserPointer(window, &input);
   glfwSetMouseButtonCallback(window, onMouseButton);
   glfwSetCursorPosCallback(window, onCursorMove);
   glfwSetScrollCallback(window, onScroll);
   glfwSetKeyCallback(window, onKey);
 }
 
-void cameraStepBegin(GLFWwindow* window, float theta, float tilt, float& phi, int& width,
-                     int& height) {
-  phi = tiltedElevation(cameraElevation(theta), tilt);
-  glfwGetWindowSize(window, &width, &height);
-}
-
-void keyStep(GLFWwindow* window, float& heightScale, float& colorScale, float& theta, float& tilt,
-             float& distance, GLuint vertexArrayID, GLuint vertexBuffer) {
+void keyStep(GLFWwindow* window, ViewerInput& input, MeshScales& scales, Camera& camera,
+             GLuint vertexArrayID, GLuint vertexBuffer) {
   const auto isDown = [window](int key) { return glfwGetKey(window, key) == GLFW_PRESS; };
-  if (applyKeys(isDown, heightScale, colorScale, theta)) {
-    updateRepr(heightScale, colorScale);
+  if (applyKeys(isDown, scales, camera)) {
+    updateRepr(scales.heightScale, scales.colorScale);
     uploadVertexArrays(vertexArrayID, vertexBuffer);
   }
 
   // Without mouse input each of the three is left exactly as it is.
-  theta = draggedAzimuth(theta, draggedX);
-  tilt = draggedTilt(tilt, draggedY);
-  distance = zoomedDistance(distance, wheelNotches);
-  draggedX = draggedY = wheelNotches = 0.0;
+  camera.theta = draggedAzimuth(camera.theta, input.draggedX);
+  camera.tilt = draggedTilt(camera.tilt, input.draggedY);
+  camera.distance = zoomedDistance(camera.distance, input.wheelNotches);
+  input.draggedX = input.draggedY = input.wheelNotches = 0.0;
 
-  if (isDown(GLFW_KEY_HOME)) {
-    theta = startAzimuth;
-    tilt = startTilt;
-    distance = startDistance;
-  }
+  if (isDown(GLFW_KEY_HOME)) camera = Camera();
 }
 
-int picturesAsked() {
-  const int asked = picturesWanted;
-  picturesWanted = 0;
+int picturesAsked(ViewerInput& input) {
+  const int asked = input.picturesWanted;
+  input.picturesWanted = 0;
   return asked;
 }

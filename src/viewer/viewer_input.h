@@ -1,26 +1,35 @@
-// Camera step and key step of the frame loop: the elevation and the window's
-// size before each frame (the matrices are drawFrame's); after the events, the
-// arrow keys (scales, mesh rebuild), E, the mouse's drags and wheel, Home
-// (start view) and P (a picture of the frame).
+// The viewer's input: GLFW's callbacks gather the mouse's drags and wheel and
+// the presses of P between two frames into one value that the window carries;
+// the key step after the events applies the arrow keys (scales, mesh rebuild),
+// E, the drags and the wheel, and Home (start view) to the scales and camera.
 #pragma once
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 
-// GLFW's callbacks that gather the mouse's drags and wheel and the presses of
-// P between two key steps.
-void installInputCallbacks(GLFWwindow* window);
+#include "drawing/camera.h"
+#include "mesh/cell_mesh.h"
 
-// Before the frame is drawn: phi from theta and the tilt, and the window's size.
-void cameraStepBegin(GLFWwindow* window, float theta, float tilt, float& phi, int& width,
-                     int& height);
+// Input gathered by the callbacks during glfwPollEvents, taken by the next key step.
+struct ViewerInput {
+  bool dragging = false;            // the left button went down over the window and is still down
+  double lastX = 0.0, lastY = 0.0;  // cursor at the last event of the drag, screen coordinates
+  double draggedX = 0.0;            // pixels dragged to the right since the last key step
+  double draggedY = 0.0;            // pixels dragged down since the last key step
+  double wheelNotches = 0.0;        // wheel notches forward since the last key step
+  int picturesWanted = 0;           // presses of P since the last pictures
+};
+
+// Makes `input` the window's (its user pointer, so it must outlive the
+// window's events) and installs the callbacks that fill it.
+void installInputCallbacks(GLFWwindow* window, ViewerInput& input);
 
 // applyKeys on GLFW's key states (sticky keys on); when a scale changed, the
 // mesh is rebuilt and re-uploaded. Then the drags and the wheel gathered
 // since the last key step turn, tilt and move the eye, and Home, when down,
-// puts theta, tilt and distance back to the start view.
-void keyStep(GLFWwindow* window, float& heightScale, float& colorScale, float& theta, float& tilt,
-             float& distance, GLuint vertexArrayID, GLuint vertexBuffer);
+// puts the camera back to the start view.
+void keyStep(GLFWwindow* window, ViewerInput& input, MeshScales& scales, Camera& camera,
+             GLuint vertexArrayID, GLuint vertexBuffer);
 
 // The presses of P since the last call (one picture each).
-int picturesAsked();
+int picturesAsked(ViewerInput& input);

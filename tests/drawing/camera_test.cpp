@@ -234,15 +234,17 @@ TEST(Keys, StepReadsTheChainUpToTheFirstKeyDown) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StickyKeyboard keyboard;
-    float heightScale = 1.0f, colorScale = 1.0f, theta = startAzimuth;
+    MeshScales scales;
+    Camera camera;
+    float& heightScale = scales.heightScale;
+    float& colorScale = scales.colorScale;
+    float& theta = camera.theta;
     int rebuilds = 0, frames = 0;
     for (const Frame& frame : c.frames) {
       for (int i = 0; i < frame.times; ++i) {
         keyboard.hold(frame.held);
         if (i == 0) keyboard.tap(frame.tapped);
-        if (applyKeys([&](int key) { return keyboard.isDown(key); }, heightScale, colorScale,
-                      theta))
-          ++rebuilds;
+        if (applyKeys([&](int key) { return keyboard.isDown(key); }, scales, camera)) ++rebuilds;
         ++frames;
         if (c.thetaEveryFrame && bitsOf(theta) != bitsOf(startAzimuthTurned(frames))) {
           ADD_FAILURE() << "frame " << frames << ": theta " << theta << " against "

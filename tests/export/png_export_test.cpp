@@ -17,11 +17,11 @@
 namespace {
 
 TEST(PngCamera, DefaultIsTheViewersFirstFrame) {
-  const PngCamera camera = cameraFor(PngOptions());
+  const Camera camera = cameraFor(PngOptions());
   EXPECT_EQ(bitsOf(camera.theta), bitsOf(-1.5707963705062866f));
-  EXPECT_EQ(bitsOf(camera.phi), bitsOf(0.9487989544868469f));
+  EXPECT_EQ(bitsOf(elevation(camera)), bitsOf(0.9487989544868469f));
   EXPECT_EQ(bitsOf(camera.distance), bitsOf(1.0f));
-  EXPECT_EQ(bitsOf(camera.aspect), bitsOf(startAspect));
+  EXPECT_EQ(bitsOf(pictureAspect(PngOptions())), bitsOf(startAspect));
 }
 
 TEST(PngCamera, TurnTiltZoomAndAspect) {
@@ -29,29 +29,29 @@ TEST(PngCamera, TurnTiltZoomAndAspect) {
   png.turn = 2048;  // a full turn of E, in float steps: back near the start
   png.width = 1000;
   png.height = 1000;
-  PngCamera camera = cameraFor(png);
+  Camera camera = cameraFor(png);
   EXPECT_NEAR(camera.theta, startAzimuth + 2 * pi, 1e-4);
   EXPECT_NE(bitsOf(camera.theta), bitsOf(static_cast<float>(startAzimuth + 2 * pi)))
       << "2048 float roundings, not one addition";
-  EXPECT_EQ(camera.aspect, 1.0f);
+  EXPECT_EQ(pictureAspect(png), 1.0f);
 
   png = PngOptions();
   png.tilt = 1e6;   // far past the top
   png.zoom = 1000;  // far past the nearest
   camera = cameraFor(png);
-  EXPECT_EQ(camera.phi, maxElevation);
+  EXPECT_EQ(elevation(camera), maxElevation);
   EXPECT_EQ(camera.distance, minDistance);
 
   png.tilt = -1e6;
   png.zoom = -1000;
   camera = cameraFor(png);
-  EXPECT_EQ(camera.phi, minElevation);
+  EXPECT_EQ(elevation(camera), minElevation);
   EXPECT_EQ(camera.distance, maxDistance);
 
   png.tilt = -100;  // half a radian lower than the start's 0.9488
   png.zoom = 1;
   camera = cameraFor(png);
-  EXPECT_NEAR(camera.phi, 0.4488, 1e-4);
+  EXPECT_NEAR(elevation(camera), 0.4488, 1e-4);
   EXPECT_EQ(bitsOf(camera.distance), bitsOf(0.9f));
 }
 
