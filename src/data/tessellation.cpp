@@ -52,9 +52,8 @@ bool sameBits(const cv::Point2f& a, const cv::Point2f& b) {
 
 // Where a cell's keys stand in a sequence laid out cell after cell, for the
 // cells with corners: how many keys a cell of n corners takes, which of them
-// is its site's and which its corner j's, and the keys themselves.
-
-// The corner sums' sequence: per cell corner 0, its site, corners 1 to n - 1
+// is its site's and which its corner j's, and the keys themselves. The corner
+// sums' sequence: per cell corner 0, its site, corners 1 to n - 1
 // (each key's first lookup in the order of the sums: corner 0 before the site).
 struct SumsLayout {
   static std::size_t keysOf(std::size_t n) { return n + 1; }
@@ -105,6 +104,8 @@ std::vector<cv::Point2f> keysIn() {
 template <typename Layout>
 CellValues readValues(const LookedUp& looked) {
   CellValues values;
+  values.siteHeights.reserve(facets.size());
+  values.cellCorners.reserve(cornerCount());
   std::vector<uint32_t> firstOfRun(looked.runs, none);  // a corner of each run
   std::vector<uint32_t> nextInRun;  // per corner, another of its run (0 and -0), or none
   std::size_t base = 0;
