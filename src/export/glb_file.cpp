@@ -101,12 +101,14 @@ void gatherParts(const CellMesh& mesh, MeshScales scales, float widthMetres, Par
   leftOut = 0;
   forEachFanTriangle(
       mesh, scales,
-      [&](const Triangle& position, float grey, const glm::vec3& tint, const glm::vec3& normal) {
+      [&](Four site, Four corner, Four previous, Four n, float grey, const glm::vec3& tint) {
+        const glm::vec3 normal = vec3Of(n);
         if (!isFinite(normal)) {
           ++leftOut;
           return;
         }
-        addPlaced(land, position, turned(normal), {{glm::vec3(grey), tint, tint}}, widthMetres);
+        addPlaced(land, {{vec3Of(site), vec3Of(corner), vec3Of(previous)}}, turned(normal),
+                  {{glm::vec3(grey), tint, tint}}, widthMetres);
       });
   const Vec up{0.0f, 1.0f, 0.0f};
   for (int k = 0; k < seaTriangles; ++k) {

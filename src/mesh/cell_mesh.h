@@ -5,6 +5,7 @@
 // land solid are each written from it; nothing reads the arrays back.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <glm/glm.hpp>
@@ -85,36 +86,67 @@ inline float cornerHeight(float heightScale, float cornerSum) {
   return static_cast<float>(static_cast<double>(heightScale * cornerSum) / 3.0);
 }
 
-// Calls visit(position, grey, tint, normal) for every triangle of the cell
-// fans, in the order of the vertex arrays: per cell, triangle j is (site,
-// corner j, corner j - 1), corner -1 being the last; the site is grey, the two
-// corners have the cell's tint. Positions, greys and normals with the float
-// and double roundings of the viewer's arrays. The normal is flat: a triangle
-// runs clockwise seen from above when the corners run counter-clockwise, so
-// the negated cross product of its two edges from the site points up; it is
-// NaN for a triangle of no area. Edge j - 1 of a fan is edge j of the
-// triangle before, taken once.
+// Four floats the vector unit takes as one value (a vector extension of GCC
+// and Clang, on every target): here a point or a vector (x, y, z, 0), so that
+// the fan arithmetic below is a few whole-vector operations per triangle.
+using Four = float __attribute__((vector_size(16)));
+
+inline glm::vec3 vec3Of(Four v) { return glm::vec3(v[0], v[1], v[2]); }
+
+// glm::cross(a, b) lane by lane: (a.y b.z - b.y a.z, a.z b.x - b.z a.x,
+// a.x b.y - b.x a.y, 0).
+inline Four crossProduct(Four a, Four b) {
+  const Four ayzx = __builtin_shufflevector(a, a, 1, 2, 0, 3);
+  const Four bzxy = __builtin_shufflevector(b, b, 2, 0, 1, 3);
+  const Four byzx = __builtin_shufflevector(b, b, 1, 2, 0, 3);
+  const Four azxy = __builtin_shufflevector(a, a, 2, 0, 1, 3);
+  return ayzx * bzxy - byzx * azxy;
+}
+
+// -glm::normalize(v): v times 1 / sqrt((x x + y y) + z z), negated.
+inline Four negatedNormal(Four v) {
+  const Four squares = v * v;
+  const float inverseLength = 1.0f / std::sqrt(squares[0] + squares[1] + squares[2]);
+  return -(v * inverseLength);
+}
+
+// Calls visit(site, corner, previous, normal, grey, tint) for every triangle
+// of the cell fans, in the order of the vertex arrays: per cell, triangle j
+// is (site, corner j, corner j - 1), corner -1 being the last; the site is
+// grey, the two corners have the cell's tint. Points as (x, y, z, 0), normals
+// as (x, y, z, any), with the float and double roundings of the viewer's
+// arrays. The normal is flat: a triangle runs clockwise seen from above when
+// the corners run counter-clockwise, so the negated cross product of its two
+// edges from the site points up; it is NaN for a triangle of no area.
+//
+// A held arrow key runs this over every triangle in every frame: each
+// corner's height is taken once, in a pass over the distinct corners, edge
+// j - 1 of a fan is edge j of the triangle before, and the points and edges
+// are whole vectors.
 template <typename Visit>
 void forEachFanTriangle(const CellMesh& mesh, MeshScales scales, Visit&& visit) {
   const std::vector<MeshCorner>& corners = mesh.corners();
+  std::vector<float> heights(corners.size());
+  for (std::size_t k = 0; k < corners.size(); ++k) {
+    heights[k] = cornerHeight(scales.heightScale, corners[k].sum);
+  }
   const uint32_t* index = mesh.cellCorners().data();
   auto cornerPoint = [&](uint32_t k) {
-    const MeshCorner& c = corners[index[k]];
-    return glm::vec3(c.x, c.y, cornerHeight(scales.heightScale, c.sum));
+    const uint32_t i = index[k];
+    return Four{corners[i].x, corners[i].y, heights[i], 0.0f};
   };
   for (const MeshCell& cell : mesh.cells()) {
     const uint32_t n = cell.cornerCount;
-    Triangle position;
-    position.corner[0] = glm::vec3(cell.x, cell.y, scales.heightScale * cell.height);
+    const Four site{cell.x, cell.y, scales.heightScale * cell.height, 0.0f};
     const float grey = scales.colorScale * cell.colour;
     const glm::vec3 tint(cell.tint.red, cell.tint.green, 0.5f);
-    position.corner[2] = cornerPoint(n - 1);  // corner j - 1 for j = 0
-    glm::vec3 e2 = position.corner[2] - position.corner[0];
+    Four previous = cornerPoint(n - 1);  // corner j - 1 for j = 0
+    Four e2 = previous - site;
     for (uint32_t j = 0; j < n; ++j) {
-      position.corner[1] = cornerPoint(j);
-      const glm::vec3 e1 = position.corner[1] - position.corner[0];
-      visit(position, grey, tint, -glm::normalize(glm::cross(e1, e2)));
-      position.corner[2] = position.corner[1];
+      const Four corner = cornerPoint(j);
+      const Four e1 = corner - site;
+      visit(site, corner, previous, negatedNormal(crossProduct(e1, e2)), grey, tint);
+      previous = corner;
       e2 = e1;
     }
     index += n;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "mesh/vertex_arrays.h"
@@ -21,6 +22,9 @@ float tintChannel(int draw) {
   return static_cast<float>(0.5 + static_cast<double>(channel) / 2.0);
 }
 
+// Four floats written with one store.
+void storeFour(float* to, Four four) { std::memcpy(to, &four, sizeof four); }
+
 }  // namespace
 
 void setCellMesh(MeshInputs inputs) { mesh = CellMesh(std::move(inputs)); }
@@ -34,10 +38,23 @@ void updateRepr(float heightScale, float colorScale) {
   int64_t t = 0;
   forEachFanTriangle(
       mesh, {heightScale, colorScale},
-      [&](const Triangle& position, float grey, const glm::vec3& tint, const glm::vec3& normal) {
-        positions[t] = position;
-        colours[t] = {{glm::vec3(grey), tint, tint}};
-        normals[t] = {{normal, normal, normal}};
+      [&](Four site, Four corner, Four previous, Four normal, float grey, const glm::vec3& tint) {
+        // Each array's nine floats in three stores of four, in order: a
+        // vertex's fourth float lands on the next vertex's first, which is
+        // written after it; the last fan vertex's on the sea quad's first.
+        float* position = &positions[t].corner[0].x;
+        storeFour(position, site);
+        storeFour(position + 3, corner);
+        storeFour(position + 6, previous);
+        float* colour = &colours[t].corner[0].x;
+        storeFour(colour, Four{grey, grey, grey, tint.x});
+        storeFour(colour + 4, Four{tint.y, tint.z, tint.x, tint.y});
+        colour[8] = tint.z;
+        // The sea's normals are not rewritten: the last store ends on float 8.
+        float* n = &normals[t].corner[0].x;
+        storeFour(n, normal);
+        storeFour(n + 3, normal);
+        storeFour(n + 5, __builtin_shufflevector(normal, normal, 2, 0, 1, 2));
         ++t;
       });
 
