@@ -1,5 +1,6 @@
 #include "drawing/camera.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -44,7 +45,7 @@ float zoomedDistance(float distance, double notches) {
 float farPlane(float distance) { return distance + 3.0f; }
 
 glm::mat4 projectionMatrix(float aspect, float distance) {
-  return glm::perspective(glm::radians(66.0f), aspect, 0.1f, farPlane(distance));
+  return glm::perspective(glm::radians(fieldOfView), aspect, nearPlane, farPlane(distance));
 }
 
 glm::vec3 eyePoint(float theta, float phi, float distance) {
@@ -63,6 +64,51 @@ glm::mat4 viewMatrix(float theta, float phi, float distance) {
 glm::mat4 modelMatrix() {
   const glm::mat4 scaled = glm::scale(glm::mat4(1.0f), glm::vec3(1.9f, 1.9f, 1.9f));
   return glm::translate(scaled, glm::vec3(-0.5f, -0.5f, 0.0f));
+}
+
+glm::mat4 projectionMatrix(const Camera& camera, float aspect) {
+  return projectionMatrix(aspect, camera.distance + glm::length(camera.slide));
+}
+
+glm::mat4 viewMatrix(const Camera& camera) {
+  glm::mat4 view = viewMatrix(camera.theta, elevation(camera), camera.distance);
+  // Moving the eye by `slide` in its own frame moves every point seen from it
+  // by -slide: the translation column only.
+  view[3] -= glm::vec4(camera.slide, 0.0f);
+  return view;
+}
+
+Camera fittedCamera(const Camera& camera, float aspect, const std::vector<glm::dvec3>& land) {
+  Camera fitted = camera;
+  fitted.slide = glm::vec3(0.0f);
+  if (land.empty()) return fitted;
+  // Each point q in the frame of the unslid eye, which looks down -z. Seen
+  // from the eye slid to e, it is at q - e, and it lies within the picture's
+  // reach across when |q.x - e.x| <= kx (e.z - q.z), kx being the reach's
+  // share of the half-width at depth 1; so on both sides:
+  //   e.x >= (q.x + kx q.z) - kx e.z   and   e.x <= (q.x - kx q.z) + kx e.z.
+  // Over all points: e.x >= hiX - kx e.z and e.x <= loX + kx e.z, which some
+  // e.x meets exactly when e.z >= (hiX - loX) / (2 kx), and then the middle
+  // (hiX + loX) / 2 always does. The same holds down with ky. The least e.z
+  // that meets both axes is the fit: exact, in one pass, without a search.
+  const glm::dmat4 toEye =
+      glm::dmat4(viewMatrix(camera.theta, elevation(camera), camera.distance)) *
+      glm::dmat4(modelMatrix());
+  const double ky = fitReach * std::tan(glm::radians(static_cast<double>(fieldOfView)) / 2);
+  const double kx = ky * static_cast<double>(aspect);
+  double hiX = -INFINITY, loX = INFINITY, hiY = -INFINITY, loY = INFINITY, nearest = -INFINITY;
+  for (const glm::dvec3& p : land) {
+    const glm::dvec3 q(toEye * glm::dvec4(p, 1.0));
+    hiX = std::max(hiX, q.x + kx * q.z);
+    loX = std::min(loX, q.x - kx * q.z);
+    hiY = std::max(hiY, q.y + ky * q.z);
+    loY = std::min(loY, q.y - ky * q.z);
+    nearest = std::max(nearest, q.z);
+  }
+  const double back =
+      std::max({(hiX - loX) / (2 * kx), (hiY - loY) / (2 * ky), nearest + fitNearest});
+  fitted.slide = glm::vec3(glm::dvec3((hiX + loX) / 2, (hiY + loY) / 2, back));
+  return fitted;
 }
 
 float scaledBy(float scale, double factor) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <glm/glm.hpp>
+#include <vector>
 
 #include "mesh/cell_mesh.h"
 
@@ -39,11 +40,14 @@ constexpr double zoomPerNotch = 0.9;       // distance factor of one wheel notch
 float tiltedElevation(float phi, float tilt);
 
 // The camera as the viewer's frame loop and relief-export keep it: the start
-// view until keys, drags or the wheel move it.
+// view until keys, drags or the wheel move it. A fitted picture's camera also
+// slides the eye in its own frame, keeping where it looks (fittedCamera); the
+// viewer's never does.
 struct Camera {
   float theta = startAzimuth;      // radians, grows by dangle per frame while E is held
   float tilt = startTilt;          // radians added to the elevation, changed by vertical drags
   float distance = startDistance;  // the eye's distance from the origin, changed by the wheel
+  glm::vec3 slide{0.0f};           // the eye moved right, up and back in its own frame (map units)
 };
 
 // The elevation phi of the camera: tiltedElevation(cameraElevation(theta), tilt).
@@ -70,6 +74,8 @@ float zoomedDistance(float distance, double notches);
 float farPlane(float distance);
 
 // Perspective of 66 degrees vertically, near 0.1, far farPlane(distance).
+constexpr float fieldOfView = 66.0f;  // degrees, vertically
+constexpr float nearPlane = 0.1f;
 glm::mat4 projectionMatrix(float aspect, float distance = startDistance);
 
 // The eye at `distance` from the origin at azimuth theta and elevation phi,
@@ -80,6 +86,31 @@ glm::vec3 eyePoint(float theta, float phi, float distance = startDistance);
 
 // Scales the unit square of the map by 1.9 around its centre (0.5, 0.5, 0).
 glm::mat4 modelMatrix();
+
+// The matrices of `camera` as a frame uploads them. The view is
+// viewMatrix(theta, elevation, distance) with the eye moved by `slide` in its
+// own frame, which turns nothing; the far plane is farPlane(distance +
+// |slide|), as the eye is no further than that from the origin. With no slide
+// both are those of the orbit, bit for bit.
+glm::mat4 projectionMatrix(const Camera& camera, float aspect);
+glm::mat4 viewMatrix(const Camera& camera);
+
+// The share of the picture's half-width and half-height that a fitted land
+// reaches: a margin of 2.5 % of the picture on every side.
+constexpr double fitReach = 0.95;
+
+// The nearest a fitted land comes to the eye: twice the near plane, so that
+// no land is cut by it however small the land is.
+constexpr double fitNearest = 2.0 * nearPlane;
+
+// `camera` with its turn, tilt and distance on the orbit, looking the same
+// way, its eye slid in its own frame so that every point of `land` (the map's
+// units, as visibleLandPoints gives them) lies within fitReach of the middle
+// of a picture of `aspect` on both axes, and on the axis where the land is
+// widest in the picture touches fitReach on both sides (unless the land is so
+// small that it would then come nearer than fitNearest). No land: `camera` as
+// it is.
+Camera fittedCamera(const Camera& camera, float aspect, const std::vector<glm::dvec3>& land);
 
 // Bounds of heightScale and colorScale: far from float overflow and underflow,
 // so every array stays finite and the opposite key always brings the map back.

@@ -22,8 +22,8 @@ void drawFrame(GLuint programID, GLuint vertexArrayID, const Camera& camera, flo
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glUseProgram(programID);
   // The matrices go to the program in use.
-  const glm::mat4 projection = projectionMatrix(aspect, camera.distance);
-  const glm::mat4 view = viewMatrix(camera.theta, elevation(camera), camera.distance);
+  const glm::mat4 projection = projectionMatrix(camera, aspect);
+  const glm::mat4 view = viewMatrix(camera);
   const glm::mat4 model = modelMatrix();
   glUniformMatrix4fv(uniform_proj, 1, GL_FALSE, glm::value_ptr(projection));
   glUniformMatrix4fv(uniform_view, 1, GL_FALSE, glm::value_ptr(view));

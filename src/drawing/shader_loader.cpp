@@ -80,6 +80,16 @@ struct ProgramObject {
 
 }  // namespace
 
+const char* const builtShaders = RELIEF_BUILT_SHADERS;
+
+bool holdsShaders(const std::string& folder) {
+  std::ifstream vertex, fragment;
+  return openRegularFile((folder + "/" + vertexShaderFileName).c_str(), vertex) &&
+         openRegularFile((folder + "/" + fragmentShaderFileName).c_str(), fragment);
+}
+
+std::string defaultShaderFolder() { return holdsShaders(".") ? "." : builtShaders; }
+
 GLuint LoadShaders(const char* vertexPath, const char* fragmentPath) {
   // Both files are read before any GL object is made, so that the early
   // return leaves nothing behind. Only regular files are read: a FIFO would

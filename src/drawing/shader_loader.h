@@ -5,9 +5,21 @@
 
 #include <GL/glew.h>
 
+#include <string>
+
 // The two shader files, opened by name in the working folder by the viewer.
 constexpr const char* vertexShaderFileName = "SimpleVertexShader54.vertexshader";
 constexpr const char* fragmentShaderFileName = "SimpleFragmentShader54.fragmentshader";
+
+// The shaders folder of the source tree the programs were built from.
+extern const char* const builtShaders;
+
+// Whether `folder` holds both shader files as regular files.
+bool holdsShaders(const std::string& folder);
+
+// The folder whose shader files are read when none is named: the working
+// folder (".") when it holds both files, else builtShaders.
+std::string defaultShaderFolder();
 
 // Returns the linked program's name, or 0 when the vertex shader file cannot be
 // opened (after its message and one character read from standard input). A

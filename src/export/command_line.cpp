@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "drawing/camera.h"
+#include "drawing/shader_loader.h"
 
 namespace {
 
@@ -89,6 +90,14 @@ void addCommonOptions(CLI::App& command, CommonOptions& options) {
                    "Also the data preparation's own lines, on standard error");
 }
 
+void addFitOption(CLI::App& command, bool& fit, CLI::Option* zoom) {
+  command
+      .add_flag("--fit", fit,
+                "Frames the whole land with a small margin: the camera keeps its turn and "
+                "tilt and moves nearer or away and aside (instead of --zoom)")
+      ->excludes(zoom);
+}
+
 CLI::App* addPngCommand(CLI::App& app, CommonOptions& common, PngOptions& png) {
   CLI::App* command = app.add_subcommand(
       "png", "Renders one frame as the viewer draws it, offscreen, into a PNG file");
@@ -115,12 +124,14 @@ CLI::App* addPngCommand(CLI::App& app, CommonOptions& common, PngOptions& png) {
                    "lowers it, within 5 to 85 degrees")
       ->check(finiteNumber)
       ->capture_default_str();
-  command
-      ->add_option("--zoom", png.zoom,
-                   "Wheel notches: forward (positive) brings the camera nearer, x 0.9 each, "
-                   "within 0.3 to 3 times its start distance")
-      ->check(finiteNumber)
-      ->capture_default_str();
+  CLI::Option* zoom =
+      command
+          ->add_option("--zoom", png.zoom,
+                       "Wheel notches: forward (positive) brings the camera nearer, x 0.9 each, "
+                       "within 0.3 to 3 times its start distance")
+          ->check(finiteNumber)
+          ->capture_default_str();
+  addFitOption(*command, png.fit, zoom);
   command
       ->add_option("--shaders", png.shaderFolder,
                    std::string("Folder of the two shader files [default: the working folder "

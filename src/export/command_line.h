@@ -29,6 +29,10 @@ CLI::Validator numberCheck(bool (*accepts)(T), const std::string& problem,
 // Adds the common options to a subcommand.
 void addCommonOptions(CLI::App& command, CommonOptions& options);
 
+// Adds --fit to a subcommand that draws, which then refuses `zoom` beside it:
+// the fit sets the camera's distance itself.
+void addFitOption(CLI::App& command, bool& fit, CLI::Option* zoom);
+
 // Adds the `png` subcommand with the common options and its own; returns it.
 CLI::App* addPngCommand(CLI::App& app, CommonOptions& common, PngOptions& png);
 

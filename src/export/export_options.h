@@ -28,12 +28,10 @@ struct PngOptions {
   int turn = 0;        // frames of E, each turning the camera by dangle
   double tilt = 0.0;   // pixels of a vertical drag, down raises the camera
   double zoom = 0.0;   // wheel notches, forward brings the camera nearer
+  bool fit = false;    // the eye slid so that the whole land fills the picture (not with zoom)
   std::string
       shaderFolder;  // empty: the working folder if it holds both shaders, else builtShaders
 };
-
-// The shaders folder of the source tree the program was built from.
-extern const char* const builtShaders;
 
 // A usage fault found once the GL is there (its limits); exit status 2 like a
 // parse error.

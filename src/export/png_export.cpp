@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -13,23 +12,12 @@
 #include "export/egl_context.h"
 #include "export/progress.h"
 #include "export/scene_preparation.h"
-#include "io/data_file.h"
 #include "io/message_text.h"
 #include "io/png_file.h"
-
-const char* const builtShaders = RELIEF_BUILT_SHADERS;
+#include "mesh/relief_mesh.h"
+#include "mesh/visible_land.h"
 
 namespace {
-
-bool isRegularFile(const std::string& path) {
-  std::ifstream file;
-  return openRegularFile(path.c_str(), file);
-}
-
-bool holdsShaders(const std::string& folder) {
-  return isRegularFile(folder + "/" + vertexShaderFileName) &&
-         isRegularFile(folder + "/" + fragmentShaderFileName);
-}
 
 // Both framebuffers of a picture, or neither.
 bool makeBoth(int width, int height, int samples, PictureFramebuffers& made) {
@@ -85,6 +73,22 @@ Camera cameraFor(const PngOptions& png) {
   return camera;
 }
 
+Camera framedCamera(const Camera& camera, bool fit, float aspect, MeshScales scales) {
+  if (!fit) return camera;
+  const Clock::time_point start = Clock::now();
+  const std::vector<glm::dvec3> land = visibleLandPoints(cellMesh(), scales);
+  const Camera fitted = fittedCamera(camera, aspect, land);
+  if (land.empty()) {
+    sayDone("--fit: no land stands above the sea; the camera stays as it is", start);
+  } else {
+    std::ostringstream said;
+    said << "camera fitted to the land (" << land.size() << " outline points): slid "
+         << fitted.slide.x << " right, " << fitted.slide.y << " up, " << fitted.slide.z << " back";
+    sayDone(said.str(), start);
+  }
+  return fitted;
+}
+
 float pictureAspect(const PngOptions& png) {
   float aspect = startAspect;
   return aspectRatio(png.width, png.height, aspect);
@@ -110,7 +114,7 @@ void checkLimits(const PngOptions& png) {
 
 std::string shaderFolderFor(const PngOptions& png) {
   if (!png.shaderFolder.empty()) return png.shaderFolder;
-  return holdsShaders(".") ? "." : builtShaders;
+  return defaultShaderFolder();
 }
 
 SceneObjects uploadScene(const std::string& shaderFolder) {
@@ -202,7 +206,8 @@ int exportPng(const CommonOptions& common, const PngOptions& png) {
   // at once; freed on every way out, and right after the render.
   PictureFramebuffers framebuffers = makePictureFramebuffers(png);
 
-  prepareScene(common);
+  const MeshScales scales = prepareScene(common);
+  const Camera camera = framedCamera(cameraFor(png), png.fit, pictureAspect(png), scales);
 
   start = Clock::now();
   const SceneObjects scene = uploadScene(shaderFolder);
@@ -210,7 +215,7 @@ int exportPng(const CommonOptions& common, const PngOptions& png) {
   sayDone("mesh uploaded, shaders compiled", start);
 
   start = Clock::now();
-  const Picture picture = renderPicture(png, scene, cameraFor(png), framebuffers);
+  const Picture picture = renderPicture(png, scene, camera, framebuffers);
   framebuffers = PictureFramebuffers();
   sayDone("rendered " + std::to_string(png.width) + "x" + std::to_string(png.height) + " with " +
               std::to_string(picture.samples) + " samples",

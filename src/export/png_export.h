@@ -18,6 +18,13 @@
 // E, then the tilt's drag and the zoom's notches, in the viewer's arithmetic.
 Camera cameraFor(const PngOptions& png);
 
+// The camera of a subcommand that draws, once the scene is prepared at
+// `scales`: `camera` itself, or with `fit` the camera fitted to the land that
+// the cell mesh shows at those scales, in a picture of `aspect` (said on
+// standard error, and when there is no land above the sea, that the camera
+// stays as it is).
+Camera framedCamera(const Camera& camera, bool fit, float aspect, MeshScales scales);
+
 // The picture's width / height, as the viewer's window gives its own.
 float pictureAspect(const PngOptions& png);
 

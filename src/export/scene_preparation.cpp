@@ -1,10 +1,5 @@
 #include "export/scene_preparation.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <sstream>
 
 #include "data/raw_sites.h"
@@ -16,36 +11,6 @@
 #include "mesh/relief_mesh.h"
 #include "mesh/vertex_arrays.h"
 #include "scene/data_preparation.h"
-
-namespace {
-
-// readData opens its two files by name in the working folder, so it runs in
-// the data folder and the working folder is put back after it, whatever it
-// throws: output and shader paths stay relative to where the program started.
-void readDataFrom(const std::string& folder) {
-  const int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (here < 0) throw std::runtime_error(std::string("working folder: ") + std::strerror(errno));
-  if (chdir(folder.c_str()) != 0) {
-    const int reason = errno;
-    close(here);
-    throw std::runtime_error("data folder " + printable(folder) + ": " + std::strerror(reason));
-  }
-  try {
-    readData();
-  } catch (...) {
-    if (fchdir(here) != 0) {
-      // The error in hand is the one to say; the program ends with it.
-    }
-    close(here);
-    throw;
-  }
-  const bool back = fchdir(here) == 0;
-  const int reason = errno;
-  close(here);
-  if (!back) throw std::runtime_error(std::string("working folder: ") + std::strerror(reason));
-}
-
-}  // namespace
 
 MeshScales scalesAfterKeys(const CommonOptions& options) {
   // Each key is down for its frames, one key after the other in the order the

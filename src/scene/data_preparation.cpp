@@ -1,5 +1,10 @@
 #include "scene/data_preparation.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <future>
 #include <iostream>
 #include <stdexcept>
@@ -11,6 +16,7 @@
 #include "data/raw_sites.h"
 #include "data/scene_state.h"
 #include "data/tessellation.h"
+#include "io/message_text.h"
 #include "mesh/relief_mesh.h"
 #include "mesh/vertex_arrays.h"
 
@@ -85,3 +91,26 @@ void buildCellMesh(std::vector<Tint> tints) {
 }
 
 void takeCellMesh() { setCellMesh(meshInputs(lookUpCellValues(), drawTints(facets.size()))); }
+
+void readDataFrom(const std::string& folder) {
+  const int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (here < 0) throw std::runtime_error(std::string("working folder: ") + std::strerror(errno));
+  if (chdir(folder.c_str()) != 0) {
+    const int reason = errno;
+    close(here);
+    throw std::runtime_error("data folder " + printable(folder) + ": " + std::strerror(reason));
+  }
+  try {
+    readData();
+  } catch (...) {
+    if (fchdir(here) != 0) {
+      // The error in hand is the one to say; the program ends with it.
+    }
+    close(here);
+    throw;
+  }
+  const bool back = fchdir(here) == 0;
+  const int reason = errno;
+  close(here);
+  if (!back) throw std::runtime_error(std::string("working folder: ") + std::strerror(reason));
+}

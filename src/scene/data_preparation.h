@@ -7,6 +7,7 @@
 
 #include <opencv2/core/types.hpp>
 #include <opencv2/imgproc.hpp>
+#include <string>
 #include <vector>
 
 #include "data/site_normalisation.h"
@@ -17,6 +18,12 @@
 // cannot be scaled, an OpenCV error or a failed allocation throws
 // std::runtime_error whose message is one line; the caller decides to stop.
 void readData();
+
+// readData in `folder`, the working folder put back after it however it
+// ends, so that other paths stay relative to where the program started. A
+// folder that cannot be entered throws std::runtime_error "data folder
+// <folder>: <reason>".
+void readDataFrom(const std::string& folder);
 
 // The tessellation stretch: the subdivision of `normSites` (inserted in
 // order), then buildCellMesh. The subdivision takes most of the start-up and

@@ -4,21 +4,29 @@
 // flat blue sea, and a camera orbits the map: by itself as E is held, or
 // dragged and zoomed with the mouse; P saves the frame as a PNG.
 //
-// main is the whole control flow: start-up (window, GL state, data, mesh,
-// buffer, shaders), then the frame loop until Escape or a close request.
+// It takes one argument at most, the folder of the two data files; without
+// it, they and the shaders are opened by name in the working folder.
+//
+// main is the whole control flow: the command line, start-up (window, GL
+// state, data, mesh, buffer, shaders), then the frame loop until Escape or a
+// close request.
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
+#include <string>
 
 #include "drawing/camera.h"
 #include "drawing/frame_drawing.h"
 #include "drawing/shader_loader.h"
 #include "drawing/vertex_buffer.h"
+#include "io/message_text.h"
 #include "mesh/relief_mesh.h"
 #include "scene/data_preparation.h"
 #include "viewer/frame_picture.h"
@@ -36,10 +44,54 @@ void reopenClosedStandardDescriptors() {
   }
 }
 
+constexpr const char* usage =
+    "usage: relief-viewer [DIR]  (DIR holds villes.csv and fra.geo.json; by default the "
+    "working folder)\n";
+
+// The command line: nothing, or the data folder, which must be a folder (or a
+// link to one). Returns true to go on with `dataFolder` ("" without one);
+// otherwise the usage or the fault has been said and `status` is the exit
+// status: 0 after --help, 2 for a usage fault.
+bool readCommandLine(int argc, char** argv, std::string& dataFolder, int& status) {
+  if (argc <= 1) return true;
+  const std::string first = argv[1];
+  if (argc == 2 && first == "--help") {
+    std::fputs(usage, stdout);
+    status = 0;
+    return false;
+  }
+  status = 2;
+  if (argc > 2) {
+    std::fprintf(stderr, "one data folder at most, not %d arguments\n%s", argc - 1, usage);
+    return false;
+  }
+  if (!first.empty() && first[0] == '-') {
+    std::fprintf(stderr, "unknown option %s (a folder of that name: ./%s)\n%s",
+                 quoted(first).c_str(), printable(first).c_str(), usage);
+    return false;
+  }
+  const std::string shown = first.empty() ? "\"\"" : printable(first);
+  struct stat info;
+  if (stat(first.c_str(), &info) != 0) {
+    std::fprintf(stderr, "%s: %s\n%s", shown.c_str(), std::strerror(errno), usage);
+    return false;
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    std::fprintf(stderr, "%s: not a folder\n%s", shown.c_str(), usage);
+    return false;
+  }
+  dataFolder = first;
+  return true;
+}
+
 }  // namespace
 
-int main() try {
+int main(int argc, char** argv) try {
   reopenClosedStandardDescriptors();
+
+  // The data folder, if one is given; a bad command line opens no window.
+  std::string dataFolder;
+  if (int status = 0; !readCommandLine(argc, argv, dataFolder, status)) return status;
 
   // GLFW and a window with an OpenGL 3.3 core-profile context.
   if (!glfwInit()) {
@@ -90,9 +142,14 @@ int main() try {
   int pixelsWide = 0, pixelsHigh = 0;  // framebuffer size in pixels, read every frame
   float aspect = startAspect;          // last valid width / height
 
-  // The data: towns, border, tessellation, vertex arrays. Bad input stops here.
+  // The data: towns, border, tessellation, vertex arrays, from the working
+  // folder or the one given. Bad input stops here.
   try {
-    readData();
+    if (dataFolder.empty()) {
+      readData();
+    } else {
+      readDataFrom(dataFolder);
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     glfwDestroyWindow(window);
@@ -105,7 +162,14 @@ int main() try {
   const GLuint vertexBuffer = createVertexBuffer();
   glfwSetInputMode(window, GLFW_STICKY_KEYS, GL_TRUE);
   installInputCallbacks(window, input);
-  const GLuint programID = LoadShaders(vertexShaderFileName, fragmentShaderFileName);
+  // The shaders by name in the working folder; with a data folder, from the
+  // shaders of the source tree unless the working folder holds both.
+  std::string vertexPath = vertexShaderFileName, fragmentPath = fragmentShaderFileName;
+  if (!dataFolder.empty() && !holdsShaders(".")) {
+    vertexPath = std::string(builtShaders) + "/" + vertexPath;
+    fragmentPath = std::string(builtShaders) + "/" + fragmentPath;
+  }
+  const GLuint programID = LoadShaders(vertexPath.c_str(), fragmentPath.c_str());
   lookUpUniforms(programID);
 
   do {

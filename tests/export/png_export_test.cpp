@@ -12,6 +12,7 @@
 #include <string>
 
 #include "drawing/camera.h"
+#include "drawing/shader_loader.h"
 #include "support/scene_test_support.h"
 
 namespace {

@@ -1,0 +1,54 @@
+#include "mesh/visible_land.h"
+
+#include <array>
+
+namespace {
+
+// A triangle cut by the five planes. A cut keeps at most every corner and adds
+// at most one per edge, so 3 corners become at most 6, 12, 24, 48, then 96
+// (exactly, a convex polygon gains at most one corner a cut, but rounding may
+// bend a nearly flat one).
+struct Polygon {
+  std::array<glm::dvec3, 96> corner;
+  int count = 0;
+};
+
+// The part of `polygon` where side(p) >= 0, side being an affine function:
+// each edge that crosses the plane is cut where side is 0 (Sutherland and
+// Hodgman's step for one plane).
+template <typename Side>
+Polygon cutBy(const Polygon& polygon, Side side) {
+  Polygon kept;
+  for (int i = 0; i < polygon.count; ++i) {
+    const glm::dvec3& a = polygon.corner[i];
+    const glm::dvec3& b = polygon.corner[(i + 1) % polygon.count];
+    const double sa = side(a), sb = side(b);
+    if (sa >= 0) kept.corner[kept.count++] = a;
+    if ((sa >= 0) != (sb >= 0)) kept.corner[kept.count++] = a + (b - a) * (sa / (sa - sb));
+  }
+  return kept;
+}
+
+}  // namespace
+
+std::vector<glm::dvec3> visibleLandPoints(const CellMesh& mesh, MeshScales scales) {
+  std::vector<glm::dvec3> points;
+  forEachFanTriangle(mesh, scales,
+                     [&](Four site, Four corner, Four previous, Four, float, const glm::vec3&) {
+                       // The land is the cells whose site stands above the sea; a border cell's
+                       // corner may poke above it beside a high town, a sliver that no pixel
+                       // shows, and the outer cells touch it with their far corners at sum 0.
+                       if (!(site[2] > 0)) return;
+                       Polygon p;
+                       for (Four c : {site, corner, previous})
+                         p.corner[p.count++] = glm::dvec3(vec3Of(c));
+                       // The vertex shader's five clip distances.
+                       p = cutBy(p, [](const glm::dvec3& c) { return c.z; });
+                       p = cutBy(p, [](const glm::dvec3& c) { return c.x - seaRimLow; });
+                       p = cutBy(p, [](const glm::dvec3& c) { return seaRimHigh - c.x; });
+                       p = cutBy(p, [](const glm::dvec3& c) { return c.y - seaRimLow; });
+                       p = cutBy(p, [](const glm::dvec3& c) { return seaRimHigh - c.y; });
+                       points.insert(points.end(), p.corner.begin(), p.corner.begin() + p.count);
+                     });
+  return points;
+}

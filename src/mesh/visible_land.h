@@ -1,0 +1,21 @@
+// The land as a frame shows it: the parts of the cell fans that stand at or
+// above the sea and within the sea quad's rim, cut as the vertex shader's clip
+// planes cut them. Read from the cell mesh at given scales, in the map's units;
+// the fit of a picture's camera frames these points.
+#pragma once
+
+#include <glm/glm.hpp>
+#include <vector>
+
+#include "mesh/cell_mesh.h"
+
+// The sea quad's rim on both axes, in the map's units: nothing beyond it is drawn.
+constexpr float seaRimLow = -0.5f;
+constexpr float seaRimHigh = 1.5f;
+
+// The corners of the fan triangles of every cell whose site stands above the
+// sea, cut to the box above the sea quad (x and y within the rim, heights from
+// 0 up). Each cut triangle is the convex hull of
+// its corners here, so whatever frames these points frames the land as drawn.
+// Empty when no site stands above the sea.
+std::vector<glm::dvec3> visibleLandPoints(const CellMesh& mesh, MeshScales scales);
