@@ -44,8 +44,18 @@ float zoomedDistance(float distance, double notches) {
 
 float farPlane(float distance) { return distance + 3.0f; }
 
+namespace {
+
+// The perspective of every frame, with its near plane and the distance that
+// sets its far plane.
+glm::mat4 perspectiveFor(float aspect, float nearClip, float distance) {
+  return glm::perspective(glm::radians(fieldOfView), aspect, nearClip, farPlane(distance));
+}
+
+}  // namespace
+
 glm::mat4 projectionMatrix(float aspect, float distance) {
-  return glm::perspective(glm::radians(fieldOfView), aspect, nearPlane, farPlane(distance));
+  return perspectiveFor(aspect, nearPlane, distance);
 }
 
 glm::vec3 eyePoint(float theta, float phi, float distance) {
@@ -67,7 +77,7 @@ glm::mat4 modelMatrix() {
 }
 
 glm::mat4 projectionMatrix(const Camera& camera, float aspect) {
-  return projectionMatrix(aspect, camera.distance + glm::length(camera.slide));
+  return perspectiveFor(aspect, camera.nearClip, camera.distance + glm::length(camera.slide));
 }
 
 glm::mat4 viewMatrix(const Camera& camera) {
@@ -81,6 +91,7 @@ glm::mat4 viewMatrix(const Camera& camera) {
 Camera fittedCamera(const Camera& camera, float aspect, const std::vector<glm::dvec3>& land) {
   Camera fitted = camera;
   fitted.slide = glm::vec3(0.0f);
+  fitted.nearClip = nearPlane;
   if (land.empty()) return fitted;
   // Each point q in the frame of the unslid eye, which looks down -z. Seen
   // from the eye slid to e, it is at q - e, and it lies within the picture's
@@ -108,6 +119,8 @@ Camera fittedCamera(const Camera& camera, float aspect, const std::vector<glm::d
   const double back =
       std::max({(hiX - loX) / (2 * kx), (hiY - loY) / (2 * ky), nearest + fitNearest});
   fitted.slide = glm::vec3(glm::dvec3((hiX + loX) / 2, (hiY + loY) / 2, back));
+  // Depths are back - q.z; the nearest land is at least fitNearest away.
+  fitted.nearClip = static_cast<float>(std::min<double>(nearPlane, (back - nearest) / 2));
   return fitted;
 }
 

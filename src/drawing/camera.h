@@ -39,15 +39,20 @@ constexpr double zoomPerNotch = 0.9;       // distance factor of one wheel notch
 // stays within them, so a tilt of 0 gives phi unchanged.
 float tiltedElevation(float phi, float tilt);
 
+// Perspective of 66 degrees vertically, near 0.1 (the start's near plane).
+constexpr float fieldOfView = 66.0f;  // degrees, vertically
+constexpr float nearPlane = 0.1f;
+
 // The camera as the viewer's frame loop and relief-export keep it: the start
 // view until keys, drags or the wheel move it. A fitted picture's camera also
-// slides the eye in its own frame, keeping where it looks (fittedCamera); the
-// viewer's never does.
+// slides the eye in its own frame, keeping where it looks, and may bring the
+// near plane closer (fittedCamera); the viewer's never does either.
 struct Camera {
   float theta = startAzimuth;      // radians, grows by dangle per frame while E is held
   float tilt = startTilt;          // radians added to the elevation, changed by vertical drags
   float distance = startDistance;  // the eye's distance from the origin, changed by the wheel
   glm::vec3 slide{0.0f};           // the eye moved right, up and back in its own frame (map units)
+  float nearClip = nearPlane;      // the near plane's distance from the eye
 };
 
 // The elevation phi of the camera: tiltedElevation(cameraElevation(theta), tilt).
@@ -73,9 +78,7 @@ float zoomedDistance(float distance, double notches);
 // of it is further from the eye than the far plane.
 float farPlane(float distance);
 
-// Perspective of 66 degrees vertically, near 0.1, far farPlane(distance).
-constexpr float fieldOfView = 66.0f;  // degrees, vertically
-constexpr float nearPlane = 0.1f;
+// Perspective of fieldOfView, near nearPlane, far farPlane(distance).
 glm::mat4 projectionMatrix(float aspect, float distance = startDistance);
 
 // The eye at `distance` from the origin at azimuth theta and elevation phi,
@@ -90,8 +93,9 @@ glm::mat4 modelMatrix();
 // The matrices of `camera` as a frame uploads them. The view is
 // viewMatrix(theta, elevation, distance) with the eye moved by `slide` in its
 // own frame, which turns nothing; the far plane is farPlane(distance +
-// |slide|), as the eye is no further than that from the origin. With no slide
-// both are those of the orbit, bit for bit.
+// |slide|), as the eye is no further than that from the origin, and the near
+// plane nearClip. With no slide and the start's near plane both are those of
+// the orbit, bit for bit.
 glm::mat4 projectionMatrix(const Camera& camera, float aspect);
 glm::mat4 viewMatrix(const Camera& camera);
 
@@ -99,17 +103,19 @@ glm::mat4 viewMatrix(const Camera& camera);
 // reaches: a margin of 2.5 % of the picture on every side.
 constexpr double fitReach = 0.95;
 
-// The nearest a fitted land comes to the eye: twice the near plane, so that
-// no land is cut by it however small the land is.
-constexpr double fitNearest = 2.0 * nearPlane;
+// The nearest a fitted land comes to the eye: a hundredth of the start's
+// distance, so that a speck of land does not bring the eye onto it. A land
+// that comes nearer than nearPlane takes the near plane half-way to it.
+constexpr double fitNearest = 0.01;
 
 // `camera` with its turn, tilt and distance on the orbit, looking the same
 // way, its eye slid in its own frame so that every point of `land` (the map's
 // units, as visibleLandPoints gives them) lies within fitReach of the middle
 // of a picture of `aspect` on both axes, and on the axis where the land is
-// widest in the picture touches fitReach on both sides (unless the land is so
-// small that it would then come nearer than fitNearest). No land: `camera` as
-// it is.
+// widest in the picture touches fitReach on both sides, unless some land
+// would then come nearer than fitNearest: then it is at fitNearest and the
+// land fills less of the picture (a speck of land). The near plane is at most
+// half-way to the land. No land: `camera` as it is, without a slide.
 Camera fittedCamera(const Camera& camera, float aspect, const std::vector<glm::dvec3>& land);
 
 // Bounds of heightScale and colorScale: far from float overflow and underflow,

@@ -3,11 +3,14 @@
 // the aspect ratio kept through a zero-sized window, and the key steps with
 // their float-double-float rounding and the bounds of the two scales; the key
 // step's chain read through a fake sticky keyboard; the mouse's tilt and
-// distance, which at their start values leave every matrix as the keys give it.
+// distance, which at their start values leave every matrix as the keys give it;
+// the fit of the camera to the land, within the margin on both axes and
+// touching it on one, whatever the land's shape, the turn, tilt and aspect.
 #include "drawing/camera.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <limits>
@@ -291,6 +294,128 @@ TEST(Mouse, StartTiltAndDistanceGiveTheKeysOnlyMatricesBitForBit) {
                    glm::perspective(glm::radians(66.0f), aspect, 0.1f, 4.0f));
   }
   EXPECT_EQ(farPlane(startDistance), 4.0f);
+  // The camera value without a slide uploads the same matrices.
+  Camera camera;
+  camera.theta = startAzimuthTurned(700);
+  camera.tilt = draggedTilt(startTilt, 40.0);
+  camera.distance = zoomedDistance(startDistance, 2.0);
+  expectSameBits(viewMatrix(camera), viewMatrix(camera.theta, elevation(camera), camera.distance));
+  expectSameBits(projectionMatrix(camera, startAspect),
+                 projectionMatrix(startAspect, camera.distance));
+}
+
+// Land shapes in the map's units, as visibleLandPoints gives them: the box
+// from (x0, y0, 0) to (x1, y1, top), its eight corners and a point between.
+std::vector<glm::dvec3> landBox(double x0, double y0, double x1, double y1, double top) {
+  std::vector<glm::dvec3> points;
+  for (double x : {x0, x1})
+    for (double y : {y0, y1})
+      for (double z : {0.0, top}) points.emplace_back(x, y, z);
+  points.emplace_back((x0 + x1) / 2, (y0 + y1) / 2, top / 2);
+  return points;
+}
+
+// Where the points fall in a picture of `aspect` through the camera's float
+// matrices, as the GL draws them: the least and greatest x and y of the
+// normalised device coordinates, and the least depth ahead of the eye.
+struct Shown {
+  float left = INFINITY, right = -INFINITY, bottom = INFINITY, top = -INFINITY;
+  float nearest = INFINITY;
+};
+Shown shownOf(const Camera& camera, float aspect, const std::vector<glm::dvec3>& points) {
+  const glm::mat4 eye = viewMatrix(camera) * modelMatrix();
+  const glm::mat4 clip = projectionMatrix(camera, aspect) * eye;
+  Shown shown;
+  for (const glm::dvec3& p : points) {
+    const glm::vec4 c = clip * glm::vec4(glm::vec3(p), 1.0f);
+    shown.left = std::min(shown.left, c.x / c.w);
+    shown.right = std::max(shown.right, c.x / c.w);
+    shown.bottom = std::min(shown.bottom, c.y / c.w);
+    shown.top = std::max(shown.top, c.y / c.w);
+    shown.nearest = std::min(shown.nearest, -(eye * glm::vec4(glm::vec3(p), 1.0f)).z);
+  }
+  return shown;
+}
+
+TEST(Fit, EveryLandWithinTheMarginAndTouchingItOnItsWidestAxis) {
+  struct Case {
+    const char* what;
+    std::vector<glm::dvec3> land;
+  };
+  const Case lands[] = {
+      {"tall: a north-south strip", landBox(0.45, 0.02, 0.55, 0.98, 0.06)},
+      {"wide: an east-west strip", landBox(0.0, 0.45, 1.0, 0.52, 0.02)},
+      {"small: an island in a corner", landBox(0.8, 0.05, 0.92, 0.13, 0.02)},
+      {"scattered: two islands far apart",
+       [] {
+         std::vector<glm::dvec3> two = landBox(0.05, 0.9, 0.1, 0.95, 0.03);
+         const std::vector<glm::dvec3> other = landBox(0.9, 0.1, 0.92, 0.15, 0.01);
+         two.insert(two.end(), other.begin(), other.end());
+         return two;
+       }()},
+      {"past the map: up to the sea quad's rim", landBox(-0.5, -0.5, 1.5, 1.5, 0.5)},
+  };
+  std::vector<Camera> cameras(3);
+  cameras[1].theta = startAzimuthTurned(512);  // from the east
+  cameras[1].tilt = draggedTilt(startTilt, 150.0);
+  cameras[2].theta = startAzimuthTurned(1300);
+  cameras[2].tilt = draggedTilt(startTilt, -1e6);  // as low as it goes
+  cameras[2].distance = maxDistance;
+  const float tolerance = 1e-4f;  // the float matrices against the double fit
+  for (const Case& c : lands) {
+    for (const Camera& camera : cameras) {
+      for (const float aspect : {startAspect, 0.25f, 1.0f, 5.0f}) {
+        SCOPED_TRACE(std::string(c.what) + ", theta " + std::to_string(camera.theta) + ", aspect " +
+                     std::to_string(aspect));
+        const Camera fitted = fittedCamera(camera, aspect, c.land);
+        EXPECT_EQ(bitsOf(fitted.theta), bitsOf(camera.theta));
+        EXPECT_EQ(bitsOf(fitted.tilt), bitsOf(camera.tilt));
+        EXPECT_EQ(bitsOf(fitted.distance), bitsOf(camera.distance));
+        // It looks the same way: the view's rotation is the orbit's.
+        const glm::mat4 view = viewMatrix(fitted);
+        const glm::mat4 orbit = viewMatrix(camera.theta, elevation(camera), camera.distance);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(view[i], orbit[i]);
+
+        const Shown shown = shownOf(fitted, aspect, c.land);
+        const float reach = static_cast<float>(fitReach);
+        EXPECT_GE(shown.left, -reach - tolerance);
+        EXPECT_LE(shown.right, reach + tolerance);
+        EXPECT_GE(shown.bottom, -reach - tolerance);
+        EXPECT_LE(shown.top, reach + tolerance);
+        const bool across = shown.left < -reach + tolerance && shown.right > reach - tolerance;
+        const bool down = shown.bottom < -reach + tolerance && shown.top > reach - tolerance;
+        EXPECT_TRUE(across || down) << "spans " << shown.left << "..." << shown.right << " across, "
+                                    << shown.bottom << "..." << shown.top << " down";
+        // Not cut by the near plane, nor by the far one.
+        EXPECT_GE(shown.nearest, 2 * fitted.nearClip - tolerance);
+        EXPECT_LE(fitted.nearClip, nearPlane);
+        const glm::mat4 clip = projectionMatrix(fitted, aspect) * view * modelMatrix();
+        for (const glm::dvec3& p : c.land) {
+          const glm::vec4 q = clip * glm::vec4(glm::vec3(p), 1.0f);
+          ASSERT_LT(q.z / q.w, 1.0f);
+        }
+      }
+    }
+  }
+}
+
+TEST(Fit, ATinyLandStaysBeyondTheNearPlaneAndNoLandLeavesTheCamera) {
+  const std::vector<glm::dvec3> speck = {{0.3, 0.6, 0.0001}, {0.30001, 0.6, 0.0}};
+  const Camera fitted = fittedCamera(Camera(), startAspect, speck);
+  const Shown shown = shownOf(fitted, startAspect, speck);
+  EXPECT_NEAR(shown.nearest, fitNearest, 1e-5);
+  EXPECT_NEAR(fitted.nearClip, fitNearest / 2, 1e-6) << "the near plane half-way to the land";
+  EXPECT_LT(shown.right - shown.left, 0.5f) << "too small to fill the picture at that depth";
+  EXPECT_NEAR((shown.left + shown.right) / 2, 0.0f, 0.02f) << "but in its middle";
+  EXPECT_NEAR((shown.bottom + shown.top) / 2, 0.0f, 0.02f);
+
+  Camera moved;
+  moved.theta = 2.0f;
+  moved.slide = glm::vec3(0.1f, 0.2f, 0.3f);
+  const Camera unfitted = fittedCamera(moved, startAspect, {});
+  EXPECT_EQ(unfitted.theta, 2.0f);
+  EXPECT_EQ(unfitted.slide, glm::vec3(0.0f)) << "the orbit's own view";
+  EXPECT_EQ(unfitted.nearClip, nearPlane);
 }
 
 TEST(Mouse, TiltKeepsTheElevationWithin5And85Degrees) {

@@ -2,7 +2,8 @@
 window, pixel for pixel within a small tolerance, at the first frame and after
 keys held for exact frame counts; headless for real (no DISPLAY, and no
 connection to an X server even when DISPLAY names one); sizes up to and past
-the GL's limit; the border cells never in sight; and a table of bad
+the GL's limit; the border cells never in sight; --fit framing tall, wide and
+small lands at any shape of picture; and a table of bad
 invocations, each with its exit status, its one line on standard error and no
 file left behind (signals while writing: test_output_files)."""
 
@@ -221,6 +222,8 @@ BAD = [
     ("a turn past a hundred full turns", ["out.png", "--turn", "204801"], {}, 2,
      "--turn: more than a hundred full turns, at most 204800: 204801 (see --help)"),
     ("no output named", [], {}, 2, "OUT.png is required (see --help)"),
+    ("a fit and a zoom", ["out.png", "--fit", "--zoom", "2"], {}, 2,
+     "--zoom excludes --fit (see --help)"),
     ("size past the limit", ["out.png", "--size", "1000000x10"], {}, 2,
      "--size 1000000x10: past the renderbuffer limit of this OpenGL, "),
     ("samples past the limit", ["out.png", "--samples", "1000"], {}, 2,
@@ -249,6 +252,83 @@ BAD = [
      {"SimpleFragmentShader54.fragmentshader": "#version 330 core\nvoid main() { oops }\n"}, 1,
      "the shader program did not link: the map cannot be drawn"),
 ]
+
+
+def land_span(picture):
+    """Where the land shows in the picture, as shares of its width and height:
+    (left, right, top, bottom) of the columns and rows holding a pixel with red
+    or green (the sea is pure blue, beyond it black), or None."""
+    pixels = picture.pixels
+    land = (pixels[:, :, 0] > 0) | (pixels[:, :, 1] > 0)
+    columns = numpy.nonzero(land.any(axis=0))[0]
+    rows = numpy.nonzero(land.any(axis=1))[0]
+    if len(columns) == 0:
+        return None
+    height, width = land.shape
+    return (columns[0] / width, (columns[-1] + 1) / width, rows[0] / height,
+            (rows[-1] + 1) / height)
+
+
+class FitFramesTheLand(unittest.TestCase):
+    """--fit on a tall strip of land, a wide one and a small island off the
+    middle, at three shapes of picture and from other turns and tilts: the
+    land off every edge, and across or down it spans nearly the whole
+    picture (the fit leaves 2.5 % on each side)."""
+
+    FIXTURES = ("fit_tall_strip", "fit_wide_strip", "fit_small_island")
+    SIZES = ("640x400", "240x720", "900x225")
+    VIEWS = ([], ["--turn", "512", "--tilt", "60"], ["--turn", "1400", "--tilt", "-80"])
+
+    def test_each_land_framed_at_every_size_and_view(self):
+        folder = make_run_folder(shaders=False)
+        for fixture in self.FIXTURES:
+            data = os.path.join(os.environ["RELIEF_FIXTURES"], fixture)
+            for size in self.SIZES:
+                for view in self.VIEWS:
+                    with self.subTest(fixture=fixture, size=size, view=view):
+                        result = export(["png", "fit.png", "--size", size, "--data", data,
+                                         "--shaders", SHADERS, "--fit", *view], folder,
+                                        env=NO_DISPLAY)
+                        self.assertEqual(result.returncode, 0, result.stderr)
+                        self.assertIn("relief-export: camera fitted to the land (",
+                                      result.stderr)
+                        span = land_span(read_picture(os.path.join(folder, "fit.png")))
+                        self.assertIsNotNone(span, "land in the picture")
+                        left, right, top, bottom = span
+                        for edge in (left, 1 - right, top, 1 - bottom):
+                            self.assertGreaterEqual(edge, 0.01, "off the edges: %s" % (span,))
+                        self.assertGreaterEqual(max(right - left, bottom - top), 0.9,
+                                                "spans the picture: %s" % (span,))
+
+    def test_without_fit_the_tall_strip_runs_off_the_picture(self):
+        # The same strip in the viewer's first frame: its near end is cut off
+        # at the bottom, which is what --fit is for.
+        folder = make_run_folder(shaders=False)
+        data = os.path.join(os.environ["RELIEF_FIXTURES"], "fit_tall_strip")
+        result = export(["png", "first.png", "--size", "640x400", "--data", data, "--shaders",
+                         SHADERS], folder, env=NO_DISPLAY)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertNotIn("fitted", result.stderr)
+        _, _, _, bottom = land_span(read_picture(os.path.join(folder, "first.png")))
+        self.assertEqual(bottom, 1.0)
+
+    def test_no_land_above_the_sea_leaves_the_first_frame(self):
+        # Every town at 0 m: nothing stands above the sea, the fit says so and
+        # the picture is the unfitted one.
+        with open(os.path.join(os.environ["RELIEF_FIXTURES"], "alps", "villes.csv")) as f:
+            rows = f.read().splitlines()
+        flat = [rows[0]] + [";".join(r.split(";")[:2] + ["0"] + r.split(";")[3:])
+                            for r in rows[1:]]
+        folder = make_run_folder("alps", files={"villes.csv": "\n".join(flat) + "\n"})
+        pictures = []
+        for name, extra in (("fit.png", ["--fit"]), ("plain.png", [])):
+            result = export(["png", name, "--size", "320x200", *extra], folder, env=NO_DISPLAY)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            pictures.append(read_picture(os.path.join(folder, name)).pixels)
+            if extra:
+                self.assertIn("relief-export: --fit: no land stands above the sea; the camera "
+                              "stays as it is", result.stderr)
+        self.assertTrue(numpy.array_equal(*pictures))
 
 
 class BadInvocations(unittest.TestCase):
@@ -304,7 +384,7 @@ class BadInvocations(unittest.TestCase):
         result = export(["png", "--help"], make_run_folder(), env=NO_DISPLAY)
         self.assertEqual(result.returncode, 0, result.stderr)
         for shown in ("--size WxH=2560x1600", "--samples", "=4", "--up", "--down", "--left",
-                      "--right", "--turn", "--tilt", "--zoom", "--data DIR=.", "--shaders DIR",
+                      "--right", "--turn", "--tilt", "--zoom", "--fit", "--data DIR=.", "--shaders DIR",
                       "--verbose", "OUT.png"):
             self.assertIn(shown, result.stdout)
 
