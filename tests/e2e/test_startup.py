@@ -1,15 +1,19 @@
 """End-to-end start-up of the real viewer: the exact progress lines for a
 small map (all of them on standard output while the viewer still runs), the
 buffer's sizes and offsets as passed to GL, the two ways the frame loop ends,
-and the failures that must stop it with their lines on standard error and
-status 255."""
+the failures that must stop it with their lines on standard error and
+status 255, and the data folder given on the command line: the same lines and
+frame as inside it, and the bad command lines with their usage and status 2."""
 
 import os
 import subprocess
 import unittest
 
-from viewer_harness import (EXIT_TIMEOUT, GLFW_KEY_UP, WINDOW_TIMEOUT, Viewer, ViewerTestCase,
-                            frames_shown, gl_calls, is_sea, make_run_folder, preloading, wait_frames)
+import numpy
+
+from viewer_harness import (EXIT_TIMEOUT, FIXTURES, GLFW_KEY_UP, SHADERS, VIEWER, WINDOW_TIMEOUT,
+                            Viewer, ViewerTestCase, counting_frames, frames_shown, gl_calls, is_sea,
+                            make_run_folder, preloading, settled, wait_frames)
 
 ALPS_OUTPUT = """OpenGL and window initialized 
 readData 
@@ -118,6 +122,64 @@ class VertexBuffer(ViewerTestCase):
         # The Up key's rebuild uploads the same three blocks from the same
         # arrays, once, and neither reallocates nor describes the buffer again.
         self.assertEqual(uploads, start_uploads + start_uploads)
+
+
+class DataFolderArgument(ViewerTestCase):
+    """relief-viewer DIR reads the data files from DIR, and the shaders from
+    the working folder when it holds both, else from the source tree's."""
+
+    def run_until_first_frame(self, folder, command=None):
+        """Standard output once a frame is shown, and that frame."""
+        viewer = Viewer(folder, env=counting_frames(folder), command=command)
+        viewer.wait_window()
+        try:
+            wait_frames(viewer, 2, WINDOW_TIMEOUT)
+            shot = settled(viewer)
+        finally:
+            viewer.key("Escape")
+        self.assertEqual(viewer.wait_exit(), 0)
+        self.assertEqual(viewer.stderr(), "")
+        return viewer.stdout(), shot
+
+    def test_same_lines_and_frame_as_inside_the_folder(self):
+        inside, inside_shot = self.run_until_first_frame(make_run_folder("alps"))
+        self.assertEqual(inside, ALPS_OUTPUT)
+        data = os.path.join(FIXTURES, "alps")
+        # From a folder that holds only the shaders: the same lines.
+        elsewhere, elsewhere_shot = self.run_until_first_frame(make_run_folder(),
+                                                               [VIEWER, data])
+        self.assertEqual(elsewhere, ALPS_OUTPUT)
+        self.assertTrue(numpy.array_equal(inside_shot.pixels, elsewhere_shot.pixels),
+                        "the same frame")
+        # From a folder without shaders: the source tree's, named by their path.
+        bare, _ = self.run_until_first_frame(make_run_folder(shaders=False), [VIEWER, data + "/"])
+        self.assertEqual(bare, ALPS_OUTPUT.replace(
+            "Compiling shader : Simple", "Compiling shader : %s/Simple" % SHADERS))
+
+    def test_bad_command_lines_say_the_usage(self):
+        usage = ("usage: relief-viewer [DIR]  (DIR holds villes.csv and fra.geo.json; by "
+                 "default the working folder)\n")
+        folder = make_run_folder("alps")
+        cases = [
+            ("--help", ["--help"], usage, "", 0),
+            ("a second argument", [".", "."], "",
+             "one data folder at most, not 2 arguments\n" + usage, 2),
+            ("an option", ["-v"], "", 'unknown option "-v" (a folder of that name: ./-v)\n'
+             + usage, 2),
+            ("a file as the folder", ["villes.csv"], "", "villes.csv: not a folder\n" + usage, 2),
+            ("a missing folder", ["nowhere"], "",
+             "nowhere: No such file or directory\n" + usage, 2),
+            ("an empty name", [""], "", '"": No such file or directory\n' + usage, 2),
+        ]
+        for what, arguments, out, err, status in cases:
+            with self.subTest(what):
+                # Said before any window: no display is needed.
+                result = subprocess.run([VIEWER, *arguments], cwd=folder, capture_output=True,
+                                        text=True, timeout=EXIT_TIMEOUT,
+                                        env={k: v for k, v in os.environ.items()
+                                             if k != "DISPLAY"})
+                self.assertEqual((result.stdout, result.stderr, result.returncode),
+                                 (out, err, status))
 
 
 class StartUpFailures(ViewerTestCase):
