@@ -24,6 +24,14 @@ float elevation(const Camera& camera) {
   return tiltedElevation(cameraElevation(camera.theta), camera.tilt);
 }
 
+Camera cameraAfter(int turnFrames, double tiltPixels, double zoomNotches) {
+  Camera camera;
+  for (int frame = 0; frame < turnFrames; ++frame) camera.theta = turned(camera.theta);  // E's step
+  camera.tilt = draggedTilt(camera.tilt, tiltPixels);
+  camera.distance = zoomedDistance(camera.distance, zoomNotches);
+  return camera;
+}
+
 float draggedAzimuth(float theta, double dx) {
   return static_cast<float>(static_cast<double>(theta) - dx * radiansPerPixel);
 }

@@ -58,6 +58,10 @@ struct Camera {
 // The elevation phi of the camera: tiltedElevation(cameraElevation(theta), tilt).
 float elevation(const Camera& camera);
 
+// The start view after `turnFrames` frames of E, then a vertical drag of
+// `tiltPixels` and `zoomNotches` of the wheel, in the viewer's arithmetic.
+Camera cameraAfter(int turnFrames, double tiltPixels, double zoomNotches);
+
 // A horizontal drag of dx pixels: theta - dx * radiansPerPixel in double,
 // rounded to float; dragging to the right turns the map with the cursor.
 float draggedAzimuth(float theta, double dx);

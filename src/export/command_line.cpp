@@ -98,6 +98,28 @@ void addFitOption(CLI::App& command, bool& fit, CLI::Option* zoom) {
       ->excludes(zoom);
 }
 
+CLI::Option* addViewOptions(CLI::App& command, int& turn, double& tilt, double& zoom) {
+  command
+      .add_option("--turn", turn,
+                  "Frames of E: the camera turns by pi/1024 each, up to " +
+                      std::to_string(maxTurnFrames) + " (a hundred full turns)")
+      ->transform(count)
+      ->check(turnLimit)
+      ->capture_default_str();
+  command
+      .add_option("--tilt", tilt,
+                  "Vertical mouse drag in pixels: down (positive) raises the camera, up "
+                  "lowers it, within 5 to 85 degrees")
+      ->check(finiteNumber)
+      ->capture_default_str();
+  return command
+      .add_option("--zoom", zoom,
+                  "Wheel notches: forward (positive) brings the camera nearer, x 0.9 each, "
+                  "within 0.3 to 3 times its start distance")
+      ->check(finiteNumber)
+      ->capture_default_str();
+}
+
 CLI::App* addPngCommand(CLI::App& app, CommonOptions& common, PngOptions& png) {
   CLI::App* command = app.add_subcommand(
       "png", "Renders one frame as the viewer draws it, offscreen, into a PNG file");
@@ -111,26 +133,7 @@ CLI::App* addPngCommand(CLI::App& app, CommonOptions& common, PngOptions& png) {
   command->add_option("--samples", png.samples, "Samples per pixel (0: no multisampling)")
       ->transform(count)
       ->capture_default_str();
-  command
-      ->add_option("--turn", png.turn,
-                   "Frames of E: the camera turns by pi/1024 each, up to " +
-                       std::to_string(maxTurnFrames) + " (a hundred full turns)")
-      ->transform(count)
-      ->check(turnLimit)
-      ->capture_default_str();
-  command
-      ->add_option("--tilt", png.tilt,
-                   "Vertical mouse drag in pixels: down (positive) raises the camera, up "
-                   "lowers it, within 5 to 85 degrees")
-      ->check(finiteNumber)
-      ->capture_default_str();
-  CLI::Option* zoom =
-      command
-          ->add_option("--zoom", png.zoom,
-                       "Wheel notches: forward (positive) brings the camera nearer, x 0.9 each, "
-                       "within 0.3 to 3 times its start distance")
-          ->check(finiteNumber)
-          ->capture_default_str();
+  CLI::Option* zoom = addViewOptions(*command, png.turn, png.tilt, png.zoom);
   addFitOption(*command, png.fit, zoom);
   command
       ->add_option("--shaders", png.shaderFolder,
@@ -175,6 +178,22 @@ CLI::App* addStlCommand(CLI::App& app, CommonOptions& common, StlOptions& stl) {
       ->capture_default_str();
   command->add_flag("--plate", stl.plate,
                     "All land on one rectangular plate instead of a solid per island");
+  addCommonOptions(*command, common);
+  return command;
+}
+
+CLI::App* addHtmlCommand(CLI::App& app, CommonOptions& common, HtmlOptions& html) {
+  CLI::App* command = app.add_subcommand(
+      "html",
+      "Writes the map as one web page that opens from disk without a network: three.js turns "
+      "it by mouse and touch");
+  command->add_option("OUT.html", html.output, "The HTML file to write")->required();
+  addViewOptions(*command, html.turn, html.tilt, html.zoom);
+  command
+      ->add_option("--three", html.threeFolder,
+                   "Folder of the three.js package whose modules the page holds")
+      ->type_name("DIR")
+      ->capture_default_str();
   addCommonOptions(*command, common);
   return command;
 }

@@ -1,6 +1,6 @@
 // Command line of relief-export, parsed with CLI11: each subcommand's options
 // bound to the fields of its option values (export_options.h, glb_export.h,
-// stl_export.h) with the checks of their texts. Only the files that parse the
+// stl_export.h, html_export.h) with the checks of their texts. Only the files that parse the
 // command line include this header, and with it CLI11.
 #pragma once
 
@@ -9,6 +9,7 @@
 
 #include "export/export_options.h"
 #include "export/glb_export.h"
+#include "export/html_export.h"
 #include "export/stl_export.h"
 
 // A check of an option's text: it must read as a T for which `accepts` holds;
@@ -33,6 +34,10 @@ void addCommonOptions(CLI::App& command, CommonOptions& options);
 // the fit sets the camera's distance itself.
 void addFitOption(CLI::App& command, bool& fit, CLI::Option* zoom);
 
+// Adds the first view's options, the viewer's E key, drag and wheel
+// (--turn, --tilt, --zoom), to a subcommand; returns --zoom.
+CLI::Option* addViewOptions(CLI::App& command, int& turn, double& tilt, double& zoom);
+
 // Adds the `png` subcommand with the common options and its own; returns it.
 CLI::App* addPngCommand(CLI::App& app, CommonOptions& common, PngOptions& png);
 
@@ -41,6 +46,9 @@ CLI::App* addGlbCommand(CLI::App& app, CommonOptions& common, GlbOptions& glb);
 
 // Adds the `stl` subcommand with the common options and its own; returns it.
 CLI::App* addStlCommand(CLI::App& app, CommonOptions& common, StlOptions& stl);
+
+// Adds the `html` subcommand with the common options and its own; returns it.
+CLI::App* addHtmlCommand(CLI::App& app, CommonOptions& common, HtmlOptions& html);
 
 // "WIDTHxHEIGHT" in pixels, both from 1 up; anything else throws
 // CLI::ValidationError naming what is wrong.

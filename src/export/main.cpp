@@ -2,7 +2,8 @@
 // viewer's own data preparation, mesh builder, shaders and camera. One
 // subcommand a kind of output: `png OUT.png` renders one frame offscreen
 // through EGL, at any size up to the GL's limit; `glb OUT.glb` writes the mesh
-// as a glTF 2.0 binary file; `stl OUT.stl` writes the land as a solid to print.
+// as a glTF 2.0 binary file; `stl OUT.stl` writes the land as a solid to print;
+// `html OUT.html` writes a web page that turns the map in a browser.
 //
 // main is the whole control flow: parse the command line, send the library's
 // progress lines (standard output) where --verbose says, run the subcommand,
@@ -21,6 +22,7 @@
 
 #include "export/command_line.h"
 #include "export/glb_export.h"
+#include "export/html_export.h"
 #include "export/png_export.h"
 #include "export/stl_export.h"
 #include "io/message_text.h"
@@ -57,17 +59,19 @@ int main(int argc, char** argv) {
   PngOptions png;
   GlbOptions glb;
   StlOptions stl;
+  HtmlOptions html;
   const std::vector<Command> commands = {
       {addPngCommand(app, common, png), [&] { return exportPng(common, png); }},
       {addGlbCommand(app, common, glb), [&] { return exportGlb(common, glb); }},
       {addStlCommand(app, common, stl), [&] { return exportStl(common, stl); }},
+      {addHtmlCommand(app, common, html), [&] { return exportHtml(common, html); }},
   };
 
   // A first word that names no subcommand would read as a missing one.
   if (argc > 1 && argv[1][0] != '-' &&
       std::none_of(commands.begin(), commands.end(),
                    [&](const Command& command) { return command.parser->get_name() == argv[1]; })) {
-    std::fprintf(stderr, "unknown subcommand %s: png, glb or stl\n", quoted(argv[1]).c_str());
+    std::fprintf(stderr, "unknown subcommand %s: png, glb, stl or html\n", quoted(argv[1]).c_str());
     return 2;
   }
   try {

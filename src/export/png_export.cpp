@@ -65,13 +65,7 @@ std::string whatFits(const PngOptions& png) {
 
 }  // namespace
 
-Camera cameraFor(const PngOptions& png) {
-  Camera camera;
-  for (int frame = 0; frame < png.turn; ++frame) camera.theta = turned(camera.theta);  // E's step
-  camera.tilt = draggedTilt(camera.tilt, png.tilt);
-  camera.distance = zoomedDistance(camera.distance, png.zoom);
-  return camera;
-}
+Camera cameraFor(const PngOptions& png) { return cameraAfter(png.turn, png.tilt, png.zoom); }
 
 Camera framedCamera(const Camera& camera, bool fit, float aspect, MeshScales scales) {
   if (!fit) return camera;

@@ -365,7 +365,7 @@ class BadInvocations(unittest.TestCase):
                 result = export(arguments, folder, env=NO_DISPLAY)
                 self.assertEqual(result.returncode, 2, result.stderr)
                 self.assertEqual(result.stderr,
-                                 'unknown subcommand "%s": png, glb or stl\n' % arguments[0])
+                                 'unknown subcommand "%s": png, glb, stl or html\n' % arguments[0])
                 self.assertEqual(os.listdir(folder), [])
 
     def test_counts_are_decimal(self):

@@ -1,5 +1,5 @@
-"""End-to-end table of relief-export's file writing, for each of png, glb and
-stl: links planted at every name the writer could write through (the output
+"""End-to-end table of relief-export's file writing, for each of png, glb, stl
+and html: links planted at every name the writer could write through (the output
 name, the temporary name it draws, the temporary name of earlier versions),
 outputs that are links, folders or files the user may not write, names at the
 system's limits, an output that is one of the run's inputs, a file-size
@@ -24,7 +24,7 @@ PLANT_LINK = os.environ["RELIEF_PLANT_LINK"]
 TIMEOUT = 120  # seconds for one run
 
 # Each subcommand on the small alps data (in the run folder's "x"), quickly.
-SUBCOMMANDS = {"png": ["--size", "64x40"], "glb": [], "stl": []}
+SUBCOMMANDS = {"png": ["--size", "64x40"], "glb": [], "stl": [], "html": []}
 VICTIM = b"the victim's own content\n"
 
 
@@ -68,7 +68,7 @@ def is_whole(subcommand, path):
         return False
     head = content(path)[:8]
     return {"png": head == b"\x89PNG\r\n\x1a\n", "glb": head[:4] == b"glTF",
-            "stl": len(content(path)) > 84}[subcommand]
+            "stl": len(content(path)) > 84, "html": head == b"<!DOCTYP"}[subcommand]
 
 
 class Case(unittest.TestCase):

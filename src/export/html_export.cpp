@@ -1,0 +1,43 @@
+#include "export/html_export.h"
+
+#include <sstream>
+#include <stdexcept>
+
+#include "drawing/camera.h"
+#include "export/glb_file.h"
+#include "export/progress.h"
+#include "export/scene_preparation.h"
+#include "io/message_text.h"
+#include "io/output_file.h"
+#include "mesh/relief_mesh.h"
+
+int exportHtml(const CommonOptions& common, const HtmlOptions& html) {
+  refuseInputAsOutput(html.output, common, pageModuleFiles(html.threeFolder));
+
+  // three.js first: a missing package is said before the data is read.
+  Clock::time_point start = Clock::now();
+  const PageModules modules = pageModules(html.threeFolder);
+  sayDone("three.js " + printable(modules.version) + " read from " + printable(html.threeFolder),
+          start);
+
+  const MeshScales scales = prepareScene(common);
+
+  start = Clock::now();
+  const GlbFile glb = glbFile(cellMesh(), scales, defaultWidthMetres);
+  const Camera camera = cameraAfter(html.turn, html.tilt, html.zoom);
+  const PageView view{camera.theta, elevation(camera), camera.distance};
+  const std::string title = mapTitle(common.dataFolder);
+  std::string page = htmlPage(title, glb.bytes, view, modules);
+  const std::size_t pageBytes = page.size();
+  const std::string failure = writeWholeFile(html.output, [&](std::string& bytes) {
+    bytes = std::move(page);
+    return std::string();
+  });
+  if (!failure.empty()) throw std::runtime_error(failure);
+  std::ostringstream written;
+  written << "written " << printable(html.output) << ": " << pageBytes << " bytes, titled "
+          << quoted(title) << "; the map's glb in it: " << glb.bytes.size() << " bytes, "
+          << glb.landTriangles << " land and " << glb.seaTriangles << " sea triangles";
+  sayDone(written.str(), start);
+  return 0;
+}

@@ -1,0 +1,415 @@
+#include "export/html_page.h"
+
+#include <limits.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+#include <utility>
+
+#include "data/raw_sites.h"
+#include "io/data_file.h"
+#include "io/message_text.h"
+
+const char* const builtThree = RELIEF_BUILT_THREE;
+
+namespace {
+
+// The package's files that the page holds: three.js itself (whose entry
+// module imports its core), the orbit controls, the glTF loader and the two
+// helpers that the loader imports.
+constexpr const char* moduleFiles[] = {
+    "build/three.module.js",
+    "build/three.core.js",
+    "examples/jsm/controls/OrbitControls.js",
+    "examples/jsm/loaders/GLTFLoader.js",
+    "examples/jsm/utils/BufferGeometryUtils.js",
+    "examples/jsm/utils/SkeletonUtils.js",
+};
+
+// The bare name of a package file in the import map, the names that the
+// package itself exports: "three" for its entry, "three/addons/..." for
+// examples/jsm/..., and "three/" + the file for the rest.
+std::string bareName(const std::string& file) {
+  if (file == "build/three.module.js") return "three";
+  const std::string addons = "examples/jsm/";
+  if (file.compare(0, addons.size(), addons) == 0)
+    return "three/addons/" + file.substr(addons.size());
+  return "three/" + file;
+}
+
+// `relative` resolved against the folder of the package file `file`; "" when
+// it climbs out of the package.
+std::string resolved(const std::string& file, const std::string& relative) {
+  std::vector<std::string> parts;
+  std::istringstream folders(file);
+  for (std::string part; std::getline(folders, part, '/');) parts.push_back(part);
+  parts.pop_back();  // the file's own name
+  std::istringstream steps(relative);
+  for (std::string step; std::getline(steps, step, '/');) {
+    if (step == ".") continue;
+    if (step == "..") {
+      if (parts.empty()) return "";
+      parts.pop_back();
+    } else {
+      parts.push_back(step);
+    }
+  }
+  std::string path;
+  for (const std::string& part : parts) path += (path.empty() ? "" : "/") + part;
+  return path;
+}
+
+bool heldByPage(const std::string& file) {
+  for (const char* held : moduleFiles) {
+    if (file == held) return true;
+  }
+  return false;
+}
+
+bool isIdentifierCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '$';
+}
+
+bool startsWith(const std::string& text, const char* start) { return text.rfind(start, 0) == 0; }
+
+// A file of the package, whole. A file that is missing says who installs it.
+std::string packageFile(const std::string& path) {
+  std::ifstream in;
+  openDataFile(path.c_str(), in);
+  if (!in.is_open()) {
+    throw std::runtime_error(printable(path) + ": no such file (scripts/setup installs three.js)");
+  }
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw std::runtime_error(printable(path) + ": cannot be read");
+  return text;
+}
+
+// The last name of the folder's path, which need not be given whole ("." is
+// the working folder's name); "" when it has none (the root) or cannot be found.
+std::string folderName(const std::string& folder) {
+  char whole[PATH_MAX];
+  if (realpath(folder.c_str(), whole) == nullptr) return "";
+  const std::string path = whole;
+  return path.substr(path.rfind('/') + 1);
+}
+
+bool blank(const std::string& text) {
+  return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+// The page, with its markers: each is replaced by its value in one pass, so
+// no value is ever searched for markers (a title may read "@GLB@"). The
+// module script draws the map: it reads the glb from the page, lights it as
+// the viewer does and frames it from the land that shows.
+constexpr std::string_view pageTemplate = R"page(<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta http-equiv="Content-Security-Policy" content="default-src 'none'; script-src 'unsafe-inline' data:; style-src 'unsafe-inline'">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>@TITLE@</title>
+<style>
+html, body { margin: 0; height: 100%; overflow: hidden; background: #000; }
+canvas { display: block; width: 100%; height: 100%; touch-action: none; }
+h1 { position: absolute; top: 0; left: 0; margin: 0; padding: 8px 12px; font: 600 18px sans-serif;
+     color: #fff; pointer-events: none; }
+</style>
+<script type="importmap">@IMPORTS@</script>
+</head>
+<body>
+<h1>@TITLE@</h1>
+<script id="relief-glb" type="application/octet-stream">@GLB@</script>
+<script id="relief-view" type="application/json">@VIEW@</script>
+<script type="module">
+import * as THREE from 'three';
+import { OrbitControls } from 'three/addons/controls/OrbitControls.js';
+import { GLTFLoader } from 'three/addons/loaders/GLTFLoader.js';
+
+// The first view: azimuth and elevation in the map's frame (x east, y north,
+// z up), and the distance as a share of the one that frames the land.
+const view = JSON.parse(document.getElementById('relief-view').textContent);
+
+// The viewer's hill shading, colour * (ambient + (1 - ambient) * max(n.l, 0)),
+// with its sun in the north-west, 45 degrees up: the map's (-0.5, 0.5, 0.707)
+// is (-0.5, 0.707, -0.5) in glTF's frame (y up, north -z). A Lambert surface
+// in three.js reflects light / pi, hence the factors of pi.
+const towardSun = new THREE.Vector3(-0.5, Math.SQRT1_2, -0.5);
+const ambient = 0.35;
+
+const renderer = new THREE.WebGLRenderer({ antialias: true });
+renderer.setPixelRatio(window.devicePixelRatio);
+renderer.setSize(window.innerWidth, window.innerHeight);
+// The colours go to the screen as they are, as the viewer writes them.
+renderer.outputColorSpace = THREE.LinearSRGBColorSpace;
+renderer.localClippingEnabled = true;
+document.body.appendChild(renderer.domElement);
+
+const scene = new THREE.Scene();
+scene.add(new THREE.AmbientLight(0xffffff, ambient * Math.PI));
+const sun = new THREE.DirectionalLight(0xffffff, (1 - ambient) * Math.PI);
+sun.position.copy(towardSun);
+scene.add(sun, sun.target);
+
+const camera = new THREE.PerspectiveCamera(66, window.innerWidth / window.innerHeight, 0.01, 100);
+// Orbit with the left button or one finger, zoom with the wheel or a pinch,
+// pan with the right button or two fingers; between 5 and 85 degrees above
+// the map, as the viewer's mouse keeps it.
+const controls = new OrbitControls(camera, renderer.domElement);
+controls.minPolarAngle = THREE.MathUtils.degToRad(5);
+controls.maxPolarAngle = THREE.MathUtils.degToRad(85);
+
+function decodeBase64(text) {
+  const chars = atob(text.trim());
+  const bytes = new Uint8Array(chars.length);
+  for (let i = 0; i < chars.length; i++) bytes[i] = chars.charCodeAt(i);
+  return bytes.buffer;
+}
+
+// Each face lit by its own normal, as in the viewer, whatever normals the
+// file's vertices carry: flat shading takes them from the triangles.
+function viewerMaterial(name, clippingPlanes) {
+  return new THREE.MeshLambertMaterial({ name, vertexColors: true, flatShading: true,
+                                         side: THREE.DoubleSide, clippingPlanes });
+}
+
+function show(gltf) {
+  gltf.scene.updateMatrixWorld(true);
+  const meshes = [];
+  gltf.scene.traverse((object) => { if (object.isMesh) meshes.push(object); });
+  const sea = meshes.find((mesh) => mesh.material.name === 'sea');
+  const seaBox = new THREE.Box3().setFromObject(sea);
+  const seaLevel = seaBox.max.y;
+  // As in the viewer, no land shows beyond the sea quad's rim or below the
+  // sea: the border cells may reach past the rim, under it.
+  const clip = [
+    new THREE.Plane(new THREE.Vector3(1, 0, 0), -seaBox.min.x),
+    new THREE.Plane(new THREE.Vector3(-1, 0, 0), seaBox.max.x),
+    new THREE.Plane(new THREE.Vector3(0, 0, 1), -seaBox.min.z),
+    new THREE.Plane(new THREE.Vector3(0, 0, -1), seaBox.max.z),
+    new THREE.Plane(new THREE.Vector3(0, 1, 0), -seaLevel),
+  ];
+  for (const mesh of meshes) {
+    mesh.material = viewerMaterial(mesh.material.name, mesh === sea ? [] : clip);
+  }
+  scene.add(gltf.scene);
+
+  // The viewer's first frame: the map's square (half the sea quad's side)
+  // 1.9 times as wide as the eye's distance from its centre, in a window 1.6
+  // times as wide as high (in a narrower one the eye moves back so that the
+  // width still fits), looking at a point south of the centre and below it
+  // by 0.1 and 0.05 of that distance.
+  const seaSize = seaBox.getSize(new THREE.Vector3());
+  const startDistance = Math.max(seaSize.x, seaSize.z) / 2 / 1.9;
+  const framing = startDistance * Math.max(1, 1.6 / camera.aspect);
+  const centre = seaBox.getCenter(new THREE.Vector3()).setY(seaLevel);
+  const across = Math.cos(view.elevation);
+  const eye = new THREE.Vector3(Math.cos(view.azimuth) * across, Math.sin(view.elevation),
+                                -Math.sin(view.azimuth) * across);
+  camera.position.copy(centre).addScaledVector(eye, framing * view.distance);
+  camera.near = framing / 10;
+  camera.far = framing * 3 + seaSize.length() * 2;
+  camera.updateProjectionMatrix();
+  controls.target.copy(centre).add(new THREE.Vector3(0, -0.05, 0.1).multiplyScalar(startDistance));
+  // The wheel's range of the viewer: 0.3 to 3 times the start distance.
+  controls.minDistance = framing * 0.3;
+  controls.maxDistance = framing * 3;
+  controls.update();
+  // Drawn when something moves, not in every frame: a software renderer
+  // takes its time over a hundred thousand triangles.
+  controls.addEventListener('change', draw);
+  draw();
+  document.body.dataset.state = 'drawn';
+}
+
+function draw() { renderer.render(scene, camera); }
+
+window.addEventListener('resize', () => {
+  camera.aspect = window.innerWidth / window.innerHeight;
+  camera.updateProjectionMatrix();
+  renderer.setSize(window.innerWidth, window.innerHeight);
+  draw();
+});
+
+new GLTFLoader().parse(decodeBase64(document.getElementById('relief-glb').textContent), '', show,
+                       (error) => { console.error('the map cannot be read: ' + error.message); });
+</script>
+</body>
+</html>
+)page";
+
+// `text` with each marker replaced by its value, in one pass.
+std::string filled(std::string_view text,
+                   const std::vector<std::pair<std::string_view, std::string_view>>& values) {
+  std::string out;
+  std::size_t size = text.size();
+  for (const auto& [marker, value] : values) size += value.size();
+  out.reserve(size);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t mark = text.find('@', at);
+    bool replaced = false;
+    if (mark != std::string_view::npos) {
+      out.append(text.substr(at, mark - at));
+      for (const auto& [marker, value] : values) {
+        if (text.compare(mark, marker.size(), marker) == 0) {
+          out.append(value);
+          at = mark + marker.size();
+          replaced = true;
+          break;
+        }
+      }
+      if (!replaced) {
+        out.push_back('@');
+        at = mark + 1;
+      }
+    } else {
+      out.append(text.substr(at));
+      at = text.size();
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> pageModuleFiles(const std::string& threeFolder) {
+  std::vector<std::string> files;
+  for (const char* file : moduleFiles) files.push_back(threeFolder + "/" + file);
+  return files;
+}
+
+std::string withBareImports(const std::string& source, const std::string& file) {
+  // A static import names its module after `from`, in single or double quotes.
+  // (The package's modules have no dynamic or bare side-effect imports of
+  // relative paths; one would fail in the browser, which the tests load.)
+  std::string out;
+  out.reserve(source.size());
+  std::size_t copied = 0;
+  for (std::size_t at = source.find("from"); at != std::string::npos;
+       at = source.find("from", at + 4)) {
+    if (at > 0 && isIdentifierCharacter(source[at - 1])) continue;
+    std::size_t quote = at + 4;
+    while (quote < source.size() &&
+           std::string_view(" \t\r\n").find(source[quote]) != std::string_view::npos) {
+      ++quote;
+    }
+    if (quote >= source.size() || (source[quote] != '\'' && source[quote] != '"')) continue;
+    const std::size_t end = source.find(source[quote], quote + 1);
+    if (end == std::string::npos) continue;
+    const std::string name = source.substr(quote + 1, end - quote - 1);
+    if (!startsWith(name, "./") && !startsWith(name, "../")) continue;
+    const std::string target = resolved(file, name);
+    if (!heldByPage(target)) {
+      throw std::runtime_error(file + " imports " + printable(name) +
+                               ", a module that the page does not hold");
+    }
+    out.append(source, copied, quote + 1 - copied);
+    out += bareName(target);
+    copied = end;
+  }
+  out.append(source, copied, std::string::npos);
+  return out;
+}
+
+PageModules pageModules(const std::string& threeFolder) {
+  nlohmann::json imports = nlohmann::json::object();
+  for (const char* file : moduleFiles) {
+    const std::string source = packageFile(threeFolder + "/" + file);
+    imports[bareName(file)] =
+        "data:text/javascript;base64," + base64(withBareImports(source, file));
+  }
+  const std::string packagePath = threeFolder + "/package.json";
+  const nlohmann::json package = nlohmann::json::parse(packageFile(packagePath), nullptr, false);
+  if (!package.is_object() || !package.contains("version") || !package["version"].is_string()) {
+    throw std::runtime_error(printable(packagePath) + ": no version of three.js");
+  }
+  return {nlohmann::json{{"imports", imports}}.dump(), package["version"].get<std::string>()};
+}
+
+std::string base64(std::string_view bytes) {
+  static constexpr char digits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const unsigned group = static_cast<unsigned char>(bytes[i]) << 16 |
+                           static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                           static_cast<unsigned char>(bytes[i + 2]);
+    out += digits[group >> 18];
+    out += digits[(group >> 12) & 63];
+    out += digits[(group >> 6) & 63];
+    out += digits[group & 63];
+  }
+  if (i < bytes.size()) {
+    const bool two = i + 1 < bytes.size();
+    const unsigned group = static_cast<unsigned char>(bytes[i]) << 16 |
+                           (two ? static_cast<unsigned char>(bytes[i + 1]) << 8 : 0u);
+    out += digits[group >> 18];
+    out += digits[(group >> 12) & 63];
+    out += two ? digits[(group >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+std::string htmlText(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? ' ' : c;
+    }
+  }
+  return out;
+}
+
+std::string mapTitle(const std::string& dataFolder) {
+  // The viewer does not parse the border file as JSON; the title only takes
+  // its name when the file parses, and goes without it otherwise.
+  std::ifstream in;
+  if (openRegularFile((dataFolder + "/" + borderFileName).c_str(), in)) {
+    const nlohmann::json border = nlohmann::json::parse(in, nullptr, false);
+    const nlohmann::json::json_pointer namePointer("/features/0/properties/name");
+    if (border.is_object() && border.contains(namePointer) && border[namePointer].is_string() &&
+        !blank(border[namePointer].get<std::string>())) {
+      return border[namePointer].get<std::string>();
+    }
+  }
+  const std::string folder = folderName(dataFolder);
+  return folder.empty() ? "relief map" : folder;
+}
+
+std::string htmlPage(const std::string& title, std::string_view glb, const PageView& view,
+                     const PageModules& modules) {
+  const std::string shownTitle = htmlText(title);
+  const std::string glbText = base64(glb);
+  const std::string viewText = nlohmann::json{
+      {"azimuth", view.azimuth},
+      {"elevation", view.elevation},
+      {"distance", view.distance}}.dump();
+  return filled(pageTemplate, {{"@TITLE@", shownTitle},
+                               {"@IMPORTS@", modules.importMap},
+                               {"@GLB@", glbText},
+                               {"@VIEW@", viewText}});
+}
