@@ -144,3 +144,30 @@ TEST(ExportOptions, RejectedValuesAreParseErrorsNamingTheOption) {
 }
 
 }  // namespace
+
+// html shares png's view options, with their checks, and adds the three.js folder.
+TEST(ExportOptions, HtmlTakesTheViewOptionsAndTheThreeFolder) {
+  const auto parseHtml = [](std::vector<std::string> arguments) {
+    CLI::App app("test", "relief-export");
+    app.require_subcommand(1);
+    CommonOptions common;
+    HtmlOptions html;
+    addHtmlCommand(app, common, html);
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    app.parse(reversed);
+    return html;
+  };
+  const HtmlOptions defaults = parseHtml({"html", "map.html"});
+  EXPECT_EQ(defaults.output, "map.html");
+  EXPECT_EQ(defaults.turn, 0);
+  EXPECT_EQ(defaults.tilt, 0.0);
+  EXPECT_EQ(defaults.zoom, 0.0);
+  EXPECT_EQ(defaults.threeFolder, builtThree);
+  const HtmlOptions given = parseHtml({"html", "m.html", "--turn", "010", "--tilt", "-60", "--zoom",
+                                       "2.5", "--three", "vendor/three"});
+  EXPECT_EQ(given.turn, 10);
+  EXPECT_EQ(given.tilt, -60.0);
+  EXPECT_EQ(given.zoom, 2.5);
+  EXPECT_EQ(given.threeFolder, "vendor/three");
+  EXPECT_THROW(parseHtml({"html", "m.html", "--turn", "204801"}), CLI::ValidationError);
+}

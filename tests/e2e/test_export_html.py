@@ -1,0 +1,183 @@
+"""End-to-end tests of `relief-export html` in a real browser: Debian's
+headless Chromium, drawing WebGL with its software renderer, opens the page of
+the shipped data from a file:// address and draws the land (the land's
+colours across the picture, where `relief-export png` of the same view has
+them), says no error or warning, turns the map under a drag of the mouse and
+loads nothing from outside the page. A border whose name is hostile HTML is
+the page's title as text. Bad invocations end with their line and status,
+and leave no file."""
+
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import numpy
+from PIL import Image
+
+from chromium_page import Browser
+from viewer_harness import is_relief, is_sea
+
+EXPORT = os.environ["RELIEF_EXPORT"]
+DATA = os.environ["RELIEF_DATA"]
+FIXTURES = os.environ["RELIEF_FIXTURES"]
+TIMEOUT = 120  # seconds for one run of relief-export
+WIDTH, HEIGHT = 800, 500  # the browser's page, in pixels
+DRAWN = "document.body && document.body.dataset.state === 'drawn'"
+# Markup, quotes, an entity, a marker of the page's template and a comment's
+# start; no "[", which would move the viewer's start into the name.
+HOSTILE_NAME = ("</title><script>document.title='taken'</script><b>&amp; \"quoted\" 'single' "
+                "@GLB@ <!--")
+
+
+def export(*args, cwd=None):
+    return subprocess.run([EXPORT, *args], capture_output=True, text=True, timeout=TIMEOUT,
+                          cwd=cwd)
+
+
+def relief(image):
+    """Where an RGB picture shows land: not sea, not the black beyond it."""
+    pixels = numpy.asarray(image, dtype=numpy.int16)
+    return is_relief(pixels[:, :, 0], pixels[:, :, 1], pixels[:, :, 2])
+
+
+def sea(image):
+    pixels = numpy.asarray(image, dtype=numpy.int16)
+    return is_sea(pixels[:, :, 0], pixels[:, :, 1], pixels[:, :, 2])
+
+
+def overlap(a, b):
+    """Intersection over union of two masks."""
+    return float((a & b).sum()) / max(1, float((a | b).sum()))
+
+
+class HtmlPage(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="relief-html-")
+        cls.addClassCleanup(shutil.rmtree, cls.folder, ignore_errors=True)
+        cls.browser = Browser(WIDTH, HEIGHT)
+        cls.addClassCleanup(cls.browser.close)
+
+    def page(self, name, *args, data=DATA):
+        """Writes the page of `data` with `args` and returns its path."""
+        path = os.path.join(self.folder, name)
+        run = export("html", path, "--data", data, *args)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        return path
+
+    def picture(self, name, *args):
+        """relief-export png of the shipped data at the browser's size."""
+        path = os.path.join(self.folder, name)
+        run = export("png", path, "--data", DATA, "--size", "%dx%d" % (WIDTH, HEIGHT), *args)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        return Image.open(path).convert("RGB")
+
+    def open(self, path):
+        self.browser.open("file://" + path, DRAWN)
+        self.browser.frames()
+
+    def test_the_shipped_map_draws_turns_and_stays_under_25_mb(self):
+        path = self.page("france.html")
+        self.assertLess(os.path.getsize(path), 25_000_000)
+        self.open(path)
+        first = self.browser.screenshot()
+        self.assertEqual(first.size, (WIDTH, HEIGHT))
+        land = relief(first)
+        self.assertGreater(land.mean(), 0.25, "the land covers the middle of the page")
+        self.assertGreater(sea(first).mean(), 0.2, "the sea around it")
+        # Land colours, not one flat colour: the towns' greys and tints vary.
+        colours = numpy.asarray(first)[land]
+        self.assertGreater(len(numpy.unique(colours // 16, axis=0)), 50)
+
+        self.browser.drag((WIDTH // 2, HEIGHT // 2), (WIDTH // 2 + 200, HEIGHT // 2), steps=4)
+        self.browser.frames()
+        turned = self.browser.screenshot()
+        changed = numpy.abs(numpy.asarray(turned, dtype=numpy.int16) -
+                            numpy.asarray(first, dtype=numpy.int16)).max(axis=2) > 24
+        self.assertGreater(changed.mean(), 0.3, "the drag turns the map")
+        self.assertGreater(relief(turned).mean(), 0.25, "and the land still shows")
+        self.assertEqual(self.browser.problems(), [])
+
+    def test_the_first_view_is_the_viewers(self):
+        # The start view, and one from the north-west, higher, lower and nearer.
+        for args in ([], ["--turn", "1280", "--up", "2", "--tilt", "-60", "--zoom", "3"]):
+            with self.subTest(args=args):
+                self.open(self.page("view.html", *args))
+                shot = relief(self.browser.screenshot())
+                drawn = relief(self.picture("view.png", *args))
+                self.assertGreater(overlap(shot, drawn), 0.85,
+                                   "the page's land stands where the viewer's does")
+                self.assertEqual(self.browser.problems(), [])
+
+    def test_a_hostile_border_name_is_the_title_as_text(self):
+        data = os.path.join(self.folder, "hostile")
+        shutil.copytree(os.path.join(FIXTURES, "alps"), data)
+        border = os.path.join(data, "fra.geo.json")
+        with open(border, encoding="utf-8") as f:
+            collection = json.load(f)
+        collection["features"][0]["properties"]["name"] = HOSTILE_NAME
+        with open(border, "w", encoding="utf-8") as f:
+            f.write(json.dumps(collection, separators=(",", ":")))
+        self.open(self.page("hostile.html", data=data))
+        self.assertEqual(self.browser.evaluate("document.title"), HOSTILE_NAME)
+        self.assertEqual(self.browser.evaluate("document.querySelector('h1').textContent"),
+                         HOSTILE_NAME)
+        self.assertEqual(self.browser.evaluate("document.scripts.length"), 4,
+                         "the page's own scripts and no other")
+        self.assertGreater(relief(self.browser.screenshot()).mean(), 0.05)
+        self.assertEqual(self.browser.problems(), [])
+
+    def test_the_page_loads_nothing_from_outside(self):
+        self.open(self.page("alps.html", data=os.path.join(FIXTURES, "alps")))
+        self.assertEqual(self.browser.evaluate(
+            "performance.getEntriesByType('resource').length"), 0)
+        # Whatever the page would load is refused by its policy before any request.
+        for load in ("const image = new Image(); image.src = 'file:///etc/hostname'; "
+                     "document.body.append(image);",
+                     "fetch('http://127.0.0.1:9/').catch(() => {});"):
+            with self.subTest(load=load):
+                refused = self.browser.evaluate(
+                    "new Promise((done) => { document.addEventListener("
+                    "'securitypolicyviolation', (e) => done(e.effectiveDirective), "
+                    "{ once: true }); %s setTimeout(() => done('allowed'), 5000); })" % load)
+                self.assertIn(refused, ("img-src", "connect-src"))
+
+
+class BadInvocations(unittest.TestCase):
+    """Each with its status and last line on standard error, and no file written."""
+
+    def test_each_is_refused_and_writes_nothing(self):
+        folder = tempfile.mkdtemp(prefix="relief-html-bad-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        shutil.copytree(os.path.join(FIXTURES, "alps"), os.path.join(folder, "x"))
+        rows = [
+            (["map.html", "--size", "64x40"], 2,
+             "The following arguments were not expected: 64x40 --size (see --help)"),
+            (["map.html", "--turn", "-1"], 2,
+             "--turn: not a whole number from 0 up: -1 (see --help)"),
+            (["map.html", "--zoom", "nan"], 2, "--zoom: not a finite number: nan (see --help)"),
+            ([], 2, "OUT.html is required (see --help)"),
+            (["map.html", "--three", "nowhere"], 1,
+             "nowhere/build/three.module.js: no such file (scripts/setup installs three.js)"),
+            (["map.html", "--data", "absent"], 1, "data folder absent: No such file or directory"),
+            (["no/map.html"], 1, "no/map.html: cannot be written: No such file or directory"),
+            (["x/villes.csv"], 1, "x/villes.csv: is an input of this run"),
+        ]
+        for args, status, line in rows:
+            with self.subTest(args=args):
+                data = [] if "--data" in args else ["--data", "x"]
+                before = sorted(os.listdir(folder))
+                run = export("html", *args, *data, cwd=folder)
+                self.assertEqual(run.returncode, status, run.stderr)
+                self.assertEqual(run.stderr.splitlines()[-1], line)
+                self.assertEqual(sorted(os.listdir(folder)), before)
+                self.assertEqual(sorted(os.listdir(os.path.join(folder, "x"))),
+                                 ["fra.geo.json", "villes.csv"])
+
+
+if __name__ == "__main__":
+    unittest.main()
