@@ -123,17 +123,38 @@ class Browser:
         data = self.page("Page.captureScreenshot", format="png")["data"]
         return Image.open(io.BytesIO(base64.b64decode(data))).convert("RGB")
 
-    def drag(self, start, end, steps=10):
-        """A drag with the left button from `start` to `end` (CSS pixels)."""
+    def drag(self, start, end, button="left", steps=4):
+        """A drag with a mouse button from `start` to `end` (CSS pixels)."""
         (x0, y0), (x1, y1) = start, end
+        buttons = {"left": 1, "right": 2}[button]
         self.page("Input.dispatchMouseEvent", type="mouseMoved", x=x0, y=y0)
-        self.page("Input.dispatchMouseEvent", type="mousePressed", x=x0, y=y0, button="left",
-                  buttons=1, clickCount=1)
+        self.page("Input.dispatchMouseEvent", type="mousePressed", x=x0, y=y0, button=button,
+                  buttons=buttons, clickCount=1)
         for i in range(1, steps + 1):
-            self.page("Input.dispatchMouseEvent", type="mouseMoved", button="left", buttons=1,
-                      x=x0 + (x1 - x0) * i / steps, y=y0 + (y1 - y0) * i / steps)
-        self.page("Input.dispatchMouseEvent", type="mouseReleased", x=x1, y=y1, button="left",
+            self.page("Input.dispatchMouseEvent", type="mouseMoved", button=button,
+                      buttons=buttons, x=x0 + (x1 - x0) * i / steps,
+                      y=y0 + (y1 - y0) * i / steps)
+        self.page("Input.dispatchMouseEvent", type="mouseReleased", x=x1, y=y1, button=button,
                   buttons=0, clickCount=1)
+
+    def wheel(self, x, y, delta_y):
+        """The wheel turned over (x, y); a negative delta is forward."""
+        self.page("Input.dispatchMouseEvent", type="mouseWheel", x=x, y=y, deltaX=0,
+                  deltaY=delta_y)
+
+    def touch(self, starts, ends, steps=4):
+        """Fingers moving together, each from its start to its end (CSS pixels).
+        The page takes touches once touch emulation is on (touch_screen)."""
+        def points(t):
+            return [{"x": x0 + (x1 - x0) * t, "y": y0 + (y1 - y0) * t, "id": i}
+                    for i, ((x0, y0), (x1, y1)) in enumerate(zip(starts, ends))]
+        self.page("Input.dispatchTouchEvent", type="touchStart", touchPoints=points(0))
+        for i in range(1, steps + 1):
+            self.page("Input.dispatchTouchEvent", type="touchMove", touchPoints=points(i / steps))
+        self.page("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+    def touch_screen(self, on=True):
+        self.page("Emulation.setTouchEmulationEnabled", enabled=on, maxTouchPoints=2)
 
     def problems(self):
         """Every error and warning that the page's console, its scripts and the

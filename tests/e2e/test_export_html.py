@@ -2,8 +2,9 @@
 headless Chromium, drawing WebGL with its software renderer, opens the page of
 the shipped data from a file:// address and draws the land (the land's
 colours across the picture, where `relief-export png` of the same view has
-them), says no error or warning, turns the map under a drag of the mouse and
-loads nothing from outside the page. A border whose name is hostile HTML is
+them), says no error or warning, turns the map under a drag of the mouse or
+a finger, brings it nearer by the wheel or two fingers, pans it with the right
+button, and loads nothing from outside the page. A border whose name is hostile HTML is
 the page's title as text. Bad invocations end with their line and status,
 and leave no file."""
 
@@ -46,6 +47,17 @@ def relief(image):
 def sea(image):
     pixels = numpy.asarray(image, dtype=numpy.int16)
     return is_sea(pixels[:, :, 0], pixels[:, :, 1], pixels[:, :, 2])
+
+
+def changed(a, b):
+    """The share of pixels that differ clearly between two pictures."""
+    return float((numpy.abs(numpy.asarray(a, dtype=numpy.int16) -
+                            numpy.asarray(b, dtype=numpy.int16)).max(axis=2) > 24).mean())
+
+
+def land_row(image):
+    """The mean row of the land's pixels."""
+    return float(numpy.nonzero(relief(image))[0].mean())
 
 
 def overlap(a, b):
@@ -93,13 +105,42 @@ class HtmlPage(unittest.TestCase):
         colours = numpy.asarray(first)[land]
         self.assertGreater(len(numpy.unique(colours // 16, axis=0)), 50)
 
-        self.browser.drag((WIDTH // 2, HEIGHT // 2), (WIDTH // 2 + 200, HEIGHT // 2), steps=4)
+        self.browser.drag((WIDTH // 2, HEIGHT // 2), (WIDTH // 2 + 200, HEIGHT // 2))
         self.browser.frames()
         turned = self.browser.screenshot()
-        changed = numpy.abs(numpy.asarray(turned, dtype=numpy.int16) -
-                            numpy.asarray(first, dtype=numpy.int16)).max(axis=2) > 24
-        self.assertGreater(changed.mean(), 0.3, "the drag turns the map")
+        self.assertGreater(changed(first, turned), 0.3, "the drag turns the map")
         self.assertGreater(relief(turned).mean(), 0.25, "and the land still shows")
+        self.assertEqual(self.browser.problems(), [])
+
+    def test_the_wheel_zooms_the_right_button_pans_and_fingers_do_both(self):
+        middle = (WIDTH // 2, HEIGHT // 2)
+        self.open(self.page("france.html"))
+        steps = []  # (what, the picture before, the picture after)
+
+        def step(what, act):
+            before = self.browser.screenshot()
+            act()
+            self.browser.frames()
+            steps.append((what, before, self.browser.screenshot()))
+
+        step("wheel forward", lambda: self.browser.wheel(*middle, -400))
+        step("right button down", lambda: self.browser.drag(middle, (WIDTH // 2, HEIGHT // 2 + 100),
+                                                            button="right"))
+        self.browser.touch_screen()
+        self.addCleanup(self.browser.touch_screen, False)
+        step("one finger", lambda: self.browser.touch([middle], [(WIDTH // 2 + 200, HEIGHT // 2)]))
+        step("two fingers apart", lambda: self.browser.touch(
+            [(WIDTH // 2 - 100, HEIGHT // 2), (WIDTH // 2 + 100, HEIGHT // 2)],
+            [(WIDTH // 2 - 180, HEIGHT // 2), (WIDTH // 2 + 180, HEIGHT // 2)]))
+        for what, before, after in steps:
+            with self.subTest(what):
+                self.assertGreater(changed(before, after), 0.2, "the picture moves")
+        (_, before, nearer), (_, _, panned), _, (_, spread_from, spread) = steps
+        self.assertGreater(relief(nearer).mean(), relief(before).mean() * 1.1,
+                           "the land nearer, larger")
+        self.assertGreater(land_row(panned), land_row(nearer) + 40, "the land follows the cursor down")
+        self.assertGreater(relief(spread).mean(), relief(spread_from).mean() * 1.1,
+                           "spread fingers bring the land nearer")
         self.assertEqual(self.browser.problems(), [])
 
     def test_the_first_view_is_the_viewers(self):
