@@ -115,23 +115,25 @@ class HtmlPage(unittest.TestCase):
     def test_the_wheel_zooms_the_right_button_pans_and_fingers_do_both(self):
         middle = (WIDTH // 2, HEIGHT // 2)
         self.open(self.page("france.html"))
+        pictures = [self.browser.screenshot()]
         steps = []  # (what, the picture before, the picture after)
 
         def step(what, act):
-            before = self.browser.screenshot()
             act()
             self.browser.frames()
-            steps.append((what, before, self.browser.screenshot()))
+            pictures.append(self.browser.screenshot())
+            steps.append((what, pictures[-2], pictures[-1]))
 
         step("wheel forward", lambda: self.browser.wheel(*middle, -400))
-        step("right button down", lambda: self.browser.drag(middle, (WIDTH // 2, HEIGHT // 2 + 100),
-                                                            button="right"))
+        step("right button down", lambda: self.browser.drag(
+            middle, (WIDTH // 2, HEIGHT // 2 + 100), button="right", steps=2))
         self.browser.touch_screen()
         self.addCleanup(self.browser.touch_screen, False)
-        step("one finger", lambda: self.browser.touch([middle], [(WIDTH // 2 + 200, HEIGHT // 2)]))
+        step("one finger", lambda: self.browser.touch(
+            [middle], [(WIDTH // 2 + 200, HEIGHT // 2)], steps=2))
         step("two fingers apart", lambda: self.browser.touch(
             [(WIDTH // 2 - 100, HEIGHT // 2), (WIDTH // 2 + 100, HEIGHT // 2)],
-            [(WIDTH // 2 - 180, HEIGHT // 2), (WIDTH // 2 + 180, HEIGHT // 2)]))
+            [(WIDTH // 2 - 180, HEIGHT // 2), (WIDTH // 2 + 180, HEIGHT // 2)], steps=2))
         for what, before, after in steps:
             with self.subTest(what):
                 self.assertGreater(changed(before, after), 0.2, "the picture moves")
