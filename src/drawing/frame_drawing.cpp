@@ -18,11 +18,12 @@ void lookUpUniforms(GLuint programID) {
   uniform_model = glGetUniformLocation(programID, "modelMatrix");
 }
 
-void drawFrame(GLuint programID, GLuint vertexArrayID, const Camera& camera, float aspect) {
+void drawFrame(GLuint programID, GLuint vertexArrayID, const Camera& camera, float aspect,
+               const glm::mat4& window) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glUseProgram(programID);
   // The matrices go to the program in use.
-  const glm::mat4 projection = projectionMatrix(camera, aspect);
+  const glm::mat4 projection = window * projectionMatrix(camera, aspect);
   const glm::mat4 view = viewMatrix(camera);
   const glm::mat4 model = modelMatrix();
   glUniformMatrix4fv(uniform_proj, 1, GL_FALSE, glm::value_ptr(projection));

@@ -24,4 +24,8 @@ void lookUpUniforms(GLuint programID);
 // Clears colour and depth, puts the program in use, uploads the projection,
 // view and model matrices of `camera` (projection with `aspect`), and draws
 // the whole mesh; ends with no program in use. The viewport is the caller's.
-void drawFrame(GLuint programID, GLuint vertexArrayID, const Camera& camera, float aspect);
+// `window` follows the projection and picks the part of the picture drawn in
+// the viewport (relief-export's tiles); the identity draws all of it, with the
+// projection's own bits.
+void drawFrame(GLuint programID, GLuint vertexArrayID, const Camera& camera, float aspect,
+               const glm::mat4& window = glm::mat4(1.0f));

@@ -5,6 +5,8 @@
 
 #include "drawing/camera.h"
 #include "drawing/shader_loader.h"
+#include "export/png_export.h"
+#include "export/video_export.h"
 
 namespace {
 
@@ -120,27 +122,61 @@ CLI::Option* addViewOptions(CLI::App& command, int& turn, double& tilt, double& 
       ->capture_default_str();
 }
 
+// The options of the picture that png draws and video draws each frame of:
+// the size (its default the subcommand's), the samples, the view, the fit.
+void addPictureOptions(CLI::App& command, PngOptions& png, const std::string& sizeHelp) {
+  command
+      .add_option_function<std::string>(
+          "--size", [&png](const std::string& text) { parseSize(text, png.width, png.height); },
+          sizeHelp)
+      ->type_name("WxH")
+      ->default_str(std::to_string(png.width) + "x" + std::to_string(png.height));
+  command.add_option("--samples", png.samples, "Samples per pixel (0: no multisampling)")
+      ->transform(count)
+      ->capture_default_str();
+  CLI::Option* zoom = addViewOptions(command, png.turn, png.tilt, png.zoom);
+  addFitOption(command, png.fit, zoom);
+  command
+      .add_option("--shaders", png.shaderFolder,
+                  std::string("Folder of the two shader files [default: the working folder "
+                              "if it holds them, else ") +
+                      builtShaders + "]")
+      ->type_name("DIR");
+}
+
 CLI::App* addPngCommand(CLI::App& app, CommonOptions& common, PngOptions& png) {
   CLI::App* command = app.add_subcommand(
       "png", "Renders one frame as the viewer draws it, offscreen, into a PNG file");
   command->add_option("OUT.png", png.output, "The PNG file to write")->required();
+  addPictureOptions(*command, png,
+                    "Picture size in pixels, up to " + std::to_string(maxPictureSide) +
+                        " a side (drawn in tiles)");
+  addCommonOptions(*command, common);
+  return command;
+}
+
+CLI::App* addVideoCommand(CLI::App& app, CommonOptions& common, VideoOptions& video) {
+  CLI::App* command = app.add_subcommand(
+      "video",
+      "Renders the camera's turn once around the map, as E turns it, into an MP4 (H.264) or a "
+      "GIF file, by ffmpeg; the first frame is png's picture of the same options");
+  command->add_option("OUT.mp4|OUT.gif", video.frame.output, "The video file to write")
+      ->required();
   command
-      ->add_option_function<std::string>(
-          "--size", [&png](const std::string& text) { parseSize(text, png.width, png.height); },
-          "Picture size in pixels, up to the GL's renderbuffer limit")
-      ->type_name("WxH")
-      ->default_str("2560x1600");
-  command->add_option("--samples", png.samples, "Samples per pixel (0: no multisampling)")
+      ->add_option("--seconds", video.seconds,
+                   "Length of the turn, above 0 and up to " +
+                       std::to_string(static_cast<int>(maxVideoSeconds)))
+      ->check(finiteNumber)
+      ->capture_default_str();
+  command
+      ->add_option("--fps", video.fps,
+                   "Frames a second, 1 to " + std::to_string(maxVideoFps) + " (" +
+                       std::to_string(maxGifFps) + " in a GIF)")
       ->transform(count)
       ->capture_default_str();
-  CLI::Option* zoom = addViewOptions(*command, png.turn, png.tilt, png.zoom);
-  addFitOption(*command, png.fit, zoom);
-  command
-      ->add_option("--shaders", png.shaderFolder,
-                   std::string("Folder of the two shader files [default: the working folder "
-                               "if it holds them, else ") +
-                       builtShaders + "]")
-      ->type_name("DIR");
+  addPictureOptions(
+      *command, video.frame,
+      "Frame size in pixels, up to " + std::to_string(maxVideoSide) + " a side (even for MP4)");
   addCommonOptions(*command, common);
   return command;
 }

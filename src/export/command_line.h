@@ -41,6 +41,9 @@ CLI::Option* addViewOptions(CLI::App& command, int& turn, double& tilt, double& 
 // Adds the `png` subcommand with the common options and its own; returns it.
 CLI::App* addPngCommand(CLI::App& app, CommonOptions& common, PngOptions& png);
 
+// Adds the `video` subcommand with the common options and its own; returns it.
+CLI::App* addVideoCommand(CLI::App& app, CommonOptions& common, VideoOptions& video);
+
 // Adds the `glb` subcommand with the common options and its own; returns it.
 CLI::App* addGlbCommand(CLI::App& app, CommonOptions& common, GlbOptions& glb);
 

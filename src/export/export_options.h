@@ -1,6 +1,6 @@
 // The option values of relief-export, as the command line (command_line.h) fills
 // them: the options every subcommand shares (the data folder, the arrow keys'
-// frames, --verbose), the png subcommand's own, and the error that marks a usage
+// frames, --verbose), the png and video subcommands' own, and the error that marks a usage
 // fault found after parsing (a size past what the GL can draw). No parser here,
 // so the stages that read the values compile without CLI11.
 #pragma once
@@ -31,6 +31,21 @@ struct PngOptions {
   bool fit = false;    // the eye slid so that the whole land fills the picture (not with zoom)
   std::string
       shaderFolder;  // empty: the working folder if it holds both shaders, else builtShaders
+};
+
+// The options of `video`: its frames are pictures as `png` draws them, the
+// first one exactly the picture of the same options, and the camera turns once
+// around the map over the video.
+inline PngOptions videoFrameDefaults() {
+  PngOptions frame;
+  frame.width = 1280;
+  frame.height = 800;
+  return frame;
+}
+struct VideoOptions {
+  PngOptions frame = videoFrameDefaults();  // frame.output is the video file
+  double seconds = 12.0;                    // of one full turn
+  int fps = 30;                             // frames a second
 };
 
 // A usage fault found once the GL is there (its limits); exit status 2 like a

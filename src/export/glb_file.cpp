@@ -227,8 +227,8 @@ GlbFile glbFile(const CellMesh& mesh, MeshScales scales, float widthMetres) {
 GlbFile writeGlb(const std::string& path, const CellMesh& mesh, MeshScales scales,
                  float widthMetres) {
   GlbFile file = glbFile(mesh, scales, widthMetres);
-  const std::string failure = writeWholeFile(path, [&](std::string& bytes) {
-    bytes = file.bytes;
+  const std::string failure = writeWholeFile(path, [&](OutputStream& out) {
+    out.write(file.bytes);
     return std::string();
   });
   if (!failure.empty()) throw std::runtime_error(failure);

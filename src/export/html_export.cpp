@@ -29,8 +29,8 @@ int exportHtml(const CommonOptions& common, const HtmlOptions& html) {
   const std::string title = mapTitle(common.dataFolder);
   std::string page = htmlPage(title, glb.bytes, view, modules);
   const std::size_t pageBytes = page.size();
-  const std::string failure = writeWholeFile(html.output, [&](std::string& bytes) {
-    bytes = std::move(page);
+  const std::string failure = writeWholeFile(html.output, [&](OutputStream& out) {
+    out.write(page);
     return std::string();
   });
   if (!failure.empty()) throw std::runtime_error(failure);

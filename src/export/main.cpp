@@ -1,9 +1,10 @@
 // relief-export: pictures and models of the relief map without a window, built with the
 // viewer's own data preparation, mesh builder, shaders and camera. One
 // subcommand a kind of output: `png OUT.png` renders one frame offscreen
-// through EGL, at any size up to the GL's limit; `glb OUT.glb` writes the mesh
-// as a glTF 2.0 binary file; `stl OUT.stl` writes the land as a solid to print;
-// `html OUT.html` writes a web page that turns the map in a browser.
+// through EGL, at any size up to 32768 a side; `video OUT.mp4` (or OUT.gif)
+// renders a turn around the map and has ffmpeg encode it; `glb OUT.glb` writes
+// the mesh as a glTF 2.0 binary file; `stl OUT.stl` writes the land as a solid
+// to print; `html OUT.html` writes a web page that turns the map in a browser.
 //
 // main is the whole control flow: parse the command line, send the library's
 // progress lines (standard output) where --verbose says, run the subcommand,
@@ -25,6 +26,7 @@
 #include "export/html_export.h"
 #include "export/png_export.h"
 #include "export/stl_export.h"
+#include "export/video_export.h"
 #include "io/message_text.h"
 
 namespace {
@@ -57,11 +59,13 @@ int main(int argc, char** argv) {
   // The subcommands, one entry each: its options, and the function it runs.
   CommonOptions common;
   PngOptions png;
+  VideoOptions video;
   GlbOptions glb;
   StlOptions stl;
   HtmlOptions html;
   const std::vector<Command> commands = {
       {addPngCommand(app, common, png), [&] { return exportPng(common, png); }},
+      {addVideoCommand(app, common, video), [&] { return exportVideo(common, video); }},
       {addGlbCommand(app, common, glb), [&] { return exportGlb(common, glb); }},
       {addStlCommand(app, common, stl), [&] { return exportStl(common, stl); }},
       {addHtmlCommand(app, common, html), [&] { return exportHtml(common, html); }},
@@ -71,7 +75,8 @@ int main(int argc, char** argv) {
   if (argc > 1 && argv[1][0] != '-' &&
       std::none_of(commands.begin(), commands.end(),
                    [&](const Command& command) { return command.parser->get_name() == argv[1]; })) {
-    std::fprintf(stderr, "unknown subcommand %s: png, glb, stl or html\n", quoted(argv[1]).c_str());
+    std::fprintf(stderr, "unknown subcommand %s: png, video, glb, stl or html\n",
+                 quoted(argv[1]).c_str());
     return 2;
   }
   try {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <stdexcept>
 
@@ -13,57 +14,10 @@
 #include "export/progress.h"
 #include "export/scene_preparation.h"
 #include "io/message_text.h"
+#include "io/output_file.h"
 #include "io/png_file.h"
 #include "mesh/relief_mesh.h"
 #include "mesh/visible_land.h"
-
-namespace {
-
-// Both framebuffers of a picture, or neither.
-bool makeBoth(int width, int height, int samples, PictureFramebuffers& made) {
-  made.multisampled = Framebuffer(width, height, samples, true);
-  if (made.multisampled.complete()) made.resolved = Framebuffer(width, height, 0, false);
-  if (made.resolved.complete()) return true;
-  made = PictureFramebuffers();
-  return false;
-}
-
-// Whether both framebuffers can be made at this size and sample count. A
-// refusal costs nothing; what fits is allocated once and released.
-bool fits(int width, int height, int samples) {
-  PictureFramebuffers tried;
-  return makeBoth(width, height, samples, tried);
-}
-
-// What this GL can draw instead of png's size at its samples, found by trying
-// (no GL query tells the memory a renderbuffer may take): the most samples
-// below png's at its size, and the first size of its shape, 1 % smaller each
-// step, at its samples. "" when neither fits.
-std::string whatFits(const PngOptions& png) {
-  std::string instead;
-  // Both sides reach 1 pixel within 970 steps from the largest side, 16384.
-  for (int step = 1;; ++step) {
-    const double scale = std::pow(0.99, step);
-    const int width = std::max(1, static_cast<int>(png.width * scale));
-    const int height = std::max(1, static_cast<int>(png.height * scale));
-    if (fits(width, height, png.samples)) {
-      instead = "--size " + std::to_string(width) + "x" + std::to_string(height) + " fits with " +
-                std::to_string(png.samples) + " samples";
-      break;
-    }
-    if (width == 1 && height == 1) break;
-  }
-  for (int samples = png.samples - 1; samples >= 0; --samples) {
-    if (fits(png.width, png.height, samples)) {
-      instead += (instead.empty() ? "" : ", ") + std::string("--samples ") +
-                 std::to_string(samples) + " at this size";
-      break;
-    }
-  }
-  return instead;
-}
-
-}  // namespace
 
 Camera cameraFor(const PngOptions& png) { return cameraAfter(png.turn, png.tilt, png.zoom); }
 
@@ -89,21 +43,33 @@ float pictureAspect(const PngOptions& png) {
 }
 
 void checkLimits(const PngOptions& png) {
-  GLint renderbuffer = 0, viewport[2] = {0, 0}, samples = 0;
-  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
-  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
-  glGetIntegerv(GL_MAX_SAMPLES, &samples);
-  // A viewport narrower than a renderbuffer would draw only part of it.
-  const GLint side = std::min({renderbuffer, viewport[0], viewport[1]});
-  if (png.width > side || png.height > side) {
+  if (png.width > maxPictureSide || png.height > maxPictureSide) {
     throw UsageError("--size " + std::to_string(png.width) + "x" + std::to_string(png.height) +
-                     ": past the renderbuffer limit of this OpenGL, " + std::to_string(side) +
+                     ": past the largest picture, " + std::to_string(maxPictureSide) +
                      " pixels a side");
   }
+  GLint samples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &samples);
   if (png.samples > samples) {
     throw UsageError("--samples " + std::to_string(png.samples) +
                      ": past the limit of this OpenGL, " + std::to_string(samples) + " samples");
   }
+}
+
+int glTileSide() {
+  GLint renderbuffer = 0, viewport[2] = {0, 0};
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+  // A viewport narrower than a renderbuffer would draw only part of it.
+  return std::min({renderbuffer, viewport[0], viewport[1]});
+}
+
+TileSize tileSizeFor(int width, int height, int glSide, long pixels) {
+  TileSize tile;
+  tile.width = std::min(width, glSide);
+  tile.height =
+      static_cast<int>(std::min<long>({height, glSide, std::max(1L, pixels / tile.width)}));
+  return tile;
 }
 
 std::string shaderFolderFor(const PngOptions& png) {
@@ -137,53 +103,75 @@ SceneObjects uploadScene(const std::string& shaderFolder) {
   return scene;
 }
 
-PictureFramebuffers makePictureFramebuffers(const PngOptions& png) {
-  PictureFramebuffers made;
-  if (makeBoth(png.width, png.height, png.samples, made)) return made;
-  const std::string instead = whatFits(png);
-  throw UsageError("--size " + std::to_string(png.width) + "x" + std::to_string(png.height) +
-                   " with " + std::to_string(png.samples) +
-                   " samples: more than this OpenGL can allocate" +
-                   (instead.empty() ? "" : "; " + instead));
+PictureRenderer::PictureRenderer(const PngOptions& png, TileSize tile)
+    : width_(png.width),
+      height_(png.height),
+      tile_(tile),
+      aspect_(pictureAspect(png)),
+      multisampled_(tile.width, tile.height, png.samples, true) {
+  if (multisampled_.complete()) resolved_ = Framebuffer(tile.width, tile.height, 0, false);
+  if (!resolved_.complete()) {
+    throw std::runtime_error("tiles of " + std::to_string(tile.width) + "x" +
+                             std::to_string(tile.height) + " pixels with " +
+                             std::to_string(png.samples) +
+                             " samples: more than this OpenGL can allocate");
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, multisampled_.name());
+  glGetIntegerv(GL_SAMPLES, &samples_);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-Picture renderPicture(const PngOptions& png, const SceneObjects& scene, const Camera& camera,
-                      const PictureFramebuffers& framebuffers) {
-  const Framebuffer& multisampled = framebuffers.multisampled;
-  const Framebuffer& resolved = framebuffers.resolved;
-
+void PictureRenderer::drawTile(const SceneObjects& scene, const Camera& camera, int left, int top,
+                               int width, int height) const {
   // Mesa draws into a window with its first row at the top, as X keeps a
   // window's pixels, and into a framebuffer object with it at the bottom. The
   // two mirror the sample pattern and the ties of the fill rule, and so the
   // colours of edge pixels: drawn top row first, the picture is the window's
   // pixel for pixel.
-  glBindFramebuffer(GL_FRAMEBUFFER, multisampled.name());
+  glBindFramebuffer(GL_FRAMEBUFFER, multisampled_.name());
   glClipControl(GL_UPPER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
-  glViewport(0, 0, png.width, png.height);
-  Picture picture;
-  glGetIntegerv(GL_SAMPLES, &picture.samples);
-  drawFrame(scene.programID, scene.vertexArrayID, camera, pictureAspect(png));
+  glViewport(0, 0, width, height);
 
+  // The tile's part of the picture stretched over the tile's viewport: the
+  // projection's x and y, once divided by w, scaled by the picture's size
+  // over the tile's and moved so that the tile's corner falls on the
+  // viewport's. Top row first, so y = 1 is the picture's top row. The
+  // offsets are whole pixels, so every sample of the tile is where it is in
+  // the whole picture; a tile of the whole picture is the identity, and the
+  // projection is the window's bit for bit.
+  const double w = width_, h = height_;
+  glm::mat4 window(1.0f);
+  window[0][0] = static_cast<float>(w / width);
+  window[1][1] = static_cast<float>(h / height);
+  window[3][0] = static_cast<float>((w - 2.0 * left - width) / width);
+  window[3][1] = static_cast<float>((height - h + 2.0 * top) / height);
+  drawFrame(scene.programID, scene.vertexArrayID, camera, aspect_, window);
+}
+
+void PictureRenderer::readTile(int left, int width, int height, std::uint8_t* rows) const {
   // The samples resolved into one a pixel, as the window's buffer swap does.
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampled.name());
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved.name());
-  glBlitFramebuffer(0, 0, png.width, png.height, 0, 0, png.width, png.height, GL_COLOR_BUFFER_BIT,
-                    GL_NEAREST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampled_.name());
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_.name());
+  glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 
-  // Rows of exactly 3 x width bytes; glReadPixels gives the top row first
-  // here, and they are turned round into the bottom-up order of a GL picture.
-  const std::size_t rowBytes = static_cast<std::size_t>(png.width) * 3;
-  std::vector<std::uint8_t>& pixels = picture.pixels;
-  pixels.resize(rowBytes * png.height);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved.name());
+  // Rows of the picture's width, 3 bytes a pixel; glReadPixels gives the top
+  // row first here (see drawTile).
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved_.name());
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, png.width, png.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+  glPixelStorei(GL_PACK_ROW_LENGTH, width_);
+  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE,
+               rows + static_cast<std::size_t>(left) * 3);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  for (std::size_t top = 0, bottom = png.height - 1; top < bottom; ++top, --bottom) {
-    std::swap_ranges(pixels.begin() + top * rowBytes, pixels.begin() + (top + 1) * rowBytes,
-                     pixels.begin() + bottom * rowBytes);
+}
+
+void PictureRenderer::drawBand(const SceneObjects& scene, const Camera& camera, int top, int count,
+                               std::uint8_t* rows) const {
+  for (int left = 0; left < width_; left += tile_.width) {
+    const int width = std::min(tile_.width, width_ - left);
+    drawTile(scene, camera, left, top, width, count);
+    readTile(left, width, count, rows);
   }
-  return picture;
 }
 
 int exportPng(const CommonOptions& common, const PngOptions& png) {
@@ -196,9 +184,10 @@ int exportPng(const CommonOptions& common, const PngOptions& png) {
   const std::string gl = makeOffscreenContext();
   sayDone("offscreen context: " + gl, start);
   checkLimits(png);
-  // Made before the data is read, so that a size the GL cannot draw is said
-  // at once; freed on every way out, and right after the render.
-  PictureFramebuffers framebuffers = makePictureFramebuffers(png);
+  // Made before the data is read, so that tiles the GL cannot draw are said
+  // at once.
+  const TileSize tile = tileSizeFor(png.width, png.height, glTileSide());
+  const PictureRenderer renderer(png, tile);
 
   const MeshScales scales = prepareScene(common);
   const Camera camera = framedCamera(cameraFor(png), png.fit, pictureAspect(png), scales);
@@ -208,15 +197,37 @@ int exportPng(const CommonOptions& common, const PngOptions& png) {
   if (scene.programID == 0) return 1;
   sayDone("mesh uploaded, shaders compiled", start);
 
-  start = Clock::now();
-  const Picture picture = renderPicture(png, scene, camera, framebuffers);
-  framebuffers = PictureFramebuffers();
-  sayDone("rendered " + std::to_string(png.width) + "x" + std::to_string(png.height) + " with " +
-              std::to_string(picture.samples) + " samples",
-          start);
-
-  start = Clock::now();
-  if (!writePngFile(png.output, png.width, png.height, picture.pixels)) return 1;
-  sayDone("written " + printable(png.output), start);
+  // Band by band: drawn, read back, encoded and written, each band's rows
+  // given to the encoder before the next band is drawn.
+  std::vector<std::uint8_t> band(static_cast<std::size_t>(png.width) * 3 * renderer.bandRows());
+  double drawing = 0, encoding = 0;
+  const std::string failure = writeWholeFile(png.output, [&](OutputStream& out) {
+    PngWriter writer(out, png.width, png.height);
+    for (int top = 0; top < png.height && !out.interrupted(); top += renderer.bandRows()) {
+      const int rows = std::min(renderer.bandRows(), png.height - top);
+      Clock::time_point stage = Clock::now();
+      renderer.drawBand(scene, camera, top, rows, band.data());
+      drawing += secondsSince(stage);
+      stage = Clock::now();
+      const bool written = writer.writeRows(band.data(), rows);
+      encoding += secondsSince(stage);
+      if (!written) break;
+    }
+    const Clock::time_point stage = Clock::now();
+    writer.finish();
+    encoding += secondsSince(stage);
+    return writer.reason();
+  });
+  if (!failure.empty()) {
+    std::fprintf(stderr, "%s\n", failure.c_str());
+    return 1;
+  }
+  const int tiles =
+      ((png.width + tile.width - 1) / tile.width) * ((png.height + tile.height - 1) / tile.height);
+  sayTook("rendered " + std::to_string(png.width) + "x" + std::to_string(png.height) + " with " +
+              std::to_string(renderer.samples()) + " samples in " + std::to_string(tiles) +
+              (tiles == 1 ? " tile" : " tiles"),
+          drawing);
+  sayTook("written " + printable(png.output), encoding);
   return 0;
 }

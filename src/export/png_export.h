@@ -1,7 +1,10 @@
-// relief-export png: one frame of the map as the viewer draws it, rendered at
-// the asked size into a multisampled framebuffer object, resolved to one
-// sample per pixel as the window's buffer swap does, read back and written as
-// a PNG file. The stages are apart so that the benchmark can time each.
+// relief-export png: one frame of the map as the viewer draws it, at any size
+// up to 32768 x 32768. The picture is drawn in tiles no larger than the GL's
+// limits and a memory budget, each into a multisampled framebuffer object,
+// resolved to one sample per pixel as the window's buffer swap does and read
+// back into a band of rows, and the bands are written to the PNG file as they
+// come, so memory stays bounded at any size. The stages are apart so that the
+// benchmark can time each.
 #pragma once
 
 #include <GL/glew.h>
@@ -13,6 +16,13 @@
 #include "drawing/camera.h"
 #include "drawing/framebuffer.h"
 #include "export/export_options.h"
+
+// The largest picture side: a poster of 32768 x 32768 pixels, drawn in tiles.
+constexpr int maxPictureSide = 32768;
+
+// The most pixels a tile holds: 8 Mi pixels, 256 MiB of colour and depth
+// samples at 4 samples. The viewer's 2560 x 1600 is one tile.
+constexpr long tilePixels = 1L << 23;
 
 // The camera of the picture: the viewer's start view after `turn` frames of
 // E, then the tilt's drag and the zoom's notches, in the viewer's arithmetic.
@@ -28,23 +38,21 @@ Camera framedCamera(const Camera& camera, bool fit, float aspect, MeshScales sca
 // The picture's width / height, as the viewer's window gives its own.
 float pictureAspect(const PngOptions& png);
 
-// A size or sample count past what the current GL can draw throws UsageError
-// naming the limit.
+// A size past maxPictureSide or a sample count past what the current GL can
+// draw throws UsageError naming the limit.
 void checkLimits(const PngOptions& png);
 
-// The framebuffers a picture is drawn in: multisampled with a depth buffer, as
-// the viewer's window, and the one-sample copy its samples resolve into.
-struct PictureFramebuffers {
-  Framebuffer multisampled;
-  Framebuffer resolved;
+// The largest tile of a width x height picture: no side past `glSide` (the
+// GL's renderbuffer and viewport limit), no more than `pixels` pixels, as
+// wide as it can be so that a band of tiles spans the picture in few tiles.
+struct TileSize {
+  int width;
+  int height;
 };
+TileSize tileSizeFor(int width, int height, int glSide, long pixels = tilePixels);
 
-// Both framebuffers at png.width x png.height with png.samples samples. When
-// the GL cannot allocate them (within its side limit, past its memory for one
-// renderbuffer) throws UsageError saying so and what fits instead: a smaller
-// size of the same shape at these samples, and fewer samples at this size,
-// each found by allocating it.
-PictureFramebuffers makePictureFramebuffers(const PngOptions& png);
+// The GL's largest side of a tile: its renderbuffer and viewport limits.
+int glTileSide();
 
 // The folder whose shader files are read: --shaders if given, else the
 // working folder if it holds both files, else builtShaders.
@@ -65,17 +73,42 @@ struct SceneObjects {
 // programID 0.
 SceneObjects uploadScene(const std::string& shaderFolder);
 
-// The frame read back: 8-bit RGB rows bottom-up, and the samples a pixel
-// the GL drew with (it may round png.samples up to a count it has).
-struct Picture {
-  std::vector<std::uint8_t> pixels;
-  int samples = 0;
-};
+// Draws pictures of png.width x png.height with png.samples samples, tile by
+// tile, into bands of rows: the framebuffers of one tile, made once.
+class PictureRenderer {
+ public:
+  // Makes the framebuffers of a tile of `tile` size; throws
+  // std::runtime_error when the GL cannot allocate them.
+  PictureRenderer(const PngOptions& png, TileSize tile);
 
-// Draws the frame at png.width x png.height with png.samples samples into
-// `framebuffers` (made for png) and reads it back.
-Picture renderPicture(const PngOptions& png, const SceneObjects& scene, const Camera& camera,
-                      const PictureFramebuffers& framebuffers);
+  // The rows of one band: a tile's height (the last band may have fewer).
+  int bandRows() const { return tile_.height; }
+
+  // The samples a pixel the GL draws with (it may round png.samples up).
+  int samples() const { return samples_; }
+
+  // Draws the picture's rows from `top` (counted from the top), `count` of
+  // them, at most bandRows(), into `rows`: count x width pixels of 8-bit RGB,
+  // top row first, tightly packed.
+  void drawBand(const SceneObjects& scene, const Camera& camera, int top, int count,
+                std::uint8_t* rows) const;
+
+  // The two halves of a tile, apart for the benchmark: drawing the tile whose
+  // top left pixel is (left, top) and of width x height pixels into the
+  // multisampled framebuffer, and resolving and reading it into `rows` (rows
+  // of the picture's width, top row first) at column `left`.
+  void drawTile(const SceneObjects& scene, const Camera& camera, int left, int top, int width,
+                int height) const;
+  void readTile(int left, int width, int height, std::uint8_t* rows) const;
+
+ private:
+  int width_, height_;  // the picture's
+  TileSize tile_;
+  float aspect_;
+  int samples_ = 0;
+  Framebuffer multisampled_;
+  Framebuffer resolved_;
+};
 
 // The whole subcommand, each stage said on standard error with its time.
 // Returns 0 once the file is written, 1 when it cannot be written or the

@@ -49,8 +49,8 @@ std::string stlBytes(const LandSolid& solid) {
 }
 
 bool writeStlFile(const std::string& path, const LandSolid& solid) {
-  const std::string failure = writeWholeFile(path, [&](std::string& bytes) {
-    bytes = stlBytes(solid);
+  const std::string failure = writeWholeFile(path, [&](OutputStream& out) {
+    out.write(stlBytes(solid));
     return std::string();
   });
   if (!failure.empty()) {

@@ -32,8 +32,9 @@ sigset_t terminatingSignals() {
   return set;
 }
 
-// Holds the terminating signals in this thread for its lifetime; a signal
-// that came meanwhile acts once the mask is put back. The threads that run
+// Holds the terminating signals in this thread for its lifetime, so that one
+// that comes while the temporary file exists can drop it first; it acts once
+// the mask is put back. The threads that run
 // beside it when files are written, Mesa's, block every signal (the data
 // preparation's own have ended), so a signal sent to the process waits too.
 class SignalsHeld {
@@ -49,6 +50,10 @@ class SignalsHeld {
  private:
   sigset_t before_;
 };
+
+// What the stream gathers before it writes: few system calls for the many
+// small pieces a PNG encoder hands over, little memory for any file.
+constexpr std::size_t bufferBytes = 1 << 20;
 
 std::string folderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -73,11 +78,11 @@ int createTemporary(const std::string& folder, std::string& name) {
   return -1;  // errno is EEXIST
 }
 
-// Writes all of `bytes`; returns 0 or the errno of the failed write.
-int writeAll(int fd, const std::string& bytes) {
+// Writes all of `size` bytes; returns 0 or the errno of the failed write.
+int writeAll(int fd, const char* data, std::size_t size) {
   std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+  while (done < size) {
+    const ssize_t written = ::write(fd, data + done, size - done);
     if (written < 0 && errno == EINTR) continue;
     if (written < 0) return errno;
     done += static_cast<std::size_t>(written);
@@ -96,7 +101,7 @@ void takeFileSizeSignal() {
 }
 
 std::string writeThroughTemporary(const std::string& path,
-                                  const std::function<std::string(std::string& bytes)>& encode) {
+                                  const std::function<std::string(OutputStream& out)>& encode) {
   // What the path names now, through a link.
   bool keepMode = false;
   mode_t mode = 0;
@@ -121,27 +126,65 @@ std::string writeThroughTemporary(const std::string& path,
   std::string temporary;
   const int fd = createTemporary(folderOf(path), temporary);
   if (fd < 0) return std::strerror(errno);
-  std::string bytes;
-  const std::string reason = encode(bytes);
-  if (!reason.empty()) {
-    close(fd);
-    unlink(temporary.c_str());
-    return reason;
-  }
-  int error = writeAll(fd, bytes);
-  if (error == EFBIG) takeFileSizeSignal();
-  if (error == 0 && keepMode && fchmod(fd, mode) != 0) error = errno;
+  OutputStream out(fd);
+  std::string reason = encode(out);
+  // A failed write is the reason, whatever the encoder made of it.
+  int error = out.flush();
+  if (error == 0 && reason.empty() && keepMode && fchmod(fd, mode) != 0) error = errno;
   // A full disk may show only at the close (on network file systems).
   if (close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) unlink(temporary.c_str());
-  return error == 0 ? "" : std::strerror(error);
+  if (error != 0) reason = std::strerror(error);
+  // The last moment a signal drops the file: once renamed it is whole.
+  if (out.interrupted()) reason = "stopped by a signal";
+  if (reason.empty() && std::rename(temporary.c_str(), path.c_str()) != 0) {
+    reason = std::strerror(errno);
+  }
+  if (!reason.empty()) unlink(temporary.c_str());
+  return reason;
 }
 
 }  // namespace
 
+bool OutputStream::write(const void* data, std::size_t size) {
+  if (buffer_.size() + size > bufferBytes && flush() != 0) return false;
+  if (size >= bufferBytes) {
+    error_ = writeAll(fd_, static_cast<const char*>(data), size);
+    if (error_ == EFBIG) takeFileSizeSignal();
+  } else {
+    buffer_.append(static_cast<const char*>(data), size);
+  }
+  return error_ == 0 && !stopped_;
+}
+
+bool OutputStream::interrupted() {
+  if (!stopped_) {
+    sigset_t pending;
+    sigpending(&pending);
+    const sigset_t held = terminatingSignals();
+    for (int signal = 1; signal < NSIG && !stopped_; ++signal) {
+      stopped_ = sigismember(&held, signal) == 1 && sigismember(&pending, signal) == 1;
+    }
+  }
+  return stopped_;
+}
+
+int OutputStream::descriptor() {
+  flush();
+  return fd_;
+}
+
+int OutputStream::flush() {
+  if (error_ == 0 && !buffer_.empty()) {
+    error_ = writeAll(fd_, buffer_.data(), buffer_.size());
+    if (error_ == EFBIG) takeFileSizeSignal();
+  }
+  buffer_.clear();
+  if (error_ == 0) interrupted();
+  return error_;
+}
+
 std::string writeWholeFile(const std::string& path,
-                           const std::function<std::string(std::string& bytes)>& encode) {
+                           const std::function<std::string(OutputStream& out)>& encode) {
   const std::string reason = writeThroughTemporary(path, encode);
   return reason.empty() ? "" : printable(path) + ": cannot be written: " + reason;
 }

@@ -1,13 +1,47 @@
 // Files written whole or not at all: the content goes to a new temporary file
 // in the same folder, which is renamed over the file once complete, so a reader
 // sees either the old file or the whole new one, and a failure leaves nothing.
+// The content is streamed: an encoder hands its bytes over in pieces, or hands
+// the open temporary file to a program that writes it.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
 
-// Writes the bytes that `encode` puts in its argument to `path`. Returns ""
+// The temporary file as the encoder fills it: bytes appended in order through
+// a buffer of its own, and the stop that a terminating signal asks for.
+class OutputStream {
+ public:
+  explicit OutputStream(int fd) : fd_(fd) {}
+  OutputStream(const OutputStream&) = delete;
+  OutputStream& operator=(const OutputStream&) = delete;
+
+  // Appends `size` bytes. False once a write has failed or a terminating
+  // signal waits: the encoder then stops and returns, and the file is dropped.
+  bool write(const void* data, std::size_t size);
+  bool write(const std::string& bytes) { return write(bytes.data(), bytes.size()); }
+
+  // Whether a terminating signal has come since the file was made: long
+  // encoders ask between their steps, and stop.
+  bool interrupted();
+
+  // The temporary file's descriptor, for a program that writes the file
+  // itself (the encoder's bytes, if any, are written out first).
+  int descriptor();
+
+  // Writes out what is buffered; 0 or the errno of the first failed write.
+  int flush();
+
+ private:
+  int fd_;
+  int error_ = 0;         // errno of the first failed write
+  bool stopped_ = false;  // a terminating signal came
+  std::string buffer_;
+};
+
+// Writes the bytes that `encode` hands to its stream to `path`. Returns ""
 // once `path` holds them all, else one line "path: cannot be written: reason"
 // (the path printable) and leaves no temporary file. `encode` returns "" or
 // why it could not make the bytes.
@@ -20,10 +54,12 @@
 // name gets the new file and whatever else the link reached keeps its content.
 // A replaced file keeps its permission bits; a new one gets those of the
 // umask. Every catchable signal that would end the program (Ctrl-C, kill, a
-// closed pipe, a timer) waits until the file is whole or removed, then ends
-// it as it would have; a file-size limit is a write error ("File too large").
+// closed pipe, a timer) is held while the temporary file exists: one that
+// comes before the file is complete drops it (the old file stays as it was,
+// the line says "stopped by a signal"), and then acts as it would have; a
+// file-size limit is a write error ("File too large").
 std::string writeWholeFile(const std::string& path,
-                           const std::function<std::string(std::string& bytes)>& encode);
+                           const std::function<std::string(OutputStream& out)>& encode);
 
 // Whether `path` names one of `inputs` (the same device and inode, whatever
 // the names; a path that names nothing is none of them).

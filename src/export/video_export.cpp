@@ -1,0 +1,139 @@
+#include "export/video_export.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "drawing/shader_loader.h"
+#include "export/egl_context.h"
+#include "export/png_export.h"
+#include "export/progress.h"
+#include "export/scene_preparation.h"
+#include "io/message_text.h"
+#include "io/output_file.h"
+#include "io/video_file.h"
+
+namespace {
+
+std::string sizeText(const PngOptions& png) {
+  return std::to_string(png.width) + "x" + std::to_string(png.height);
+}
+
+std::string numberText(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+}  // namespace
+
+int frameCount(const VideoOptions& video) {
+  return static_cast<int>(std::lround(video.seconds * video.fps));
+}
+
+Camera cameraAt(const Camera& start, int frame, int frames) {
+  Camera camera = start;
+  camera.theta = static_cast<float>(static_cast<double>(start.theta) + 2 * pi * frame / frames);
+  return camera;
+}
+
+void checkVideoOptions(const VideoOptions& video) {
+  const PngOptions& png = video.frame;
+  VideoFormat format;
+  if (!videoFormatFor(png.output, format)) {
+    throw UsageError(printable(png.output) +
+                     ": not a video's name: OUT.mp4 (H.264) or OUT.gif, in any case");
+  }
+  if (!(video.seconds > 0 && video.seconds <= maxVideoSeconds)) {
+    throw UsageError("--seconds " + numberText(video.seconds) + ": not above 0 and up to " +
+                     numberText(maxVideoSeconds) + " seconds");
+  }
+  const int maxFps = format == VideoFormat::gif ? maxGifFps : maxVideoFps;
+  if (video.fps < 1 || video.fps > maxFps) {
+    throw UsageError("--fps " + std::to_string(video.fps) + ": not from 1 to " +
+                     std::to_string(maxFps) + " frames a second" +
+                     (format == VideoFormat::gif ? " in a GIF" : ""));
+  }
+  if (frameCount(video) < 1) {
+    throw UsageError("--seconds " + numberText(video.seconds) + " at --fps " +
+                     std::to_string(video.fps) + ": less than one frame");
+  }
+  if (png.width > maxVideoSide || png.height > maxVideoSide) {
+    throw UsageError("--size " + sizeText(png) + ": past the largest video frame, " +
+                     std::to_string(maxVideoSide) + " pixels a side");
+  }
+  if (format == VideoFormat::mp4 && (png.width % 2 != 0 || png.height % 2 != 0)) {
+    throw UsageError("--size " + sizeText(png) +
+                     ": H.264 in yuv420p needs an even number of pixels a side");
+  }
+}
+
+int exportVideo(const CommonOptions& common, const VideoOptions& video) {
+  checkVideoOptions(video);
+  const PngOptions& png = video.frame;
+  VideoFormat format;
+  videoFormatFor(png.output, format);
+  const std::string shaderFolder = shaderFolderFor(png);
+  refuseInputAsOutput(
+      png.output, common,
+      {shaderFolder + "/" + vertexShaderFileName, shaderFolder + "/" + fragmentShaderFileName});
+
+  Clock::time_point start = Clock::now();
+  const std::string gl = makeOffscreenContext();
+  sayDone("offscreen context: " + gl, start);
+  checkLimits(png);
+  const PictureRenderer renderer(png, tileSizeFor(png.width, png.height, glTileSide()));
+
+  prepareScene(common);
+
+  start = Clock::now();
+  const SceneObjects scene = uploadScene(shaderFolder);
+  if (scene.programID == 0) return 1;
+  sayDone("mesh uploaded, shaders compiled", start);
+
+  // Frame by frame: drawn in bands into one frame's pixels, then piped to
+  // ffmpeg, which encodes the frame before while the next one is drawn.
+  const int frames = frameCount(video);
+  const Camera first = cameraFor(png);
+  const std::size_t rowBytes = static_cast<std::size_t>(png.width) * 3;
+  std::vector<std::uint8_t> pixels(rowBytes * png.height);
+  const auto draw = [&](int frame) {
+    const Camera camera = cameraAt(first, frame, frames);
+    for (int top = 0; top < png.height; top += renderer.bandRows()) {
+      const int rows = std::min(renderer.bandRows(), png.height - top);
+      renderer.drawBand(scene, camera, top, rows, pixels.data() + top * rowBytes);
+    }
+  };
+  const int paletteFrames = format == VideoFormat::gif ? gifPaletteFrames : 0;
+  double drawing = 0;
+  start = Clock::now();
+  const std::string failure = writeWholeFile(png.output, [&](OutputStream& out) {
+    VideoEncoder encoder(out, format, png.width, png.height, video.fps, paletteFrames);
+    if (!encoder.reason().empty()) return encoder.reason();
+    // The palette's frames, spread evenly over the turn, go first.
+    for (int sample = 0; sample < paletteFrames; ++sample) {
+      draw(static_cast<int>(static_cast<long long>(sample) * frames / paletteFrames));
+      if (!encoder.writeFrame(pixels.data())) return encoder.finish();
+    }
+    ProgressLine progress("frame", frames);
+    for (int frame = 0; frame < frames; ++frame) {
+      if (out.interrupted()) return std::string();  // the file is dropped, ffmpeg killed
+      const Clock::time_point drawn = Clock::now();
+      draw(frame);
+      drawing += secondsSince(drawn);
+      if (!encoder.writeFrame(pixels.data())) break;
+      progress.show(frame + 1);
+    }
+    return encoder.finish();
+  });
+  if (!failure.empty()) {
+    std::fprintf(stderr, "%s\n", failure.c_str());
+    return 1;
+  }
+  sayTook("rendered " + std::to_string(frames) + " frames of " + sizeText(png) + " with " +
+              std::to_string(renderer.samples()) + " samples",
+          drawing);
+  sayDone("written " + printable(png.output) + " by ffmpeg", start);
+  return 0;
+}
