@@ -1,4 +1,4 @@
-// Guards the command line of relief-export png: the defaults the help promises,
+// Guards the command line of relief-export png and video: the defaults the help promises,
 // sizes taken only as WIDTHxHEIGHT with both from 1 up (no sign, no fraction,
 // no overflow into a negative or small number), counts only from 0 up and in
 // decimal and E's frames up to a hundred full turns, tilt and zoom only
@@ -15,6 +15,7 @@ namespace {
 struct Parsed {
   CommonOptions common;
   PngOptions png;
+  VideoOptions video;
 };
 
 // Parses `arguments` (after the program's name) as relief-export's main does.
@@ -23,6 +24,7 @@ Parsed parse(std::vector<std::string> arguments) {
   app.require_subcommand(1);
   Parsed parsed;
   addPngCommand(app, parsed.common, parsed.png);
+  addVideoCommand(app, parsed.common, parsed.video);
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   app.parse(reversed);  // CLI11 takes a vector in reverse order
   return parsed;
@@ -62,6 +64,29 @@ TEST(ExportOptions, EveryOptionReachesItsField) {
   EXPECT_EQ(parsed.common.left, 5);
   EXPECT_EQ(parsed.common.right, 6);
   EXPECT_TRUE(parsed.common.verbose);
+}
+
+TEST(ExportOptions, VideoTakesThePicturesOptionsAndItsOwn) {
+  Parsed parsed = parse({"video", "turn.mp4"});
+  EXPECT_EQ(parsed.video.frame.output, "turn.mp4");
+  EXPECT_EQ(parsed.video.frame.width, 1280);
+  EXPECT_EQ(parsed.video.frame.height, 800);
+  EXPECT_EQ(parsed.video.frame.samples, 4);
+  EXPECT_EQ(parsed.video.seconds, 12.0);
+  EXPECT_EQ(parsed.video.fps, 30);
+  parsed = parse({"video", "t.gif", "--seconds", "2.5", "--fps", "015", "--size", "640x400",
+                  "--turn", "512", "--tilt", "-40", "--zoom", "1.5", "--samples", "0", "--up",
+                  "2", "--shaders", "sh"});
+  EXPECT_EQ(parsed.video.seconds, 2.5);
+  EXPECT_EQ(parsed.video.fps, 15) << "decimal";
+  EXPECT_EQ(parsed.video.frame.width, 640);
+  EXPECT_EQ(parsed.video.frame.height, 400);
+  EXPECT_EQ(parsed.video.frame.turn, 512);
+  EXPECT_EQ(parsed.video.frame.tilt, -40.0);
+  EXPECT_EQ(parsed.video.frame.zoom, 1.5);
+  EXPECT_EQ(parsed.video.frame.samples, 0);
+  EXPECT_EQ(parsed.video.frame.shaderFolder, "sh");
+  EXPECT_EQ(parsed.common.up, 2);
 }
 
 TEST(ExportOptions, SizesTakenWhole) {
@@ -128,6 +153,11 @@ TEST(ExportOptions, RejectedValuesAreParseErrorsNamingTheOption) {
       {{"png", "o.png", "--zoom", "inf"}, "--zoom"},
       {{"png", "o.png", "--frob"}, "--frob"},
       {{"png"}, "OUT.png"},
+      {{"video"}, "OUT.mp4|OUT.gif"},
+      {{"video", "v.mp4", "--fps", "1.5"}, "--fps"},
+      {{"video", "v.mp4", "--fps", "-3"}, "--fps"},
+      {{"video", "v.mp4", "--seconds", "nan"}, "--seconds"},
+      {{"video", "v.mp4", "--seconds", "ten"}, "--seconds"},
       {{}, "subcommand"},
   };
   for (const Case& c : cases) {

@@ -1,8 +1,9 @@
 // Guards the whole-or-nothing file writer: a finished write replaces the old
 // file and keeps its mode, a refused or failed one leaves the old content and
 // no temporary name, links at the output name are replaced and never followed,
-// a file-size limit is an error said in a line, and the terminating signals
-// wait until the file is whole.
+// a file-size limit is an error said in a line, a stream of many pieces comes
+// out whole, and a terminating signal that comes while the file is written
+// drops it and then acts.
 #include "io/output_file.h"
 
 #include <gtest/gtest.h>
@@ -29,10 +30,10 @@ std::string contentOf(const std::string& path) {
 
 // Gives `text` as the file's bytes, then says `failure`, as an encoder that
 // fails half way does.
-std::function<std::string(std::string&)> writing(const std::string& text,
-                                                 const std::string& failure = "") {
-  return [=](std::string& bytes) {
-    bytes = text;
+std::function<std::string(OutputStream&)> writing(const std::string& text,
+                                                  const std::string& failure = "") {
+  return [=](OutputStream& out) {
+    out.write(text);
     return failure;
   };
 }
@@ -117,7 +118,7 @@ TEST(OutputFile, RefusalsAndFailuresKeepWhatWasThereAndLeaveNoTemporary) {
   const std::string longest(255, 'n');
   struct Case {
     std::string path, message;
-    std::function<std::string(std::string&)> encode = writing("x");
+    std::function<std::string(OutputStream&)> encode = writing("x");
   };
   const Case cases[] = {
       {folder + "/map.bin", folder + "/map.bin: cannot be written: the encoder's reason",
@@ -172,12 +173,56 @@ TEST(OutputFile, AFileSizeLimitIsAWriteError) {
   EXPECT_EQ(filesIn(folder), std::set<std::string>{"map.bin"});
 }
 
+TEST(OutputFile, ManyPiecesAndAProgramsOwnWritesComeOutInOrder) {
+  // Pieces small and large around the stream's buffer, then bytes that a
+  // program writes through the descriptor, as ffmpeg does.
+  const std::string folder = makeTempFolder();
+  const std::string path = folder + "/stream.bin";
+  std::string expected;
+  const std::string said = writeWholeFile(path, [&](OutputStream& out) {
+    for (int piece = 0; piece < 3000; ++piece) {
+      const std::string bytes(piece % 7 == 0 ? 3000 : 5, static_cast<char>('a' + piece % 26));
+      expected += bytes;
+      if (!out.write(bytes)) return std::string("refused");
+    }
+    const std::string large(3 << 20, 'L');
+    expected += large;
+    out.write(large);
+    const int fd = out.descriptor();
+    expected += "tail";
+    return ::write(fd, "tail", 4) == 4 ? std::string() : std::string("no tail");
+  });
+  EXPECT_EQ(said, "");
+  EXPECT_EQ(contentOf(path), expected);
+  EXPECT_EQ(filesIn(folder), std::set<std::string>{"stream.bin"});
+}
+
+TEST(OutputFile, AStreamThatFailsStopsTakingBytes) {
+  const std::string folder = makeTempFolder();
+  rlimit before;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit limit = before;
+  limit.rlim_cur = 1 << 20;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  int taken = 0;
+  const std::string said = writeWholeFile(folder + "/map.bin", [&](OutputStream& out) {
+    const std::string piece(100000, 'x');
+    while (taken < 1000 && out.write(piece)) ++taken;
+    return std::string("the encoder's own reason");
+  });
+  setrlimit(RLIMIT_FSIZE, &before);
+  EXPECT_LT(taken, 30) << "the writes stop soon after the limit";
+  EXPECT_EQ(said, folder + "/map.bin: cannot be written: File too large")
+      << "the failed write's reason, not the encoder's";
+  EXPECT_TRUE(filesIn(folder).empty());
+}
+
 // Signals that came while the file was written, in the order they acted.
 std::vector<int> signalsSeen;
 
 void noteSignal(int signal) { signalsSeen.push_back(signal); }
 
-TEST(OutputFile, TerminatingSignalsWaitUntilTheFileIsWhole) {
+TEST(OutputFile, ATerminatingSignalDropsTheFileAndThenActs) {
   const std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1,   SIGUSR2,
                                     SIGPIPE, SIGALRM, SIGTERM, SIGVTALRM, SIGRTMIN};
   std::vector<struct sigaction> before(signals.size());
@@ -187,23 +232,30 @@ TEST(OutputFile, TerminatingSignalsWaitUntilTheFileIsWhole) {
 
   const std::string folder = makeTempFolder();
   const std::string path = folder + "/map.bin";
-  signalsSeen.clear();
-  std::vector<int> seenWhileWriting;
-  const std::string said = writeWholeFile(path, [&](std::string& bytes) {
-    for (const int signal : signals) raise(signal);
-    seenWhileWriting = signalsSeen;
-    bytes = "whole";
-    return std::string();
-  });
-  const std::vector<int> seenAfter = signalsSeen;
+  std::ofstream(path) << "old";
+  for (const int signal : signals) {
+    SCOPED_TRACE(signal);
+    signalsSeen.clear();
+    std::vector<int> seenWhileWriting;
+    bool interruptedBefore = true, interruptedAfter = false;
+    const std::string said = writeWholeFile(path, [&](OutputStream& out) {
+      interruptedBefore = out.interrupted();
+      out.write("half");
+      raise(signal);
+      seenWhileWriting = signalsSeen;
+      interruptedAfter = out.interrupted();
+      out.write("whole");
+      return std::string();
+    });
+    EXPECT_FALSE(interruptedBefore);
+    EXPECT_TRUE(interruptedAfter);
+    EXPECT_TRUE(seenWhileWriting.empty()) << "held while the temporary file exists";
+    EXPECT_EQ(signalsSeen, std::vector<int>{signal}) << "acts once the file is dropped";
+    EXPECT_EQ(said, path + ": cannot be written: stopped by a signal");
+    EXPECT_EQ(contentOf(path), "old");
+    EXPECT_EQ(filesIn(folder), std::set<std::string>{"map.bin"});
+  }
   for (std::size_t k = 0; k < signals.size(); ++k) sigaction(signals[k], &before[k], nullptr);
-
-  EXPECT_EQ(said, "");
-  EXPECT_TRUE(seenWhileWriting.empty()) << seenWhileWriting.size() << " acted while writing";
-  EXPECT_EQ(std::set<int>(seenAfter.begin(), seenAfter.end()),
-            std::set<int>(signals.begin(), signals.end()))
-      << "each acts once the file is whole";
-  EXPECT_EQ(contentOf(path), "whole");
 }
 
 TEST(OutputFile, InputsAreFoundByDeviceAndInode) {

@@ -1,0 +1,110 @@
+// Guards the video subcommand's options and camera: its frame count, the
+// turn that starts at the png picture's camera and comes round once, the
+// formats by extension in any case, and a table of refused options, each
+// naming the range it is out of.
+#include "export/video_export.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "export/png_export.h"
+#include "io/video_file.h"
+#include "support/scene_test_support.h"
+
+namespace {
+
+TEST(VideoCamera, FrameZeroIsThePictureAndTheTurnComesRoundOnce) {
+  PngOptions png;
+  png.turn = 512;
+  png.tilt = -40;
+  png.zoom = 2;
+  const Camera start = cameraFor(png);
+  const Camera first = cameraAt(start, 0, 360);
+  EXPECT_EQ(bitsOf(first.theta), bitsOf(start.theta));
+  EXPECT_EQ(bitsOf(first.tilt), bitsOf(start.tilt));
+  EXPECT_EQ(bitsOf(first.distance), bitsOf(start.distance));
+  EXPECT_NEAR(cameraAt(start, 90, 360).theta, start.theta + pi / 2, 1e-6);
+  EXPECT_NEAR(cameraAt(start, 359, 360).theta, start.theta + 2 * pi * 359 / 360, 1e-6)
+      << "the last frame one step short of the first, so the video loops";
+  EXPECT_GT(cameraAt(start, 1, 360).theta, start.theta) << "the way E turns";
+  EXPECT_EQ(bitsOf(cameraAt(start, 1, 360).tilt), bitsOf(start.tilt));
+}
+
+TEST(VideoOptions, FrameCountIsSecondsTimesFps) {
+  VideoOptions video;
+  EXPECT_EQ(frameCount(video), 360);
+  video.seconds = 0.5;
+  video.fps = 25;
+  EXPECT_EQ(frameCount(video), 13) << "12.5 rounds up";
+  video.seconds = 600;
+  video.fps = 60;
+  EXPECT_EQ(frameCount(video), 36000);
+}
+
+TEST(VideoOptions, FormatFollowsTheExtensionInAnyCase) {
+  struct Case {
+    const char* name;
+    bool video;
+    VideoFormat format;
+  };
+  const Case cases[] = {
+      {"out.mp4", true, VideoFormat::mp4},   {"OUT.MP4", true, VideoFormat::mp4},
+      {"a/b.c/t.Gif", true, VideoFormat::gif}, {"t.gif", true, VideoFormat::gif},
+      {"t.mp4.part", false, {}},              {"t.avi", false, {}},
+      {"mp4", false, {}},                     {"a.gif/t", false, {}},
+      {".gif", true, VideoFormat::gif},       {"t.", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VideoFormat format = VideoFormat::mp4;
+    EXPECT_EQ(videoFormatFor(c.name, format), c.video);
+    if (c.video) {
+      EXPECT_EQ(format, c.format);
+    }
+  }
+}
+
+TEST(VideoOptions, OutOfRangeIsAUsageErrorNamingTheRange) {
+  struct Case {
+    const char* output;
+    double seconds;
+    int fps, width, height;
+    const char* message;  // "" for accepted
+  };
+  const Case cases[] = {
+      {"v.mp4", 12, 30, 1280, 800, ""},
+      {"v.gif", 600, 50, 4096, 4095, ""},
+      {"v.mp4", 0.02, 50, 2, 2, ""},  // one frame
+      {"v.avi", 12, 30, 1280, 800, "v.avi: not a video's name: OUT.mp4 (H.264) or OUT.gif"},
+      {"v.mp4", 0, 30, 1280, 800, "--seconds 0: not above 0 and up to 600 seconds"},
+      {"v.mp4", -1, 30, 1280, 800, "--seconds -1: not above 0 and up to 600 seconds"},
+      {"v.mp4", 601, 30, 1280, 800, "--seconds 601: not above 0 and up to 600 seconds"},
+      {"v.mp4", 12, 0, 1280, 800, "--fps 0: not from 1 to 60 frames a second"},
+      {"v.mp4", 12, 61, 1280, 800, "--fps 61: not from 1 to 60 frames a second"},
+      {"v.gif", 12, 51, 1280, 800, "--fps 51: not from 1 to 50 frames a second in a GIF"},
+      {"v.mp4", 0.001, 30, 1280, 800, "--seconds 0.001 at --fps 30: less than one frame"},
+      {"v.gif", 12, 30, 4097, 800, "--size 4097x800: past the largest video frame, 4096 pixels"},
+      {"v.mp4", 12, 30, 1281, 800,
+       "--size 1281x800: H.264 in yuv420p needs an even number of pixels a side"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output + std::string(" ") + c.message);
+    VideoOptions video;
+    video.frame.output = c.output;
+    video.seconds = c.seconds;
+    video.fps = c.fps;
+    video.frame.width = c.width;
+    video.frame.height = c.height;
+    std::string said;
+    try {
+      checkVideoOptions(video);
+    } catch (const UsageError& e) {
+      said = e.what();
+    }
+    EXPECT_EQ(said.substr(0, std::string(c.message).size()), c.message);
+    EXPECT_EQ(said.empty(), std::string(c.message).empty()) << said;
+  }
+}
+
+}  // namespace
