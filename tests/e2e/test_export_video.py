@@ -1,0 +1,247 @@
+"""End-to-end tests of relief-export video: the files that ffmpeg writes, read
+back by ffprobe (codec, pixel format, size, frame count = seconds x fps), the
+first frame exactly the png picture of the same options (the frames piped to
+an ffmpeg stand-in that keeps them) and close to it in the MP4 that the real
+ffmpeg wrote; bad names and options out of range, each with status 2, its one
+line and no file; an ffmpeg that fails or is missing, status 1; and a signal
+that comes while the frames are rendered, which leaves nothing."""
+
+import json
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import numpy
+
+from viewer_harness import DATA, Picture, make_run_folder
+
+EXPORT = os.environ["RELIEF_EXPORT"]
+TIMEOUT = 120  # seconds for one run
+
+# An ffmpeg stand-in, first on PATH: FAKE_FFMPEG=keep copies its standard
+# input (the frames) to $FAKE_FFMPEG_FRAMES and its arguments to
+# $FAKE_FFMPEG_FRAMES.json, and writes a few bytes into descriptor 3, the file;
+# FAKE_FFMPEG=fail says an error and ends with status 1.
+FAKE_FFMPEG = """#!/usr/bin/python3
+import json, os, shutil, sys
+if os.environ["FAKE_FFMPEG"] == "fail":
+    sys.stderr.write("frame=1\\n[libx264 @ 0x55] Unknown encoder 'libx264'\\n\\n")
+    sys.exit(1)
+with open(os.environ["FAKE_FFMPEG_FRAMES"], "wb") as frames:
+    shutil.copyfileobj(sys.stdin.buffer, frames)
+with open(os.environ["FAKE_FFMPEG_FRAMES"] + ".json", "w") as arguments:
+    json.dump(sys.argv, arguments)
+os.write(3, b"made by the stand-in")
+"""
+
+
+def stand_in_folder():
+    folder = tempfile.mkdtemp(prefix="relief-fake-ffmpeg-")
+    path = os.path.join(folder, "ffmpeg")
+    with open(path, "w") as f:
+        f.write(FAKE_FFMPEG)
+    os.chmod(path, 0o755)
+    return folder
+
+
+def export(arguments, cwd, env=None):
+    run_env = dict(os.environ)
+    run_env.update(env or {})
+    return subprocess.run([EXPORT, *arguments, "--data", DATA], cwd=cwd, env=run_env,
+                          capture_output=True, text=True, timeout=TIMEOUT)
+
+
+def probe(path):
+    """ffprobe's view of the first video stream, its frames counted."""
+    result = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                             "-show_entries", "stream=codec_name,pix_fmt,width,height,"
+                             "nb_read_frames,r_frame_rate", "-of", "json", path],
+                            capture_output=True, text=True, timeout=60)
+    assert result.returncode == 0, result.stderr
+    return json.loads(result.stdout)["streams"][0]
+
+
+def first_frame(path):
+    """The first frame of a video file as RGB pixels, decoded by ffmpeg."""
+    result = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-frames:v", "1", "-f",
+                             "image2pipe", "-c:v", "png", "-"], capture_output=True, timeout=60)
+    assert result.returncode == 0, result.stderr
+    return Picture(result.stdout)
+
+
+def png_picture(folder, name, options):
+    result = export(["png", name, *options], folder)
+    assert result.returncode == 0, result.stderr
+    with open(os.path.join(folder, name), "rb") as f:
+        return Picture(f.read())
+
+
+class Files(unittest.TestCase):
+    """What the real ffmpeg writes, seen by ffprobe."""
+
+    def test_mp4_and_gif_as_asked(self):
+        rows = [("turn.mp4", ["--size", "320x200", "--seconds", "1.5", "--fps", "8"],
+                 {"codec_name": "h264", "pix_fmt": "yuv420p", "width": 320, "height": 200,
+                  "nb_read_frames": "12", "r_frame_rate": "8/1"}),
+                ("TURN.GIF", ["--size", "160x100", "--seconds", "1", "--fps", "10"],
+                 {"codec_name": "gif", "width": 160, "height": 100, "nb_read_frames": "10",
+                  "r_frame_rate": "10/1"})]
+        for name, options, expected in rows:
+            with self.subTest(name):
+                folder = make_run_folder(shaders=False)
+                result = export(["video", name, *options], folder)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn("relief-export: frame %s of %s, " % (
+                    expected["nb_read_frames"], expected["nb_read_frames"]), result.stderr)
+                stream = probe(os.path.join(folder, name))
+                print("\nffprobe %s: %s" % (name, stream), file=sys.stderr)
+                for key, value in expected.items():
+                    self.assertEqual(stream[key], value, key)
+                self.assertEqual(sorted(os.listdir(folder)), [name], "no temporary left")
+
+    def test_first_frame_of_the_mp4_is_close_to_the_png(self):
+        folder = make_run_folder(shaders=False)
+        view = ["--size", "320x200", "--turn", "300", "--tilt", "-30", "--up", "2"]
+        result = export(["video", "v.mp4", "--seconds", "0.5", "--fps", "4", *view], folder)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        picture = png_picture(folder, "p.png", view)
+        frame = first_frame(os.path.join(folder, "v.mp4"))
+        # H.264 at crf 20 in yuv420p: colours a few levels off, sharp edges blurred.
+        error = numpy.abs(frame.pixels - picture.pixels).mean()
+        self.assertLess(error, 12, "mean error in levels")
+        unturned = png_picture(folder, "u.png", ["--size", "320x200", "--tilt", "-30"])
+        self.assertGreater(numpy.abs(frame.pixels - unturned.pixels).mean(), 2 * error,
+                           "another view is further off: the frame is this view")
+
+
+class FramesGiven(unittest.TestCase):
+    """The frames as relief-export pipes them, kept by the stand-in."""
+
+    def run_kept(self, name, options):
+        folder = make_run_folder(shaders=False)
+        frames = os.path.join(folder, "frames.raw")
+        result = export(["video", name, *options], folder,
+                        env={"PATH": stand_in_folder() + ":" + os.environ["PATH"],
+                             "FAKE_FFMPEG": "keep", "FAKE_FFMPEG_FRAMES": frames})
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(os.path.join(folder, name), "rb") as f:
+            self.assertEqual(f.read(), b"made by the stand-in", "ffmpeg's file is the output")
+        with open(frames, "rb") as f:
+            raw = numpy.frombuffer(f.read(), dtype=numpy.uint8)
+        with open(frames + ".json") as f:
+            arguments = json.load(f)
+        return folder, raw, arguments
+
+    def test_the_first_frame_is_the_png_picture_bit_for_bit(self):
+        view = ["--size", "200x120", "--turn", "700", "--tilt", "25", "--zoom", "2", "--down", "1"]
+        for name, shown_first in (("v.mp4", 0), ("v.gif", 8)):  # a GIF's 8 palette frames first
+            with self.subTest(name):
+                folder, raw, arguments = self.run_kept(
+                    name, ["--seconds", "1", "--fps", "5", *view])
+                frames = raw.reshape(-1, 120, 200, 3)
+                self.assertEqual(len(frames), 5 + shown_first)
+                picture = png_picture(folder, "p.png", view)
+                self.assertTrue(numpy.array_equal(frames[shown_first], picture.pixels),
+                                "the first frame is the png picture")
+                self.assertFalse(numpy.array_equal(frames[shown_first + 1], picture.pixels),
+                                 "the camera turns")
+                self.assertIn("rgb24", arguments)
+                self.assertEqual(arguments[arguments.index("-video_size") + 1], "200x120")
+                self.assertEqual(arguments[arguments.index("-framerate") + 1], "5")
+                self.assertEqual(arguments[-1], "/dev/fd/3")
+
+
+# Bad invocations: arguments after "video", the status and the last line of
+# standard error; none may leave a file.
+BAD = [
+    (["v.avi"], 2, "v.avi: not a video's name: OUT.mp4 (H.264) or OUT.gif, in any case"),
+    (["v"], 2, "v: not a video's name"),
+    (["v.mp4", "--seconds", "0"], 2, "--seconds 0: not above 0 and up to 600 seconds"),
+    (["v.mp4", "--seconds", "-2"], 2, "--seconds -2: not above 0 and up to 600 seconds"),
+    (["v.mp4", "--seconds", "1e9"], 2, "--seconds 1e+09: not above 0 and up to 600 seconds"),
+    (["v.mp4", "--fps", "0"], 2, "--fps 0: not from 1 to 60 frames a second"),
+    (["v.mp4", "--fps", "-1"], 2, "--fps: not a whole number from 0 up: -1 (see --help)"),
+    (["v.gif", "--fps", "60"], 2, "--fps 60: not from 1 to 50 frames a second in a GIF"),
+    (["v.mp4", "--seconds", "0.01"], 2, "--seconds 0.01 at --fps 10: less than one frame"),
+    (["v.mp4", "--size", "5000x5000"], 2,
+     "--size 5000x5000: past the largest video frame, 4096 pixels a side"),
+    (["v.mp4", "--size", "321x200"], 2,
+     "--size 321x200: H.264 in yuv420p needs an even number of pixels a side"),
+    (["v.mp4", "--samples", "1000"], 2, "--samples 1000: past the limit of this OpenGL, "),
+    (["v.mp4", "--seconds", "ten"], 2, "--seconds: not a finite number: ten (see --help)"),
+    (["nowhere/v.mp4"], 1, "nowhere/v.mp4: cannot be written: No such file or directory"),
+]
+
+
+class BadInvocations(unittest.TestCase):
+
+    def check(self, result, status, message, folder, before):
+        self.assertEqual(result.returncode, status, result.stderr)
+        lines = result.stderr.splitlines()
+        self.assertTrue(lines and lines[-1].startswith(message), lines)
+        self.assertTrue(all(line.startswith("relief-export: ") for line in lines[:-1]),
+                        "one line of error, after progress lines only: %s" % lines)
+        self.assertEqual(sorted(os.listdir(folder)), before, "no file left behind")
+
+    def test_each_gives_its_status_one_line_and_no_file(self):
+        for arguments, status, message in BAD:
+            with self.subTest(arguments=arguments):
+                folder = make_run_folder(shaders=False)
+                small = ["--size", "64x40", "--seconds", "0.2", "--fps", "10"]
+                given = {arguments[k] for k in range(1, len(arguments), 2)}
+                extra = [a for k in range(0, len(small), 2) if small[k] not in given
+                         for a in small[k:k + 2]]
+                result = export(["video", *arguments, *extra], folder)
+                self.check(result, status, message, folder, [])
+
+    def test_an_ffmpeg_that_fails_or_is_missing(self):
+        stand_in = stand_in_folder()
+        rows = [({"PATH": stand_in + ":" + os.environ["PATH"], "FAKE_FFMPEG": "fail"},
+                 "v.mp4: cannot be written: ffmpeg failed with exit status 1: [libx264 @ 0x55] "
+                 "Unknown encoder 'libx264'"),
+                ({"PATH": tempfile.mkdtemp(prefix="relief-no-ffmpeg-")},
+                 "v.mp4: cannot be written: the program ffmpeg cannot be run: No such file or "
+                 "directory (Debian's package ffmpeg)")]
+        for env, message in rows:
+            with self.subTest(message):
+                folder = make_run_folder(shaders=False)
+                with open(os.path.join(folder, "v.mp4"), "wb") as f:
+                    f.write(b"old")
+                result = export(["video", "v.mp4", "--size", "64x40", "--seconds", "1"], folder,
+                                env=env)
+                self.check(result, 1, message, folder, ["v.mp4"])
+                with open(os.path.join(folder, "v.mp4"), "rb") as f:
+                    self.assertEqual(f.read(), b"old", "the old file kept")
+
+    def test_a_signal_while_rendering_leaves_nothing(self):
+        for sent in (signal.SIGINT, signal.SIGTERM):
+            with self.subTest(signal=sent.name):
+                folder = make_run_folder(shaders=False)
+                process = subprocess.Popen(
+                    [EXPORT, "video", "v.mp4", "--size", "320x200", "--seconds", "60",
+                     "--data", DATA], cwd=folder, stderr=subprocess.PIPE, text=True)
+                try:
+                    # Once the temporary file is there, frames are being made.
+                    deadline = time.monotonic() + TIMEOUT
+                    while not [n for n in os.listdir(folder) if n.endswith(".part")]:
+                        self.assertIsNone(process.poll(), "ended before its temporary file")
+                        self.assertLess(time.monotonic(), deadline, "no temporary file")
+                        time.sleep(0.01)
+                    time.sleep(0.5)
+                    process.send_signal(sent)
+                    rest = process.communicate(timeout=30)[1]
+                finally:
+                    if process.poll() is None:
+                        process.kill()
+                        process.wait()
+                self.assertEqual(process.returncode, -sent, rest)
+                self.assertNotIn("frame 1800 of 1800", rest, "stopped mid-way")
+                self.assertEqual(os.listdir(folder), [], "no file, whole or temporary")
+
+
+if __name__ == "__main__":
+    unittest.main()
