@@ -2,8 +2,8 @@
 window, pixel for pixel within a small tolerance, at the first frame and after
 keys held for exact frame counts; headless for real (no DISPLAY, and no
 connection to an X server even when DISPLAY names one); sizes up to and past
-the GL's limit; the border cells never in sight; --fit framing tall, wide and
-small lands at any shape of picture; and a table of bad
+the GL's limit, drawn in tiles; the border cells never in sight; --fit framing
+tall, wide and small lands at any shape of picture; and a table of bad
 invocations, each with its exit status, its one line on standard error and no
 file left behind (signals while writing: test_output_files)."""
 
@@ -225,7 +225,9 @@ BAD = [
     ("a fit and a zoom", ["out.png", "--fit", "--zoom", "2"], {}, 2,
      "--zoom excludes --fit (see --help)"),
     ("size past the limit", ["out.png", "--size", "1000000x10"], {}, 2,
-     "--size 1000000x10: past the renderbuffer limit of this OpenGL, "),
+     "--size 1000000x10: past the largest picture, 32768 pixels a side"),
+    ("a side one past the largest poster", ["out.png", "--size", "64x32769"], {}, 2,
+     "--size 64x32769: past the largest picture, 32768 pixels a side"),
     ("samples past the limit", ["out.png", "--samples", "1000"], {}, 2,
      "--samples 1000: past the limit of this OpenGL, "),
     ("missing data folder", ["out.png", "--data", "nowhere"], {}, 1,
@@ -241,8 +243,6 @@ BAD = [
     ("a border file cut inside a number", ["out.png"], {"fra.geo.json": BORDER_CUT_IN_A_NUMBER},
      1, "fra.geo.json: position 1173: position cut short by the end of the file"),
     ("the output is the town table", ["villes.csv"], {}, 1, "villes.csv: is an input of this run"),
-    ("a size within the side limit past the GL's memory", ["out.png", "--size", "11585x11585"],
-     {}, 2, "--size 11585x11585 with 4 samples: more than this OpenGL can allocate; --size "),
     ("no data at all", ["out.png"], {"villes.csv": None, "fra.geo.json": None}, 1,
      "no site: neither villes.csv nor fra.geo.json gave a position"),
     ("missing shader folder", ["out.png", "--shaders", "nowhere"], {}, 1,
@@ -365,7 +365,8 @@ class BadInvocations(unittest.TestCase):
                 result = export(arguments, folder, env=NO_DISPLAY)
                 self.assertEqual(result.returncode, 2, result.stderr)
                 self.assertEqual(result.stderr,
-                                 'unknown subcommand "%s": png, glb, stl or html\n' % arguments[0])
+                                 'unknown subcommand "%s": png, video, glb, stl or html\n'
+                                 % arguments[0])
                 self.assertEqual(os.listdir(folder), [])
 
     def test_counts_are_decimal(self):

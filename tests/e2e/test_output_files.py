@@ -1,9 +1,10 @@
-"""End-to-end table of relief-export's file writing, for each of png, glb, stl
-and html: links planted at every name the writer could write through (the output
+"""End-to-end table of relief-export's file writing, for each of png, glb, stl,
+html and video (an MP4, which ffmpeg writes into the temporary file): links
+planted at every name the writer could write through (the output
 name, the temporary name it draws, the temporary name of earlier versions),
 outputs that are links, folders or files the user may not write, names at the
 system's limits, an output that is one of the run's inputs, a file-size
-limit, and signals that come while the file is written. Each row gives the
+limit, and signals that come while the file is written, which drop it. Each row gives the
 exit status, the last line on standard error and what the folder holds
 afterwards; no row may leave a temporary file."""
 
@@ -23,8 +24,11 @@ EXPORT = os.environ["RELIEF_EXPORT"]
 PLANT_LINK = os.environ["RELIEF_PLANT_LINK"]
 TIMEOUT = 120  # seconds for one run
 
-# Each subcommand on the small alps data (in the run folder's "x"), quickly.
-SUBCOMMANDS = {"png": ["--size", "64x40"], "glb": [], "stl": [], "html": []}
+# Each kind of file on the small alps data (in the run folder's "x"), quickly:
+# its subcommand and options.
+SUBCOMMANDS = {"png": ("png", ["--size", "64x40"]), "glb": ("glb", []), "stl": ("stl", []),
+               "html": ("html", []),
+               "mp4": ("video", ["--size", "64x40", "--seconds", "0.2", "--fps", "10"])}
 VICTIM = b"the victim's own content\n"
 
 
@@ -37,8 +41,10 @@ def folder_with_data(data=os.path.join(FIXTURES, "alps")):
     return folder
 
 
-def export(subcommand, output, folder, extra=(), env=None, preexec=None, prefix=()):
-    defaults = [] if "--size" in extra else SUBCOMMANDS[subcommand]
+def export(kind, output, folder, extra=(), env=None, preexec=None, prefix=()):
+    subcommand, defaults = SUBCOMMANDS[kind]
+    if "--size" in extra:
+        defaults = []
     command = [*prefix, EXPORT, subcommand, output, "--data", "x", *defaults, *extra]
     run_env = dict(os.environ)
     run_env.update(env or {})
@@ -68,7 +74,8 @@ def is_whole(subcommand, path):
         return False
     head = content(path)[:8]
     return {"png": head == b"\x89PNG\r\n\x1a\n", "glb": head[:4] == b"glTF",
-            "stl": len(content(path)) > 84, "html": head == b"<!DOCTYP"}[subcommand]
+            "stl": len(content(path)) > 84, "html": head == b"<!DOCTYP",
+            "mp4": head[4:8] == b"ftyp"}[subcommand]
 
 
 class Case(unittest.TestCase):
@@ -157,10 +164,12 @@ class LinksAndNames(Case):
             ("the output a link to a folder", link("x"), 1,
              out + ": cannot be written: Is a directory",
              lambda folder: self.assertTrue(os.path.islink(os.path.join(folder, out)))),
-            ("the output a folder", folder_named("taken"), 1,
-             "taken: cannot be written: Is a directory", None),
+            ("the output a folder", folder_named("taken." + kind), 1,
+             "taken.%s: cannot be written: Is a directory" % kind, None),
+        ] + ([] if kind == "mp4" else [  # "." is no video's name: a usage fault
             ("the output the working folder", folder_named("."), 1,
              ".: cannot be written: Is a directory", None),
+        ]) + [
             ("a 244-byte name", named(long_name), 0, written + long_name,
              lambda folder: self.assertTrue(is_whole(kind, os.path.join(folder, long_name)))),
             ("a line break in the name: escaped in the progress line", named(line_break), 0,
@@ -203,6 +212,7 @@ class InputsOfTheRun(Case):
             ("png", "shader.txt", ["--shaders", "s"], "s/SimpleFragmentShader54.fragmentshader"),
             ("glb", "towns.csv", [], "x/villes.csv"),  # a hard link, made below
             ("stl", "border.json", [], "x/fra.geo.json"),  # a symbolic link
+            ("mp4", "border.mp4", [], "x/fra.geo.json"),  # a symbolic link
         ]
         for kind, output, extra, input_file in rows:
             with self.subTest(kind=kind, output=output):
@@ -210,6 +220,7 @@ class InputsOfTheRun(Case):
                 shutil.copytree(SHADERS, os.path.join(folder, "s"))
                 os.link(os.path.join(folder, "x/villes.csv"), os.path.join(folder, "towns.csv"))
                 os.symlink("x/fra.geo.json", os.path.join(folder, "border.json"))
+                os.symlink("x/fra.geo.json", os.path.join(folder, "border.mp4"))
                 os.symlink("s/SimpleFragmentShader54.fragmentshader",
                            os.path.join(folder, "shader.txt"))
                 before = content(os.path.join(folder, input_file))
@@ -223,34 +234,40 @@ class InputsOfTheRun(Case):
 
 class FileSizeLimit(Case):
     """`ulimit -f 100` (51,200 bytes) under files of the shipped data that are
-    larger: a write error with its reason, no file, status 1."""
+    larger: a write error with its reason, no file, status 1. ffmpeg, which
+    writes the video, is ended by the limit's signal, and says so."""
 
     def test_each_subcommand_says_file_too_large(self):
         def limit():
             resource.setrlimit(resource.RLIMIT_FSIZE, (100 * 512, resource.RLIM_INFINITY))
 
+        reasons = {"mp4": "ffmpeg was ended by a signal: File size limit exceeded"}
         for kind in SUBCOMMANDS:
             with self.subTest(kind=kind):
                 folder = folder_with_data(DATA)
-                extra = ["--size", "2560x1600"] if kind == "png" else []
-                result = export(kind, "out." + kind, folder, extra, preexec=limit)
-                self.assert_run(result, 1, "out.%s: cannot be written: File too large" % kind)
+                extra = {"png": ["--size", "2560x1600"],
+                         "mp4": ["--size", "640x400", "--seconds", "1", "--fps", "10"]}
+                result = export(kind, "out." + kind, folder, extra.get(kind, []), preexec=limit)
+                self.assert_run(result, 1, "out.%s: cannot be written: %s" % (
+                    kind, reasons.get(kind, "File too large")))
                 self.assertFalse(os.path.lexists(os.path.join(folder, "out." + kind)))
                 self.assertEqual(temporaries(folder), [])
 
 
 class SignalsWhileWriting(unittest.TestCase):
     """Every catchable signal that ends the program, sent while the picture is
-    encoded and written, waits until the file is whole and then ends it. The
-    signal goes once the temporary file is there: the writer makes it only
-    once it holds the signals, and encodes a 4096 x 4096 picture into it for
-    a second or more, so the signal cannot miss the write on a loaded machine."""
+    drawn and written, drops the file (an old one stays as it was) and then
+    ends the program. The signal goes once the temporary file is there: the
+    writer makes it only once it holds the signals, and draws and encodes a
+    4096 x 4096 picture into it for a second or more."""
 
-    def test_each_signal_ends_the_program_once_the_file_is_whole(self):
+    def test_each_signal_drops_the_file_and_ends_the_program(self):
         for sent in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGUSR1,
                      signal.SIGALRM, signal.SIGPIPE, signal.SIGXFSZ):
             with self.subTest(signal=sent.name):
                 folder = folder_with_data(DATA)
+                with open(os.path.join(folder, "big.png"), "wb") as f:
+                    f.write(b"old")
                 process = subprocess.Popen(
                     [EXPORT, "png", "big.png", "--size", "4096x4096", "--data", "x"],
                     cwd=folder, stderr=subprocess.PIPE, text=True,
@@ -269,9 +286,8 @@ class SignalsWhileWriting(unittest.TestCase):
                         process.wait()
                 self.assertEqual(process.returncode, -sent, "ended by the signal: " + rest)
                 self.assertEqual(temporaries(folder), [], "no temporary file")
-                check = subprocess.run(["pngcheck", os.path.join(folder, "big.png")],
-                                       capture_output=True, text=True, timeout=60)
-                self.assertEqual(check.returncode, 0, check.stdout)
+                self.assertEqual(content(os.path.join(folder, "big.png")), b"old",
+                                 "the old file as it was")
 
 
 UNPRIVILEGED_SKIPPED = unprivileged_run_skipped()
