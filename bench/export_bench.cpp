@@ -2,11 +2,14 @@
 // stages the program runs: the offscreen context; start-up (readData and
 // updateRepr as prepareScene runs them, then the mesh upload and the shaders);
 // the render (draw, multisample resolve, read back); the PNG encoding (libpng,
-// written to a file and renamed). Every figure is wall time, since the
+// written to a file and renamed). Then `video` at 1280 x 800 in frames a
+// second by stage (draw, read back, ffmpeg's encoding), and posters of 8192
+// and 16384 a side by stage, with the peak memory. Every figure is wall time, since the
 // software renderer draws on threads of its own; the "min" rows are the best
 // call of the repetitions, noise on a shared machine only ever adds time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,9 +20,13 @@
 #include <vector>
 
 #include "export/egl_context.h"
+#include "export/progress.h"
 #include "export/png_export.h"
 #include "export/scene_preparation.h"
+#include "export/video_export.h"
+#include "io/output_file.h"
 #include "io/png_file.h"
+#include "io/video_file.h"
 #include "support/scene_test_support.h"
 
 namespace {
@@ -41,10 +48,6 @@ void quietly(const std::function<void()>& body) {
   close(null);
   close(out);
   close(err);
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 CommonOptions shippedData() {
@@ -104,35 +107,191 @@ void startUp(benchmark::State& state) {
   }
 }
 
+// The picture drawn in bands, as exportPng draws it, into top-first rows.
+std::vector<std::uint8_t> drawPicture(const PngOptions& png, const SceneObjects& scene,
+                                      const Camera& camera, const PictureRenderer& renderer) {
+  const std::size_t rowBytes = static_cast<std::size_t>(png.width) * 3;
+  std::vector<std::uint8_t> pixels(rowBytes * png.height);
+  for (int top = 0; top < png.height; top += renderer.bandRows()) {
+    renderer.drawBand(scene, camera, top, std::min(renderer.bandRows(), png.height - top),
+                      pixels.data() + top * rowBytes);
+  }
+  return pixels;
+}
+
 void render(benchmark::State& state) {
   const SceneObjects scene = uploadedShippedScene();
   const PngOptions png = picture();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    Picture picture;
+    std::vector<std::uint8_t> pixels;
     {
-      const PictureFramebuffers framebuffers = makePictureFramebuffers(png);
-      picture = renderPicture(png, scene, cameraFor(png), framebuffers);
+      const PictureRenderer renderer(png, tileSizeFor(png.width, png.height, glTileSide()));
+      pixels = drawPicture(png, scene, cameraFor(png), renderer);
     }  // the framebuffers freed within the time, as the program frees them
     state.SetIterationTime(secondsSince(start));
-    benchmark::DoNotOptimize(picture.pixels.data());
+    benchmark::DoNotOptimize(pixels.data());
   }
   deleteScene(scene);
+}
+
+// Writes top-first rows as exportPng does, band by band through PngWriter.
+std::string writeRows(const std::string& path, int width, int height, int bandRows,
+                      const std::vector<std::uint8_t>& pixels) {
+  return writeWholeFile(path, [&](OutputStream& out) {
+    PngWriter writer(out, width, height);
+    for (int top = 0; top < height; top += bandRows) {
+      const int rows = std::min(bandRows, height - top);
+      if (!writer.writeRows(pixels.data() + static_cast<std::size_t>(top) * width * 3, rows)) break;
+    }
+    writer.finish();
+    return writer.reason();
+  });
 }
 
 void pngEncoding(benchmark::State& state) {
   const SceneObjects scene = uploadedShippedScene();
   const PngOptions png = picture();
-  const std::vector<std::uint8_t> pixels =
-      renderPicture(png, scene, cameraFor(png), makePictureFramebuffers(png)).pixels;
+  const TileSize tile = tileSizeFor(png.width, png.height, glTileSide());
+  std::vector<std::uint8_t> pixels;
+  {
+    const PictureRenderer renderer(png, tile);
+    pixels = drawPicture(png, scene, cameraFor(png), renderer);
+  }
   deleteScene(scene);
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    if (!writePngFile(png.output, png.width, png.height, pixels))
+    if (!writeRows(png.output, png.width, png.height, tile.height, pixels).empty())
       state.SkipWithError("not written");
     state.SetIterationTime(secondsSince(start));
   }
   std::remove(png.output.c_str());
+}
+
+// Peak resident memory of the process so far, in MB.
+double peakMegabytes() {
+  rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024.0;
+}
+
+// A poster of side x side pixels with 4 samples through the program's stages,
+// once: each tile drawn (to glFinish), resolved and read back, each band
+// encoded and written, the times summed by stage. Run each size in a process
+// of its own (bench/run does) so that the peak memory is the poster's.
+void poster(benchmark::State& state) {
+  const SceneObjects scene = uploadedShippedScene();
+  PngOptions png = picture();
+  png.width = png.height = static_cast<int>(state.range(0));
+  const TileSize tile = tileSizeFor(png.width, png.height, glTileSide());
+  const Camera camera = cameraFor(png);
+  for (auto _ : state) {
+    double drawing = 0, reading = 0, encoding = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const PictureRenderer renderer(png, tile);
+    std::vector<std::uint8_t> band(static_cast<std::size_t>(png.width) * 3 * tile.height);
+    const std::string failure = writeWholeFile(png.output, [&](OutputStream& out) {
+      PngWriter writer(out, png.width, png.height);
+      for (int top = 0; top < png.height; top += tile.height) {
+        const int rows = std::min(tile.height, png.height - top);
+        for (int left = 0; left < png.width; left += tile.width) {
+          const int width = std::min(tile.width, png.width - left);
+          auto stage = std::chrono::steady_clock::now();
+          renderer.drawTile(scene, camera, left, top, width, rows);
+          glFinish();
+          drawing += secondsSince(stage);
+          stage = std::chrono::steady_clock::now();
+          renderer.readTile(left, width, rows, band.data());
+          reading += secondsSince(stage);
+        }
+        const auto stage = std::chrono::steady_clock::now();
+        writer.writeRows(band.data(), rows);
+        encoding += secondsSince(stage);
+      }
+      writer.finish();
+      return writer.reason();
+    });
+    if (!failure.empty()) state.SkipWithError(failure.c_str());
+    state.SetIterationTime(secondsSince(start));
+    state.counters["draw_s"] = drawing;
+    state.counters["readBack_s"] = reading;
+    state.counters["encode_s"] = encoding;
+    state.counters["tiles"] = ((png.width + tile.width - 1) / tile.width) *
+                              ((png.height + tile.height - 1) / tile.height);
+  }
+  state.counters["peak_MB"] = peakMegabytes();
+  std::remove(png.output.c_str());
+  deleteScene(scene);
+}
+
+// Frames of a video at 1280 x 800 with 4 samples, stage by stage, in frames a
+// second: drawing a frame (to glFinish), resolving and reading it back, and
+// ffmpeg's encoding alone of frames drawn beforehand (the turn's first 60,
+// piped as the program pipes them and written to a file, the wait for ffmpeg
+// to finish included).
+constexpr int videoFrames = 60;
+
+PngOptions videoFrame() {
+  PngOptions png = videoFrameDefaults();
+  png.shaderFolder = RELIEF_SHADERS;
+  return png;
+}
+
+void videoRender(benchmark::State& state) {
+  const SceneObjects scene = uploadedShippedScene();
+  const PngOptions png = videoFrame();
+  const PictureRenderer renderer(png, tileSizeFor(png.width, png.height, glTileSide()));
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(png.width) * png.height * 3);
+  for (auto _ : state) {
+    double drawing = 0, reading = 0;
+    for (int frame = 0; frame < videoFrames; ++frame) {
+      const Camera camera = cameraAt(cameraFor(png), frame, 360);
+      auto stage = std::chrono::steady_clock::now();
+      renderer.drawTile(scene, camera, 0, 0, png.width, png.height);
+      glFinish();
+      drawing += secondsSince(stage);
+      stage = std::chrono::steady_clock::now();
+      renderer.readTile(0, png.width, png.height, pixels.data());
+      reading += secondsSince(stage);
+    }
+    state.SetIterationTime(drawing + reading);
+    state.counters["render_fps"] = videoFrames / drawing;
+    state.counters["readBack_fps"] = videoFrames / reading;
+  }
+  deleteScene(scene);
+}
+
+void videoEncode(benchmark::State& state) {
+  const VideoFormat format = state.range(0) == 0 ? VideoFormat::mp4 : VideoFormat::gif;
+  const SceneObjects scene = uploadedShippedScene();
+  const PngOptions png = videoFrame();
+  std::vector<std::vector<std::uint8_t>> frames;
+  {
+    const PictureRenderer renderer(png, tileSizeFor(png.width, png.height, glTileSide()));
+    for (int frame = 0; frame < videoFrames; ++frame) {
+      frames.push_back(drawPicture(png, scene, cameraAt(cameraFor(png), frame, 360), renderer));
+    }
+  }
+  deleteScene(scene);
+  const std::string path =
+      format == VideoFormat::mp4 ? "/tmp/relief-export-bench.mp4" : "/tmp/relief-export-bench.gif";
+  const int palette = format == VideoFormat::gif ? gifPaletteFrames : 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string failure = writeWholeFile(path, [&](OutputStream& out) {
+      VideoEncoder encoder(out, format, png.width, png.height, 30, palette);
+      for (int frame = 0; frame < palette; ++frame) encoder.writeFrame(frames[frame].data());
+      for (const std::vector<std::uint8_t>& frame : frames) {
+        if (!encoder.writeFrame(frame.data())) break;
+      }
+      return encoder.finish();
+    });
+    if (!failure.empty()) state.SkipWithError(failure.c_str());
+    const double seconds = secondsSince(start);
+    state.SetIterationTime(seconds);
+    state.counters["encode_fps"] = videoFrames / seconds;
+  }
+  std::remove(path.c_str());
 }
 
 double fastest(const std::vector<double>& times) {
@@ -154,6 +313,26 @@ int main(int argc, char** argv) {
         ->Repetitions(5)
         ->ComputeStatistics("min", fastest);
   }
+  benchmark::RegisterBenchmark("video1280x800/renderAndReadBack", videoRender)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1)
+      ->Repetitions(3);
+  benchmark::RegisterBenchmark("video1280x800/encode", videoEncode)
+      ->ArgName("gif")
+      ->Arg(0)
+      ->Arg(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1)
+      ->Repetitions(3);
+  benchmark::RegisterBenchmark("poster", poster)
+      ->ArgName("side")
+      ->Arg(8192)
+      ->Arg(16384)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
