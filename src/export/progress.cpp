@@ -24,6 +24,10 @@ ProgressLine::ProgressLine(std::string step, int total)
       start_(Clock::now()),
       shown_(start_) {}
 
+ProgressLine::~ProgressLine() {
+  if (open_) std::fputc('\n', stderr);
+}
+
 void ProgressLine::show(int done) {
   const Clock::time_point now = Clock::now();
   const bool last = done == total_;
@@ -42,4 +46,5 @@ void ProgressLine::show(int done) {
                step_.c_str(), done, total_, left, terminal_ ? "\033[K" : "",
                !terminal_ || last ? "\n" : "");
   std::fflush(stderr);
+  open_ = terminal_ && !last;
 }

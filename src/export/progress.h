@@ -23,6 +23,11 @@ void sayTook(const std::string& what, double seconds);
 class ProgressLine {
  public:
   ProgressLine(std::string step, int total);
+  // A terminal's line left unfinished (the run failed) is ended, so that
+  // the error that follows has a line of its own.
+  ~ProgressLine();
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
 
   // `done` steps of the total are done.
   void show(int done);
@@ -34,4 +39,5 @@ class ProgressLine {
   Clock::time_point start_;
   Clock::time_point shown_;  // when the terminal's line was last rewritten
   int tenths_ = 0;           // tenths of the total said so far
+  bool open_ = false;        // a terminal's line shown and not yet ended
 };
