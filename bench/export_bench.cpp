@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "export/egl_context.h"
-#include "export/progress.h"
 #include "export/png_export.h"
+#include "export/progress.h"
 #include "export/scene_preparation.h"
 #include "export/video_export.h"
 #include "io/output_file.h"

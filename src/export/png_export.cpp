@@ -1,7 +1,6 @@
 #include "export/png_export.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
@@ -174,7 +173,7 @@ void PictureRenderer::drawBand(const SceneObjects& scene, const Camera& camera, 
   }
 }
 
-int exportPng(const CommonOptions& common, const PngOptions& png) {
+PreparedPicture preparePicture(const CommonOptions& common, const PngOptions& png) {
   const std::string shaderFolder = shaderFolderFor(png);
   refuseInputAsOutput(
       png.output, common,
@@ -186,16 +185,24 @@ int exportPng(const CommonOptions& common, const PngOptions& png) {
   checkLimits(png);
   // Made before the data is read, so that tiles the GL cannot draw are said
   // at once.
-  const TileSize tile = tileSizeFor(png.width, png.height, glTileSide());
-  const PictureRenderer renderer(png, tile);
+  PreparedPicture prepared{
+      PictureRenderer(png, tileSizeFor(png.width, png.height, glTileSide())), {}, {}};
 
-  const MeshScales scales = prepareScene(common);
-  const Camera camera = framedCamera(cameraFor(png), png.fit, pictureAspect(png), scales);
+  prepared.scales = prepareScene(common);
 
   start = Clock::now();
-  const SceneObjects scene = uploadScene(shaderFolder);
+  prepared.scene = uploadScene(shaderFolder);
+  if (prepared.scene.programID != 0) sayDone("mesh uploaded, shaders compiled", start);
+  return prepared;
+}
+
+int exportPng(const CommonOptions& common, const PngOptions& png) {
+  const PreparedPicture prepared = preparePicture(common, png);
+  const PictureRenderer& renderer = prepared.renderer;
+  const SceneObjects& scene = prepared.scene;
   if (scene.programID == 0) return 1;
-  sayDone("mesh uploaded, shaders compiled", start);
+  const TileSize tile = renderer.tileSize();
+  const Camera camera = framedCamera(cameraFor(png), png.fit, pictureAspect(png), prepared.scales);
 
   // Band by band: drawn, read back, encoded and written, each band's rows
   // given to the encoder before the next band is drawn.

@@ -83,6 +83,7 @@ class PictureRenderer {
 
   // The rows of one band: a tile's height (the last band may have fewer).
   int bandRows() const { return tile_.height; }
+  TileSize tileSize() const { return tile_; }
 
   // The samples a pixel the GL draws with (it may round png.samples up).
   int samples() const { return samples_; }
@@ -109,6 +110,19 @@ class PictureRenderer {
   Framebuffer multisampled_;
   Framebuffer resolved_;
 };
+
+// What png and video do before they draw, each stage said with its time: the
+// output refused when it is one of the run's inputs (before anything is
+// read), the context, the limits checked, one tile's framebuffers made
+// (before the data is read, so that tiles the GL cannot draw are said at
+// once), the scene prepared at the key frames' scales and uploaded.
+// scene.programID is 0 when the program does not link (the loader has said so).
+struct PreparedPicture {
+  PictureRenderer renderer;
+  SceneObjects scene;
+  MeshScales scales;
+};
+PreparedPicture preparePicture(const CommonOptions& common, const PngOptions& png);
 
 // The whole subcommand, each stage said on standard error with its time.
 // Returns 0 once the file is written, 1 when it cannot be written or the

@@ -5,11 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "drawing/shader_loader.h"
-#include "export/egl_context.h"
 #include "export/png_export.h"
 #include "export/progress.h"
-#include "export/scene_preparation.h"
 #include "io/message_text.h"
 #include "io/output_file.h"
 #include "io/video_file.h"
@@ -74,23 +71,10 @@ int exportVideo(const CommonOptions& common, const VideoOptions& video) {
   const PngOptions& png = video.frame;
   VideoFormat format;
   videoFormatFor(png.output, format);
-  const std::string shaderFolder = shaderFolderFor(png);
-  refuseInputAsOutput(
-      png.output, common,
-      {shaderFolder + "/" + vertexShaderFileName, shaderFolder + "/" + fragmentShaderFileName});
-
-  Clock::time_point start = Clock::now();
-  const std::string gl = makeOffscreenContext();
-  sayDone("offscreen context: " + gl, start);
-  checkLimits(png);
-  const PictureRenderer renderer(png, tileSizeFor(png.width, png.height, glTileSide()));
-
-  prepareScene(common);
-
-  start = Clock::now();
-  const SceneObjects scene = uploadScene(shaderFolder);
+  const PreparedPicture prepared = preparePicture(common, png);
+  const PictureRenderer& renderer = prepared.renderer;
+  const SceneObjects& scene = prepared.scene;
   if (scene.programID == 0) return 1;
-  sayDone("mesh uploaded, shaders compiled", start);
 
   // Frame by frame: drawn in bands into one frame's pixels, then piped to
   // ffmpeg, which encodes the frame before while the next one is drawn.
@@ -107,7 +91,7 @@ int exportVideo(const CommonOptions& common, const VideoOptions& video) {
   };
   const int paletteFrames = format == VideoFormat::gif ? gifPaletteFrames : 0;
   double drawing = 0;
-  start = Clock::now();
+  const Clock::time_point start = Clock::now();
   const std::string failure = writeWholeFile(png.output, [&](OutputStream& out) {
     VideoEncoder encoder(out, format, png.width, png.height, video.fps, paletteFrames);
     if (!encoder.reason().empty()) return encoder.reason();

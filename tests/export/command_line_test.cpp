@@ -74,9 +74,9 @@ TEST(ExportOptions, VideoTakesThePicturesOptionsAndItsOwn) {
   EXPECT_EQ(parsed.video.frame.samples, 4);
   EXPECT_EQ(parsed.video.seconds, 12.0);
   EXPECT_EQ(parsed.video.fps, 30);
-  parsed = parse({"video", "t.gif", "--seconds", "2.5", "--fps", "015", "--size", "640x400",
-                  "--turn", "512", "--tilt", "-40", "--zoom", "1.5", "--samples", "0", "--up",
-                  "2", "--shaders", "sh"});
+  parsed = parse({"video",     "t.gif",  "--seconds", "2.5",    "--fps",     "015",    "--size",
+                  "640x400",   "--turn", "512",       "--tilt", "-40",       "--zoom", "1.5",
+                  "--samples", "0",      "--up",      "2",      "--shaders", "sh"});
   EXPECT_EQ(parsed.video.seconds, 2.5);
   EXPECT_EQ(parsed.video.fps, 15) << "decimal";
   EXPECT_EQ(parsed.video.frame.width, 640);

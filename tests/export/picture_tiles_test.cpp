@@ -27,16 +27,16 @@ TEST(TileSize, WithinTheGlsSideAndTheBudget) {
     TileSize expected;
   };
   const Case cases[] = {
-      {2560, 1600, 16384, tilePixels, {2560, 1600}},   // the window: one tile
-      {4096, 4096, 16384, tilePixels, {4096, 2048}},   // two bands
+      {2560, 1600, 16384, tilePixels, {2560, 1600}},  // the window: one tile
+      {4096, 4096, 16384, tilePixels, {4096, 2048}},  // two bands
       {16384, 16384, 16384, tilePixels, {16384, 512}},
       {32768, 32768, 16384, tilePixels, {16384, 512}},  // two tiles a band
       {32768, 100, 16384, tilePixels, {16384, 100}},
-      {100, 32768, 16384, tilePixels, {100, 16384}},    // no taller than the side
-      {320, 200, 16384, 64 * 48, {320, 9}},             // a forced small budget
-      {320, 200, 64, 64 * 48, {64, 48}},                // a forced small side
+      {100, 32768, 16384, tilePixels, {100, 16384}},  // no taller than the side
+      {320, 200, 16384, 64 * 48, {320, 9}},           // a forced small budget
+      {320, 200, 64, 64 * 48, {64, 48}},              // a forced small side
       {1, 1, 16384, tilePixels, {1, 1}},
-      {20000, 10, 16384, 1, {16384, 1}},                // at least a row
+      {20000, 10, 16384, 1, {16384, 1}},  // at least a row
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -47,8 +47,7 @@ TEST(TileSize, WithinTheGlsSideAndTheBudget) {
 }
 
 // The shipped data's picture at png's size, drawn with tiles of `tile`.
-std::vector<std::uint8_t> picture(const PngOptions& png, const SceneObjects& scene,
-                                  TileSize tile) {
+std::vector<std::uint8_t> picture(const PngOptions& png, const SceneObjects& scene, TileSize tile) {
   const PictureRenderer renderer(png, tile);
   const std::size_t rowBytes = static_cast<std::size_t>(png.width) * 3;
   std::vector<std::uint8_t> pixels(rowBytes * png.height);
@@ -98,7 +97,8 @@ TEST(PictureTiles, SmallTilesJoinIntoTheOnePiecePicture) {
             for (int dx = -1; dx <= 1; ++dx) {
               const int nx = std::clamp(x + dx, 0, png.width - 1);
               const int ny = std::clamp(y + dy, 0, png.height - 1);
-              const int value = whole[(static_cast<std::size_t>(ny) * png.width + nx) * 3 + channel];
+              const int value =
+                  whole[(static_cast<std::size_t>(ny) * png.width + nx) * 3 + channel];
               low = std::min(low, value);
               high = std::max(high, value);
             }

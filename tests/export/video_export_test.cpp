@@ -49,11 +49,16 @@ TEST(VideoOptions, FormatFollowsTheExtensionInAnyCase) {
     VideoFormat format;
   };
   const Case cases[] = {
-      {"out.mp4", true, VideoFormat::mp4},   {"OUT.MP4", true, VideoFormat::mp4},
-      {"a/b.c/t.Gif", true, VideoFormat::gif}, {"t.gif", true, VideoFormat::gif},
-      {"t.mp4.part", false, {}},              {"t.avi", false, {}},
-      {"mp4", false, {}},                     {"a.gif/t", false, {}},
-      {".gif", true, VideoFormat::gif},       {"t.", false, {}},
+      {"out.mp4", true, VideoFormat::mp4},
+      {"OUT.MP4", true, VideoFormat::mp4},
+      {"a/b.c/t.Gif", true, VideoFormat::gif},
+      {"t.gif", true, VideoFormat::gif},
+      {"t.mp4.part", false, {}},
+      {"t.avi", false, {}},
+      {"mp4", false, {}},
+      {"a.gif/t", false, {}},
+      {".gif", true, VideoFormat::gif},
+      {"t.", false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
