@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <future>
 #include <sstream>
 #include <stdexcept>
 
@@ -204,22 +205,34 @@ int exportPng(const CommonOptions& common, const PngOptions& png) {
   const TileSize tile = renderer.tileSize();
   const Camera camera = framedCamera(cameraFor(png), png.fit, pictureAspect(png), prepared.scales);
 
-  // Band by band: drawn, read back, encoded and written, each band's rows
-  // given to the encoder before the next band is drawn.
-  std::vector<std::uint8_t> band(static_cast<std::size_t>(png.width) * 3 * renderer.bandRows());
+  // Band by band: each band is drawn and read back while a second thread
+  // encodes and writes the band before, from the other of two buffers. The
+  // drawing thread touches the stream only once the encoding thread is done
+  // with the band before, and the encoding thread is made while the
+  // terminating signals are held, so it holds them too.
+  std::vector<std::uint8_t> bands[2];
+  for (std::vector<std::uint8_t>& band : bands) {
+    band.resize(static_cast<std::size_t>(png.width) * 3 * renderer.bandRows());
+  }
   double drawing = 0, encoding = 0;
   const std::string failure = writeWholeFile(png.output, [&](OutputStream& out) {
     PngWriter writer(out, png.width, png.height);
-    for (int top = 0; top < png.height && !out.interrupted(); top += renderer.bandRows()) {
+    std::future<bool> written;  // the band before, being encoded
+    for (int top = 0, band = 0; top < png.height; top += renderer.bandRows(), band ^= 1) {
       const int rows = std::min(renderer.bandRows(), png.height - top);
-      Clock::time_point stage = Clock::now();
-      renderer.drawBand(scene, camera, top, rows, band.data());
+      const Clock::time_point stage = Clock::now();
+      renderer.drawBand(scene, camera, top, rows, bands[band].data());
       drawing += secondsSince(stage);
-      stage = Clock::now();
-      const bool written = writer.writeRows(band.data(), rows);
-      encoding += secondsSince(stage);
-      if (!written) break;
+      if (written.valid() && !written.get()) break;
+      if (out.interrupted()) break;
+      written = std::async(std::launch::async, [&, band, rows] {
+        const Clock::time_point start = Clock::now();
+        const bool taken = writer.writeRows(bands[band].data(), rows);
+        encoding += secondsSince(start);
+        return taken;
+      });
     }
+    if (written.valid()) written.get();
     const Clock::time_point stage = Clock::now();
     writer.finish();
     encoding += secondsSince(stage);
