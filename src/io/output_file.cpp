@@ -90,16 +90,6 @@ int writeAll(int fd, const char* data, std::size_t size) {
   return 0;
 }
 
-// The file-size limit sends SIGXFSZ along with the write's EFBIG; the error
-// is said instead, so the signal, held until now, is taken.
-void takeFileSizeSignal() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGXFSZ);
-  const timespec noWait{0, 0};
-  sigtimedwait(&set, nullptr, &noWait);
-}
-
 std::string writeThroughTemporary(const std::string& path,
                                   const std::function<std::string(OutputStream& out)>& encode) {
   // What the path names now, through a link.
@@ -145,11 +135,19 @@ std::string writeThroughTemporary(const std::string& path,
 
 }  // namespace
 
+void takeOwnSignal(int signal) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  const timespec noWait{0, 0};
+  sigtimedwait(&set, nullptr, &noWait);
+}
+
 bool OutputStream::write(const void* data, std::size_t size) {
   if (buffer_.size() + size > bufferBytes && flush() != 0) return false;
   if (size >= bufferBytes) {
     error_ = writeAll(fd_, static_cast<const char*>(data), size);
-    if (error_ == EFBIG) takeFileSizeSignal();
+    if (error_ == EFBIG) takeOwnSignal(SIGXFSZ);
   } else {
     buffer_.append(static_cast<const char*>(data), size);
   }
@@ -176,7 +174,7 @@ int OutputStream::descriptor() {
 int OutputStream::flush() {
   if (error_ == 0 && !buffer_.empty()) {
     error_ = writeAll(fd_, buffer_.data(), buffer_.size());
-    if (error_ == EFBIG) takeFileSizeSignal();
+    if (error_ == EFBIG) takeOwnSignal(SIGXFSZ);
   }
   buffer_.clear();
   if (error_ == 0) interrupted();

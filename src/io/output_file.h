@@ -61,6 +61,12 @@ class OutputStream {
 std::string writeWholeFile(const std::string& path,
                            const std::function<std::string(OutputStream& out)>& encode);
 
+// Takes the signal that a failed write of this thread sent along with its
+// error while the signals are held (SIGXFSZ past the file-size limit with
+// EFBIG, SIGPIPE on a pipe without reader with EPIPE): the error is said
+// instead, and the signal is not taken for one from outside.
+void takeOwnSignal(int signal);
+
 // Whether `path` names one of `inputs` (the same device and inode, whatever
 // the names; a path that names nothing is none of them).
 bool isOneOf(const std::string& path, const std::vector<std::string>& inputs);

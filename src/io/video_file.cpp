@@ -63,17 +63,6 @@ std::vector<std::string> ffmpegArguments(VideoFormat format, int width, int heig
   return arguments;
 }
 
-// A write to ffmpeg's pipe once it has ended sends SIGPIPE along with EPIPE;
-// the signal, held while the file is written, is taken here (the failure is
-// said instead), so that it is not taken for a signal from outside.
-void takePipeSignal() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGPIPE);
-  const timespec noWait{0, 0};
-  sigtimedwait(&set, nullptr, &noWait);
-}
-
 // The last line that is not blank of what ffmpeg said, printable; "" if none.
 std::string lastLine(int fd) {
   struct stat status;
@@ -165,7 +154,7 @@ bool VideoEncoder::writeFrame(const std::uint8_t* pixels) {
     const ssize_t written = write(frames_, data + done, frameBytes_ - done);
     if (written < 0 && errno == EINTR) continue;
     if (written < 0) {
-      if (errno == EPIPE) takePipeSignal();
+      if (errno == EPIPE) takeOwnSignal(SIGPIPE);  // ffmpeg has ended
       close(frames_);
       frames_ = -1;
       return false;
