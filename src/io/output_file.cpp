@@ -34,9 +34,10 @@ sigset_t terminatingSignals() {
 
 // Holds the terminating signals in this thread for its lifetime, so that one
 // that comes while the temporary file exists can drop it first; it acts once
-// the mask is put back. The threads that run
-// beside it when files are written, Mesa's, block every signal (the data
-// preparation's own have ended), so a signal sent to the process waits too.
+// the mask is put back. The threads that run beside it when files are
+// written block them too: Mesa's block every signal, an encoder's own threads
+// are made while they are held (the data preparation's have ended), so a
+// signal sent to the process waits as well.
 class SignalsHeld {
  public:
   SignalsHeld() {
