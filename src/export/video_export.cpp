@@ -10,6 +10,8 @@
 #include "io/message_text.h"
 #include "io/output_file.h"
 #include "io/video_file.h"
+#include "mesh/relief_mesh.h"
+#include "mesh/visible_land.h"
 
 namespace {
 
@@ -80,10 +82,24 @@ int exportVideo(const CommonOptions& common, const VideoOptions& video) {
   // ffmpeg, which encodes the frame before while the next one is drawn.
   const int frames = frameCount(video);
   const Camera first = cameraFor(png);
+  // With --fit each frame's camera is fitted to the land at its own turn, as
+  // png fits its one camera: the first frame is png's picture, and the land
+  // fills every frame as the map turns.
+  const float aspect = pictureAspect(png);
+  std::vector<glm::dvec3> land;
+  if (png.fit) {
+    const Clock::time_point found = Clock::now();
+    land = visibleLandPoints(cellMesh(), prepared.scales);
+    sayDone(land.empty() ? "--fit: no land stands above the sea; the camera stays as it is"
+                         : "each frame fitted to the land (" + std::to_string(land.size()) +
+                               " outline points)",
+            found);
+  }
   const std::size_t rowBytes = static_cast<std::size_t>(png.width) * 3;
   std::vector<std::uint8_t> pixels(rowBytes * png.height);
   const auto draw = [&](int frame) {
-    const Camera camera = cameraAt(first, frame, frames);
+    const Camera turned = cameraAt(first, frame, frames);
+    const Camera camera = png.fit ? fittedCamera(turned, aspect, land) : turned;
     for (int top = 0; top < png.height; top += renderer.bandRows()) {
       const int rows = std::min(renderer.bandRows(), png.height - top);
       renderer.drawBand(scene, camera, top, rows, pixels.data() + top * rowBytes);

@@ -1,6 +1,7 @@
 // relief-export video: the camera turns once around the map, as E turns it,
-// over `seconds` at `fps` frames a second; every frame drawn as `png` draws
-// its picture (the first one is that picture of the same options) and piped
+// over `seconds` at `fps` frames a second (with --fit each frame fitted to the
+// land); every frame drawn as `png` draws its picture (the first one is that
+// picture of the same options) and piped
 // to ffmpeg, which writes an MP4 (H.264, yuv420p) or a GIF as the output's
 // extension says.
 #pragma once

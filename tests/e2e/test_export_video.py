@@ -137,8 +137,11 @@ class FramesGiven(unittest.TestCase):
         return folder, raw, arguments
 
     def test_the_first_frame_is_the_png_picture_bit_for_bit(self):
-        view = ["--size", "200x120", "--turn", "700", "--tilt", "25", "--zoom", "2", "--down", "1"]
-        for name, shown_first in (("v.mp4", 0), ("v.gif", 8)):  # a GIF's 8 palette frames first
+        zoomed = ["--size", "200x120", "--turn", "700", "--tilt", "25", "--zoom", "2", "--down", "1"]
+        fitted = ["--size", "200x120", "--turn", "300", "--tilt", "-40", "--up", "2", "--fit"]
+        # A GIF's 8 palette frames come first.
+        for name, shown_first, view in (("v.mp4", 0, zoomed), ("v.gif", 8, zoomed),
+                                        ("fit.mp4", 0, fitted)):
             with self.subTest(name):
                 folder, raw, arguments = self.run_kept(
                     name, ["--seconds", "1", "--fps", "5", *view])
@@ -172,6 +175,7 @@ BAD = [
     (["v.mp4", "--size", "321x200"], 2,
      "--size 321x200: H.264 in yuv420p needs an even number of pixels a side"),
     (["v.mp4", "--samples", "1000"], 2, "--samples 1000: past the limit of this OpenGL, "),
+    (["v.mp4", "--fit", "--zoom", "2"], 2, "--zoom excludes --fit (see --help)"),
     (["v.mp4", "--seconds", "ten"], 2, "--seconds: not a finite number: ten (see --help)"),
     (["nowhere/v.mp4"], 1, "nowhere/v.mp4: cannot be written: No such file or directory"),
 ]
