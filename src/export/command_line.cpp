@@ -160,8 +160,7 @@ CLI::App* addVideoCommand(CLI::App& app, CommonOptions& common, VideoOptions& vi
       "video",
       "Renders the camera's turn once around the map, as E turns it, into an MP4 (H.264) or a "
       "GIF file, by ffmpeg; the first frame is png's picture of the same options");
-  command->add_option("OUT.mp4|OUT.gif", video.frame.output, "The video file to write")
-      ->required();
+  command->add_option("OUT.mp4|OUT.gif", video.frame.output, "The video file to write")->required();
   command
       ->add_option("--seconds", video.seconds,
                    "Length of the turn, above 0 and up to " +
