@@ -1,6 +1,8 @@
 // Land solid for 3D printing: the relief surface of the cell fans of the cell
 // mesh, at a height scale, where it stands above a sea plane, clipped to the
-// map's unit square and closed by vertical walls down to a flat bottom.
+// map's unit square and closed by vertical walls down to a flat bottom; every
+// vertex on a grid that single precision holds exactly, every edge at least
+// 0.01 mm long, parts thinner than a printer's nozzle left out.
 #pragma once
 
 #include <array>
@@ -11,11 +13,15 @@
 #include "mesh/cell_mesh.h"
 
 struct LandSolidOptions {
-  float seaLevel = 0.0f;   // height of the sea plane, in the map's units (the sea quad is at 0)
-  double widthMm = 150.0;  // length of the land's longest extent, x or y, in millimetres
-  double baseMm = 2.0;     // depth of the flat bottom below the sea plane, in millimetres
-  bool plate = false;      // all land on one rectangular plate instead of one solid per region
+  float seaLevel = 0.0f;      // height of the sea plane, in the map's units (the sea quad is at 0)
+  double widthMm = 150.0;     // length of the land's longest extent, x or y, in millimetres
+  double baseMm = 2.0;        // depth of the flat bottom below the sea plane, in millimetres
+  double minFeatureMm = 0.4;  // parts thinner than this are left out (a nozzle's width)
+  bool plate = false;         // all land on one rectangular plate instead of one solid per region
 };
+
+// The shortest edge a solid has, in millimetres.
+constexpr double shortestEdgeMm = 0.01;
 
 // Vertices in millimetres: x east, y north, z up, the bottom at z = 0 and the sea
 // plane at z = baseMm, the land's bounding box starting at x = y = 0. Every
@@ -31,5 +37,7 @@ struct LandSolid {
 
 // Builds the solid from the cell fans of `mesh` (the sea quad is left out),
 // their heights times `heightScale` as the viewer's arrays have them. Throws
-// std::runtime_error when no part of the surface stands above the sea plane.
+// std::runtime_error when no part of the surface stands above the sea plane,
+// when what stands above it is all thinner than options.minFeatureMm, and
+// when the heights overflow single precision.
 LandSolid buildLandSolid(const CellMesh& mesh, float heightScale, const LandSolidOptions& options);

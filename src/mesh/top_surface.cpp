@@ -1,0 +1,453 @@
+#include "mesh/top_surface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <queue>
+#include <utility>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr uint32_t none = UINT32_MAX;
+
+int64_t orientation(const GridPoint& a, const GridPoint& b, const GridPoint& c) {
+  return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
+int64_t squaredDistance(const GridPoint& a, const GridPoint& b) {
+  return (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
+}
+
+// Union-find whose roots are the smallest members.
+struct Groups {
+  std::vector<uint32_t> parent;
+  explicit Groups(std::size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), 0u); }
+  uint32_t find(uint32_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  }
+  void join(uint32_t a, uint32_t b) {
+    a = find(a);
+    b = find(b);
+    if (a < b) parent[b] = a;
+    if (b < a) parent[a] = b;
+  }
+};
+
+}  // namespace
+
+TopSurface::TopSurface(std::vector<GridPoint> at, std::vector<double> height,
+                       std::vector<Facet> triangles, double step)
+    : at_(std::move(at)), height_(std::move(height)), step_(step) {
+  // One vertex per grid point: the vertices sorted by position, each run of
+  // equal ones taken by its lowest number.
+  std::vector<uint32_t> order(at_.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    const GridPoint &p = at_[a], &q = at_[b];
+    return p.x != q.x ? p.x < q.x : p.y != q.y ? p.y < q.y : a < b;
+  });
+  std::vector<uint32_t> same(at_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const bool first = i == 0 || at_[order[i]].x != at_[order[i - 1]].x ||
+                       at_[order[i]].y != at_[order[i - 1]].y;
+    same[order[i]] = first ? order[i] : same[order[i - 1]];
+  }
+  for (Facet t : triangles) {
+    for (uint32_t& v : t) v = same[v];
+    if (t[0] != t[1] && t[1] != t[2] && t[0] != t[2]) tri_.push_back(t);
+  }
+  alive_.assign(tri_.size(), 1);
+  buildTwins();
+}
+
+int64_t TopSurface::orient(uint32_t t) const {
+  return orientation(at_[tri_[t][0]], at_[tri_[t][1]], at_[tri_[t][2]]);
+}
+
+int64_t TopSurface::squaredLength(uint32_t h) const {
+  return squaredDistance(at_[origin(h)], at_[dest(h)]);
+}
+
+// Twins by sorting the half-edges on their undirected edge: an edge of one
+// half-edge is on the boundary, one of two opposite ones inside; any other is
+// tangled, which no sound solid can be made of.
+void TopSurface::buildTwins() {
+  struct Entry {
+    uint64_t edge;
+    uint32_t h;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(3 * tri_.size());
+  for (uint32_t h = 0; h < 3 * tri_.size(); ++h) {
+    if (!alive_[h / 3]) continue;
+    const uint32_t a = origin(h), b = dest(h);
+    entries.push_back({(static_cast<uint64_t>(std::min(a, b)) << 32) | std::max(a, b), h});
+  }
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return a.edge != b.edge ? a.edge < b.edge : a.h < b.h;
+  });
+  twin_.assign(3 * tri_.size(), none);
+  for (std::size_t i = 0; i < entries.size();) {
+    std::size_t j = i;
+    while (j < entries.size() && entries[j].edge == entries[i].edge) ++j;
+    if (j - i == 2 && origin(entries[i].h) == dest(entries[i + 1].h)) {
+      link(entries[i].h, entries[i + 1].h);
+    } else if (j - i > 1) {
+      tangled_ = true;
+    }
+    i = j;
+  }
+}
+
+void TopSurface::link(uint32_t a, uint32_t b) {
+  if (a != none) twin_[a] = b;
+  if (b != none) twin_[b] = a;
+}
+
+// The half-edges out of origin(h) in the fan of triangles around it that holds
+// h, counter-clockwise; returns whether the fan is open (the vertex on the
+// boundary). Each step goes to another half-edge out of the vertex, so neither
+// turn takes more steps than there are half-edges.
+bool TopSurface::fan(uint32_t h, std::vector<uint32_t>& out) const {
+  out.clear();
+  const std::size_t bound = twin_.size();
+  uint32_t start = h;
+  bool open = false;
+  for (std::size_t i = 0; i < bound; ++i) {  // clockwise to the fan's first half-edge
+    const uint32_t t = twin_[start];
+    if (t == none) {
+      open = true;
+      break;
+    }
+    start = next(t);
+    if (start == h) break;
+  }
+  uint32_t e = start;
+  for (std::size_t i = 0; i < bound; ++i) {  // counter-clockwise from it
+    out.push_back(e);
+    const uint32_t back = twin_[prev(e)];
+    if (back == none || back == start) break;
+    e = back;
+  }
+  return open;
+}
+
+void TopSurface::neighbours(const std::vector<uint32_t>& around, bool open,
+                            std::vector<uint32_t>& out) const {
+  out.clear();
+  for (uint32_t e : around) out.push_back(dest(e));
+  if (open) out.push_back(origin(prev(around.back())));
+  std::sort(out.begin(), out.end());
+}
+
+// Joins the ends of h's edge into dest(h), at its place or, with `midway`, at
+// the edge's middle, the one or two triangles of the edge going, when the
+// surface stays a surface of triangles that turn as they did: the ends'
+// common neighbours are the corners opposite the edge, and a vertex on the
+// boundary moves inwards only when `moveBoundary` allows.
+bool TopSurface::collapse(uint32_t h, bool moveBoundary, bool midway,
+                          std::vector<uint32_t>& touched) {
+  const uint32_t u = origin(h), v = dest(h);
+  const uint32_t g = twin_[h];
+  std::vector<uint32_t> aroundU, aroundV, nu, nv, common;
+  const bool openU = fan(h, aroundU);
+  const bool openV = fan(next(h), aroundV);
+  const bool boundaryMoves = (openU && !openV) || (midway && openU != openV);
+  if (boundaryMoves && !moveBoundary) return false;
+  neighbours(aroundU, openU, nu);
+  neighbours(aroundV, openV, nv);
+  std::set_intersection(nu.begin(), nu.end(), nv.begin(), nv.end(), std::back_inserter(common));
+  std::vector<uint32_t> opposite = {origin(prev(h))};
+  if (g != none) opposite.push_back(origin(prev(g)));
+  std::sort(opposite.begin(), opposite.end());
+  if (common != opposite) return false;
+  const GridPoint to = midway ? GridPoint{at_[u].x + (at_[v].x - at_[u].x) / 2,
+                                          at_[u].y + (at_[v].y - at_[u].y) / 2}
+                              : at_[v];
+  for (const std::vector<uint32_t>* around : {&aroundU, &aroundV}) {
+    for (uint32_t e : *around) {
+      const uint32_t t = e / 3;
+      if (t == h / 3 || (g != none && t == g / 3)) continue;
+      GridPoint c[3] = {at_[tri_[t][0]], at_[tri_[t][1]], at_[tri_[t][2]]};
+      c[e % 3] = to;
+      if (orient(t) > 0 && !(orientation(c[0], c[1], c[2]) > 0)) return false;
+    }
+  }
+  at_[v] = to;
+  for (uint32_t e : aroundU) tri_[e / 3][e % 3] = v;
+  for (uint32_t gone : {h, g}) {
+    if (gone == none) continue;
+    link(twin_[next(gone)], twin_[prev(gone)]);
+    alive_[gone / 3] = 0;
+    for (int k = 0; k < 3; ++k) twin_[3 * (gone / 3) + k] = none;
+  }
+  for (const std::vector<uint32_t>* around : {&aroundU, &aroundV}) {
+    for (uint32_t e : *around) {
+      if (alive_[e / 3]) touched.push_back(e / 3);
+    }
+  }
+  return true;
+}
+
+// Takes away the triangle of boundary half-edge h: the boundary then runs
+// along its other sides. A vertex on the boundary whose fan held it in the
+// middle becomes a pinch, which splitPinches parts.
+bool TopSurface::peel(uint32_t h, std::vector<uint32_t>& touched) {
+  if (twin_[h] != none) return false;
+  for (uint32_t side : {next(h), prev(h)}) {
+    const uint32_t across = twin_[side];
+    if (across == none) continue;
+    twin_[across] = twin_[side] = none;
+    touched.push_back(across / 3);
+  }
+  alive_[h / 3] = 0;
+  return true;
+}
+
+// Replaces the edge of h and the triangle across it by the other diagonal of
+// their quadrilateral, when both new triangles turn counter-clockwise and
+// that diagonal is no edge yet.
+bool TopSurface::flip(uint32_t h, std::vector<uint32_t>& touched) {
+  const uint32_t g = twin_[h];
+  if (g == none) return false;
+  const uint32_t t = h / 3, u = g / 3;
+  const uint32_t p = origin(h), q = dest(h), m = origin(prev(h)), r = origin(prev(g));
+  if (!(orientation(at_[p], at_[r], at_[m]) > 0) || !(orientation(at_[r], at_[q], at_[m]) > 0)) {
+    return false;
+  }
+  std::vector<uint32_t> aroundM, nm;
+  neighbours(aroundM, fan(prev(h), aroundM), nm);
+  if (std::binary_search(nm.begin(), nm.end(), r)) return false;
+  const uint32_t qm = twin_[next(h)], mp = twin_[prev(h)];
+  const uint32_t pr = twin_[next(g)], rq = twin_[prev(g)];
+  tri_[t] = {p, r, m};
+  tri_[u] = {r, q, m};
+  link(3 * t, pr);
+  link(3 * t + 1, 3 * u + 2);
+  link(3 * t + 2, mp);
+  link(3 * u, rq);
+  link(3 * u + 1, qm);
+  touched.push_back(t);
+  touched.push_back(u);
+  return true;
+}
+
+// The edge of h collapsed one way or the other, or flipped: first without
+// moving a boundary vertex inwards, then moving one.
+bool TopSurface::collapseEither(uint32_t h, std::vector<uint32_t>& touched) {
+  const uint32_t g = twin_[h];
+  for (bool moveBoundary : {false, true}) {
+    for (bool midway : {false, true}) {
+      if (collapse(h, moveBoundary, midway, touched) ||
+          (g != none && collapse(g, moveBoundary, midway, touched))) {
+        return true;
+      }
+    }
+    if (!moveBoundary && flip(h, touched)) return true;
+  }
+  return peel(h, touched);
+}
+
+// First the triangles that do not turn counter-clockwise, then the short
+// edges, shortest first. Every step that mends removes a vertex (a collapse)
+// or a triangle that does not turn counter-clockwise (a flip, whose two new
+// triangles do, while a collapse never turns one that did) or, on a short
+// edge, flips it to the other diagonal, which is longer; so there are at most
+// as many mending steps as vertices, triangles and short edges, and each
+// queues only the few triangles or edges it changed: both loops end.
+void TopSurface::mend(double shortest) {
+  std::vector<uint32_t> touched;
+  std::vector<uint32_t> work;
+  for (uint32_t t = 0; t < tri_.size(); ++t) {
+    if (!(orient(t) > 0)) work.push_back(t);
+  }
+  while (!work.empty()) {
+    const uint32_t t = work.back();
+    work.pop_back();
+    if (!alive_[t] || orient(t) > 0) continue;
+    uint32_t side[3] = {3 * t, 3 * t + 1, 3 * t + 2};  // shortest first
+    std::sort(side, side + 3,
+              [&](uint32_t a, uint32_t b) { return squaredLength(a) < squaredLength(b); });
+    touched.clear();
+    bool mended = flip(side[2], touched);
+    for (int k = 0; k < 3 && !mended; ++k) mended = collapseEither(side[k], touched);
+    if (mended) work.insert(work.end(), touched.begin(), touched.end());
+  }
+
+  const double limit = (shortest / step_) * (shortest / step_);
+  struct Short {
+    int64_t length;  // squared, in grid steps
+    uint32_t h, from, to;
+    bool operator>(const Short& o) const { return length != o.length ? length > o.length : h > o.h; }
+  };
+  std::priority_queue<Short, std::vector<Short>, std::greater<Short>> edges;
+  auto queue = [&](uint32_t h) {
+    const int64_t length = squaredLength(h);
+    if (static_cast<double>(length) < limit && (twin_[h] == none || h < twin_[h])) {
+      edges.push({length, h, origin(h), dest(h)});
+    }
+  };
+  // A pass over the short edges left, as long as the one before mended one.
+  for (bool progress = true; progress;) {
+    progress = false;
+    for (uint32_t h = 0; h < twin_.size(); ++h) {
+      if (alive_[h / 3]) queue(h);
+    }
+    while (!edges.empty()) {
+      const Short e = edges.top();
+      edges.pop();
+      if (!alive_[e.h / 3] || origin(e.h) != e.from || dest(e.h) != e.to) continue;
+      touched.clear();
+      if (!collapseEither(e.h, touched)) continue;
+      progress = true;
+      for (uint32_t t : touched) {
+        for (uint32_t h = 3 * t; h < 3 * t + 3; ++h) {
+          queue(h);
+          if (twin_[h] != none) queue(twin_[h]);
+        }
+      }
+    }
+  }
+  if (getenv("TOPDEBUG")) {
+    for (uint32_t h = 0; h < twin_.size(); ++h) {
+      if (!alive_[h / 3] || !(static_cast<double>(squaredLength(h)) < limit)) continue;
+      touched.clear();
+      bool ok = collapse(h, true, true, touched);
+      fprintf(stderr, "retry h %u ok %d why %d\n", h, ok, why_);
+    }
+  }
+}
+
+std::vector<uint32_t> TopSurface::partOf() const {
+  Groups parts(tri_.size());
+  for (uint32_t h = 0; h < twin_.size(); ++h) {
+    if (alive_[h / 3] && twin_[h] != none) parts.join(h / 3, twin_[h] / 3);
+  }
+  std::vector<uint32_t> part(tri_.size());
+  for (uint32_t t = 0; t < tri_.size(); ++t) part[t] = parts.find(t);
+  return part;
+}
+
+void TopSurface::dropThinParts(double thinnest) {
+  const std::vector<uint32_t> part = partOf();
+  std::vector<double> area(tri_.size(), 0.0), perimeter(tri_.size(), 0.0);
+  for (uint32_t t = 0; t < tri_.size(); ++t) {
+    if (!alive_[t]) continue;
+    area[part[t]] += static_cast<double>(orient(t)) / 2;
+    for (uint32_t h = 3 * t; h < 3 * t + 3; ++h) {
+      if (twin_[h] == none) perimeter[part[t]] += std::sqrt(static_cast<double>(squaredLength(h)));
+    }
+  }
+  for (uint32_t t = 0; t < tri_.size(); ++t) {
+    const uint32_t p = part[t];
+    if (alive_[t] && !(2 * area[p] * step_ >= thinnest * perimeter[p])) alive_[t] = 0;
+  }
+}
+
+// A vertex with two or more boundary half-edges out of it has as many fans.
+// The first stays; each other gets a copy of the vertex moved along the mean
+// direction of its neighbours, by the largest of 0.05 mm, half that, ... (at
+// most twelve tries) at which its triangles still turn counter-clockwise and
+// its edges stay `shortest` long.
+void TopSurface::splitPinches(double shortest) {
+  std::vector<uint32_t> count(at_.size(), 0);
+  for (uint32_t h = 0; h < twin_.size(); ++h) {
+    if (alive_[h / 3] && twin_[h] == none) ++count[origin(h)];
+  }
+  const double limit = (shortest / step_) * (shortest / step_);
+  std::vector<char> first(at_.size(), 1);
+  std::vector<uint32_t> around, near;
+  for (uint32_t h = 0; h < twin_.size(); ++h) {
+    const uint32_t u = origin(h);
+    if (!alive_[h / 3] || twin_[h] != none || count[u] < 2) continue;
+    if (first[u]) {
+      first[u] = 0;
+      continue;
+    }
+    const bool open = fan(h, around);
+    neighbours(around, open, near);
+    double dx = 0, dy = 0;
+    for (uint32_t w : near) {
+      const double ex = static_cast<double>(at_[w].x - at_[u].x);
+      const double ey = static_cast<double>(at_[w].y - at_[u].y);
+      const double length = std::hypot(ex, ey);
+      dx += ex / length, dy += ey / length;
+    }
+    const double length = std::hypot(dx, dy);
+    if (!(length > 0)) continue;
+    for (int i = 0; i < 12; ++i) {
+      const double d = std::ldexp(0.05 / step_, -i);
+      const GridPoint moved{at_[u].x + std::llround(d * dx / length),
+                            at_[u].y + std::llround(d * dy / length)};
+      bool sound = true;
+      for (uint32_t e : around) {
+        Facet f = tri_[e / 3];
+        const GridPoint& b = at_[f[(e % 3 + 1) % 3]];
+        const GridPoint& c = at_[f[(e % 3 + 2) % 3]];
+        sound = sound && orientation(moved, b, c) > 0;
+      }
+      for (uint32_t w : near) {
+        sound = sound && static_cast<double>(squaredDistance(moved, at_[w])) >= limit;
+      }
+      if (!sound) continue;
+      const uint32_t copy = static_cast<uint32_t>(at_.size());
+      at_.push_back(moved);
+      height_.push_back(height_[u]);
+      for (uint32_t e : around) tri_[e / 3][e % 3] = copy;
+      break;
+    }
+  }
+}
+
+std::string TopSurface::fault(double shortest) const {
+  if (tangled_) return "an edge of more than two triangles";
+  const double limit = (shortest / step_) * (shortest / step_);
+  if (getenv("TOPDEBUG")) {
+    std::vector<uint32_t> a;
+    for (uint32_t h = 0; h < twin_.size(); ++h) {
+      if (!alive_[h / 3]) continue;
+      if (static_cast<double>(squaredLength(h)) < limit) {
+        bool ou = fan(h, a); bool ov = fan(next(h), a);
+        fprintf(stderr, "short h %u len %g twin %d openU %d openV %d orient %lld\n", h, std::sqrt((double)squaredLength(h))*step_, twin_[h]!=none, ou, ov, (long long)orient(h/3));
+      }
+    }
+  }
+  std::vector<uint32_t> count(at_.size(), 0);
+  for (uint32_t h = 0; h < twin_.size(); ++h) {
+    if (!alive_[h / 3]) continue;
+    if (!(orient(h / 3) > 0)) return "a triangle that does not turn counter-clockwise";
+    if (static_cast<double>(squaredLength(h)) < limit) return "an edge too short to print";
+    if (twin_[h] == none && ++count[origin(h)] > 1) return "parts that touch at a point";
+  }
+  return "";
+}
+
+std::vector<Facet> TopSurface::triangles() const {
+  std::vector<Facet> out;
+  for (uint32_t t = 0; t < tri_.size(); ++t) {
+    if (alive_[t]) out.push_back(tri_[t]);
+  }
+  return out;
+}
+
+std::vector<std::array<uint32_t, 2>> TopSurface::boundary() const {
+  std::vector<std::array<uint32_t, 2>> out;
+  for (uint32_t h = 0; h < twin_.size(); ++h) {
+    if (alive_[h / 3] && twin_[h] == none) out.push_back({origin(h), dest(h)});
+  }
+  return out;
+}
+
+std::size_t TopSurface::parts() const {
+  const std::vector<uint32_t> part = partOf();
+  std::size_t n = 0;
+  for (uint32_t t = 0; t < tri_.size(); ++t) n += alive_[t] && part[t] == t;
+  return n;
+}
+
+bool TopSurface::empty() const {
+  return std::none_of(alive_.begin(), alive_.end(), [](char a) { return a != 0; });
+}

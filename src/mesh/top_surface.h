@@ -1,0 +1,80 @@
+// The top of the land solid as a triangulation on an integer grid, with one
+// twin array: mended by edge collapses and flips decided on exact integer
+// orientations until every triangle turns counter-clockwise and every edge is
+// long enough to print, then its thin parts dropped and its pinches split.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct GridPoint {
+  int64_t x, y;  // in grid steps; |x|, |y| < 2^23, so orientations fit in 64 bits
+};
+
+using Facet = std::array<uint32_t, 3>;
+
+class TopSurface {
+ public:
+  // Triangles counter-clockwise on `at`; a vertex is a position, so vertices at one grid point
+  // become one (the lowest numbered) and the triangles between them go. `step` is the grid's
+  // step in millimetres.
+  TopSurface(std::vector<GridPoint> at, std::vector<double> height, std::vector<Facet> triangles,
+             double step);
+
+  // Collapses the edges shorter than `shortest` and the triangles that do not turn
+  // counter-clockwise, or flips them away.
+  void mend(double shortest);
+  // Drops the parts (triangles joined across edges) thinner than `thinnest`: twice their area
+  // over their perimeter, the width of a long strip, half the diameter of a disc.
+  void dropThinParts(double thinnest);
+  // Gives each fan of triangles beyond the first around a vertex (a pinch, where parts
+  // touch at a point) a vertex of its own, moved a little into the fan.
+  void splitPinches(double shortest);
+  // "" when every edge has two triangles or none, every vertex one fan, every triangle turns
+  // counter-clockwise and every edge is at least `shortest` long; else the first fault.
+  std::string fault(double shortest) const;
+
+  // Millimetres, in mm: position and height of vertex v.
+  double x(uint32_t v) const { return static_cast<double>(at_[v].x) * step_; }
+  double y(uint32_t v) const { return static_cast<double>(at_[v].y) * step_; }
+  double height(uint32_t v) const { return height_[v]; }
+  std::size_t vertexCount() const { return at_.size(); }
+
+  // The triangles kept, and per triangle and side whether it is on the boundary.
+  std::vector<Facet> triangles() const;
+  // The boundary edges of the triangles kept, each from its triangle's side (land on the left).
+  std::vector<std::array<uint32_t, 2>> boundary() const;
+  // The number of parts of the triangles kept.
+  std::size_t parts() const;
+  bool empty() const;
+
+ private:
+  uint32_t origin(uint32_t h) const { return tri_[h / 3][h % 3]; }
+  uint32_t dest(uint32_t h) const { return tri_[h / 3][(h % 3 + 1) % 3]; }
+  static uint32_t next(uint32_t h) { return 3 * (h / 3) + (h % 3 + 1) % 3; }
+  static uint32_t prev(uint32_t h) { return 3 * (h / 3) + (h % 3 + 2) % 3; }
+  int64_t orient(uint32_t t) const;
+  int64_t squaredLength(uint32_t h) const;
+
+  void buildTwins();
+  void link(uint32_t a, uint32_t b);
+  bool fan(uint32_t h, std::vector<uint32_t>& out) const;
+  void neighbours(const std::vector<uint32_t>& fan, bool open, std::vector<uint32_t>& out) const;
+  bool collapse(uint32_t h, bool moveBoundary, bool midway, std::vector<uint32_t>& touched);
+  bool peel(uint32_t h, std::vector<uint32_t>& touched);
+  bool collapseEither(uint32_t h, std::vector<uint32_t>& touched);
+  bool flip(uint32_t h, std::vector<uint32_t>& touched);
+  std::vector<uint32_t> partOf() const;
+
+  std::vector<GridPoint> at_;
+  std::vector<double> height_;
+  std::vector<Facet> tri_;
+  std::vector<uint32_t> twin_;  // per half-edge 3t + k, from corner k to k + 1: the opposite one
+  std::vector<char> alive_;     // per triangle
+  double step_;
+  int why_ = 0;
+  bool tangled_ = false;  // an edge of three or more triangles, or two the same way
+};
