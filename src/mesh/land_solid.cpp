@@ -184,7 +184,9 @@ LandSolid buildLandSolid(const CellMesh& mesh, float heightScale, const LandSoli
 
   // 3. Mended on the grid.
   TopSurface top(std::move(at), std::move(height), std::move(triangles), step);
+  top.debugNear("start");
   top.mend(collapsedMm);
+  top.debugNear("mended");
   top.dropThinParts(options.minFeatureMm);
   if (top.empty()) {
     std::ostringstream why;
@@ -192,7 +194,8 @@ LandSolid buildLandSolid(const CellMesh& mesh, float heightScale, const LandSoli
         << " mm wide";
     throw noLand(options, why.str().c_str());
   }
-  top.splitPinches(shortestEdgeMm);
+  top.moveCopiesApart(shortestEdgeMm);
+  top.debugNear("moved");
   const std::string fault = top.fault(shortestEdgeMm);
   if (fault != "") {
     throw std::runtime_error("the land makes no sound solid at " +

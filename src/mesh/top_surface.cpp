@@ -60,7 +60,19 @@ TopSurface::TopSurface(std::vector<GridPoint> at, std::vector<double> height,
     if (t[0] != t[1] && t[1] != t[2] && t[0] != t[2]) tri_.push_back(t);
   }
   alive_.assign(tri_.size(), 1);
+  place_.resize(at_.size());
+  std::iota(place_.begin(), place_.end(), 0u);
   buildTwins();
+  // A vertex with several boundary half-edges out of it has as many fans.
+  std::vector<uint32_t> first(at_.size(), none);
+  for (uint32_t h = 0; h < twin_.size(); ++h) {
+    if (twin_[h] != none) continue;
+    if (first[origin(h)] == none) {
+      first[origin(h)] = h;
+    } else {
+      separateFans(h, first[origin(h)]);
+    }
+  }
 }
 
 int64_t TopSurface::orient(uint32_t t) const {
@@ -138,8 +150,8 @@ bool TopSurface::fan(uint32_t h, std::vector<uint32_t>& out) const {
 void TopSurface::neighbours(const std::vector<uint32_t>& around, bool open,
                             std::vector<uint32_t>& out) const {
   out.clear();
-  for (uint32_t e : around) out.push_back(dest(e));
-  if (open) out.push_back(origin(prev(around.back())));
+  for (uint32_t e : around) out.push_back(place_[dest(e)]);
+  if (open) out.push_back(place_[origin(prev(around.back()))]);
   std::sort(out.begin(), out.end());
 }
 
@@ -160,8 +172,11 @@ bool TopSurface::collapse(uint32_t h, bool moveBoundary, bool midway,
   neighbours(aroundU, openU, nu);
   neighbours(aroundV, openV, nv);
   std::set_intersection(nu.begin(), nu.end(), nv.begin(), nv.end(), std::back_inserter(common));
-  std::vector<uint32_t> opposite = {origin(prev(h))};
-  if (g != none) opposite.push_back(origin(prev(g)));
+  std::vector<uint32_t> opposite = {place_[origin(prev(h))]};
+  if (g != none) opposite.push_back(place_[origin(prev(g))]);
+  // On the boundary, a hole of three edges closes: its third corner is common too.
+  const uint32_t beyond = origin(prev(aroundU.back()));
+  if (g == none && openV && beyond == dest(aroundV.front())) opposite.push_back(place_[beyond]);
   std::sort(opposite.begin(), opposite.end());
   if (common != opposite) return false;
   const GridPoint to = midway ? GridPoint{at_[u].x + (at_[v].x - at_[u].x) / 2,
@@ -176,6 +191,7 @@ bool TopSurface::collapse(uint32_t h, bool moveBoundary, bool midway,
       if (orient(t) > 0 && !(orientation(c[0], c[1], c[2]) > 0)) return false;
     }
   }
+  if (getenv("NEAR")) { double px, py; sscanf(getenv("NEAR"), "%lf,%lf", &px, &py); if (std::hypot(x(u)-px, y(u)-py) < 0.06) { fprintf(stderr, "collapse v%u -> v%u mid %d g %d\n", u, v, midway, g != none); } }
   at_[v] = to;
   for (uint32_t e : aroundU) tri_[e / 3][e % 3] = v;
   for (uint32_t gone : {h, g}) {
@@ -184,6 +200,11 @@ bool TopSurface::collapse(uint32_t h, bool moveBoundary, bool midway,
     alive_[gone / 3] = 0;
     for (int k = 0; k < 3; ++k) twin_[3 * (gone / 3) + k] = none;
   }
+  uint32_t fromU = none, fromV = none;  // a half-edge left of each end's fan
+  for (uint32_t e : aroundU) fromU = alive_[e / 3] ? e : fromU;
+  for (uint32_t e : aroundV) fromV = alive_[e / 3] ? e : fromV;
+  if (openU && openV && g != none && fromU != none && fromV != none) separateFans(fromU, fromV);
+  if (fromV != none) zip(fromV);
   for (const std::vector<uint32_t>* around : {&aroundU, &aroundV}) {
     for (uint32_t e : *around) {
       if (alive_[e / 3]) touched.push_back(e / 3);
@@ -192,11 +213,23 @@ bool TopSurface::collapse(uint32_t h, bool moveBoundary, bool midway,
   return true;
 }
 
+// Where the boundary around origin(h) comes in from the vertex it goes out to
+// (a hole of two edges, left by collapsing its others), the two edges become
+// one inside.
+void TopSurface::zip(uint32_t h) {
+  std::vector<uint32_t> around;
+  if (!fan(h, around)) return;
+  const uint32_t out = around.front(), in = prev(around.back());
+  if (out != next(in) && dest(out) == origin(in)) link(out, in);
+}
+
 // Takes away the triangle of boundary half-edge h: the boundary then runs
 // along its other sides. A vertex on the boundary whose fan held it in the
-// middle becomes a pinch, which splitPinches parts.
+// middle gets one vertex per fan.
 bool TopSurface::peel(uint32_t h, std::vector<uint32_t>& touched) {
   if (twin_[h] != none) return false;
+  const uint32_t a = twin_[next(h)], b = twin_[prev(h)];  // out of the far corner, into it
+  if (getenv("NEAR")) { double px, py; sscanf(getenv("NEAR"), "%lf,%lf", &px, &py); if (std::hypot(x(origin(h))-px, y(origin(h))-py) < 0.06) { fprintf(stderr, "peel t%u\n", h/3); } }
   for (uint32_t side : {next(h), prev(h)}) {
     const uint32_t across = twin_[side];
     if (across == none) continue;
@@ -204,6 +237,10 @@ bool TopSurface::peel(uint32_t h, std::vector<uint32_t>& touched) {
     touched.push_back(across / 3);
   }
   alive_[h / 3] = 0;
+  if (a != none && b != none) separateFans(a, next(b));
+  for (uint32_t e : {a, b}) {
+    if (e != none) zip(e);
+  }
   return true;
 }
 
@@ -220,9 +257,10 @@ bool TopSurface::flip(uint32_t h, std::vector<uint32_t>& touched) {
   }
   std::vector<uint32_t> aroundM, nm;
   neighbours(aroundM, fan(prev(h), aroundM), nm);
-  if (std::binary_search(nm.begin(), nm.end(), r)) return false;
+  if (std::binary_search(nm.begin(), nm.end(), place_[r])) return false;
   const uint32_t qm = twin_[next(h)], mp = twin_[prev(h)];
   const uint32_t pr = twin_[next(g)], rq = twin_[prev(g)];
+  if (getenv("NEAR")) { double px, py; sscanf(getenv("NEAR"), "%lf,%lf", &px, &py); if (std::hypot(x(p)-px, y(p)-py) < 0.06) { fprintf(stderr, "flip t%u t%u\n", t, u); } }
   tri_[t] = {p, r, m};
   tri_[u] = {r, q, m};
   link(3 * t, pr);
@@ -347,58 +385,90 @@ void TopSurface::dropThinParts(double thinnest) {
   }
 }
 
-// A vertex with two or more boundary half-edges out of it has as many fans.
-// The first stays; each other gets a copy of the vertex moved along the mean
-// direction of its neighbours, by the largest of 0.05 mm, half that, ... (at
-// most twelve tries) at which its triangles still turn counter-clockwise and
-// its edges stay `shortest` long.
-void TopSurface::splitPinches(double shortest) {
-  std::vector<uint32_t> count(at_.size(), 0);
+// Gives the fan of h a vertex of its own, at the same place, when h2 (out of
+// the same vertex) is in another fan: a pinch, where parts touch at a point,
+// becomes one vertex per fan, so that every vertex has one fan.
+void TopSurface::separateFans(uint32_t h, uint32_t h2) {
+  std::vector<uint32_t> around;
+  fan(h, around);
+  if (std::find(around.begin(), around.end(), h2) != around.end()) return;
+  const uint32_t copy = static_cast<uint32_t>(at_.size());
+  at_.push_back(at_[origin(h)]);
+  height_.push_back(height_[origin(h)]);
+  place_.push_back(place_[origin(h)]);
+  for (uint32_t e : around) tri_[e / 3][e % 3] = copy;
+}
+
+// Each vertex that shares its place with another (the copies of a pinch)
+// but the first moves along the mean direction of its neighbours, by the
+// largest of 0.05 mm, half that, ... (at most twelve tries) at which its
+// triangles still turn counter-clockwise and its edges stay `shortest` long.
+void TopSurface::moveCopiesApart(double shortest) {
+  std::vector<uint32_t> out(at_.size(), none);  // a half-edge out of each vertex used
   for (uint32_t h = 0; h < twin_.size(); ++h) {
-    if (alive_[h / 3] && twin_[h] == none) ++count[origin(h)];
+    if (alive_[h / 3]) out[origin(h)] = h;
   }
+  std::vector<uint32_t> order;
+  for (uint32_t v = 0; v < at_.size(); ++v) {
+    if (out[v] != none) order.push_back(v);
+  }
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    const GridPoint &p = at_[a], &q = at_[b];
+    return p.x != q.x ? p.x < q.x : p.y != q.y ? p.y < q.y : a < b;
+  });
   const double limit = (shortest / step_) * (shortest / step_);
-  std::vector<char> first(at_.size(), 1);
   std::vector<uint32_t> around, near;
-  for (uint32_t h = 0; h < twin_.size(); ++h) {
-    const uint32_t u = origin(h);
-    if (!alive_[h / 3] || twin_[h] != none || count[u] < 2) continue;
-    if (first[u]) {
-      first[u] = 0;
-      continue;
-    }
-    const bool open = fan(h, around);
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    const uint32_t u = order[i];
+    if (at_[u].x != at_[order[i - 1]].x || at_[u].y != at_[order[i - 1]].y) continue;
+    const GridPoint place = at_[u];
+    const bool open = fan(out[u], around);
     neighbours(around, open, near);
     double dx = 0, dy = 0;
     for (uint32_t w : near) {
-      const double ex = static_cast<double>(at_[w].x - at_[u].x);
-      const double ey = static_cast<double>(at_[w].y - at_[u].y);
+      const double ex = static_cast<double>(at_[w].x - place.x);
+      const double ey = static_cast<double>(at_[w].y - place.y);
       const double length = std::hypot(ex, ey);
       dx += ex / length, dy += ey / length;
     }
     const double length = std::hypot(dx, dy);
     if (!(length > 0)) continue;
-    for (int i = 0; i < 12; ++i) {
-      const double d = std::ldexp(0.05 / step_, -i);
-      const GridPoint moved{at_[u].x + std::llround(d * dx / length),
-                            at_[u].y + std::llround(d * dy / length)};
+    for (int k = 0; k < 12; ++k) {
+      const double d = std::ldexp(0.05 / step_, -k);
+      const GridPoint moved{place.x + std::llround(d * dx / length),
+                            place.y + std::llround(d * dy / length)};
       bool sound = true;
       for (uint32_t e : around) {
-        Facet f = tri_[e / 3];
-        const GridPoint& b = at_[f[(e % 3 + 1) % 3]];
-        const GridPoint& c = at_[f[(e % 3 + 2) % 3]];
-        sound = sound && orientation(moved, b, c) > 0;
+        sound = sound && orientation(moved, at_[dest(e)], at_[origin(prev(e))]) > 0;
       }
       for (uint32_t w : near) {
         sound = sound && static_cast<double>(squaredDistance(moved, at_[w])) >= limit;
       }
-      if (!sound) continue;
-      const uint32_t copy = static_cast<uint32_t>(at_.size());
-      at_.push_back(moved);
-      height_.push_back(height_[u]);
-      for (uint32_t e : around) tri_[e / 3][e % 3] = copy;
-      break;
+      if (sound) {
+        at_[u] = moved;
+        break;
+      }
     }
+  }
+}
+
+void TopSurface::debugNear(const char* stage) const {
+  const char* e = getenv("NEAR");
+  if (!e) return;
+  double px, py;
+  sscanf(e, "%lf,%lf", &px, &py);
+  fprintf(stderr, "== %s\n", stage);
+  for (uint32_t t = 0; t < tri_.size(); ++t) {
+    if (!alive_[t]) continue;
+    bool near = false;
+    for (uint32_t v : tri_[t]) near = near || std::hypot(x(v) - px, y(v) - py) < 0.06;
+    if (!near) continue;
+    fprintf(stderr, "t%u:", t);
+    for (int k = 0; k < 3; ++k) {
+      uint32_t v = tri_[t][k];
+      fprintf(stderr, " v%u/p%u(%.4f %.4f)%s", v, place_[v], x(v), y(v), twin_[3 * t + k] == none ? "B" : "");
+    }
+    fprintf(stderr, "\n");
   }
 }
 
@@ -421,6 +491,19 @@ std::string TopSurface::fault(double shortest) const {
     if (!(orient(h / 3) > 0)) return "a triangle that does not turn counter-clockwise";
     if (static_cast<double>(squaredLength(h)) < limit) return "an edge too short to print";
     if (twin_[h] == none && ++count[origin(h)] > 1) return "parts that touch at a point";
+  }
+  std::vector<GridPoint> used;
+  std::vector<char> seen(at_.size(), 0);
+  for (uint32_t h = 0; h < twin_.size(); ++h) {
+    if (alive_[h / 3] && !seen[origin(h)]) seen[origin(h)] = 1, used.push_back(at_[origin(h)]);
+  }
+  std::sort(used.begin(), used.end(), [](const GridPoint& p, const GridPoint& q) {
+    return p.x != q.x ? p.x < q.x : p.y < q.y;
+  });
+  for (std::size_t i = 1; i < used.size(); ++i) {
+    if (used[i].x == used[i - 1].x && used[i].y == used[i - 1].y) {
+      return "parts that touch at a point";
+    }
   }
   return "";
 }

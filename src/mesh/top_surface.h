@@ -30,9 +30,9 @@ class TopSurface {
   // Drops the parts (triangles joined across edges) thinner than `thinnest`: twice their area
   // over their perimeter, the width of a long strip, half the diameter of a disc.
   void dropThinParts(double thinnest);
-  // Gives each fan of triangles beyond the first around a vertex (a pinch, where parts
-  // touch at a point) a vertex of its own, moved a little into the fan.
-  void splitPinches(double shortest);
+  // Moves the vertices that share a place (where parts touch at a point, each
+  // part has a vertex of its own there) a little into their fans.
+  void moveCopiesApart(double shortest);
   // "" when every edge has two triangles or none, every vertex one fan, every triangle turns
   // counter-clockwise and every edge is at least `shortest` long; else the first fault.
   std::string fault(double shortest) const;
@@ -50,6 +50,7 @@ class TopSurface {
   // The number of parts of the triangles kept.
   std::size_t parts() const;
   bool empty() const;
+  void debugNear(const char* stage) const;
 
  private:
   uint32_t origin(uint32_t h) const { return tri_[h / 3][h % 3]; }
@@ -65,12 +66,15 @@ class TopSurface {
   void neighbours(const std::vector<uint32_t>& fan, bool open, std::vector<uint32_t>& out) const;
   bool collapse(uint32_t h, bool moveBoundary, bool midway, std::vector<uint32_t>& touched);
   bool peel(uint32_t h, std::vector<uint32_t>& touched);
+  void separateFans(uint32_t h, uint32_t h2);
+  void zip(uint32_t h);
   bool collapseEither(uint32_t h, std::vector<uint32_t>& touched);
   bool flip(uint32_t h, std::vector<uint32_t>& touched);
   std::vector<uint32_t> partOf() const;
 
   std::vector<GridPoint> at_;
   std::vector<double> height_;
+  std::vector<uint32_t> place_;  // per vertex: the first vertex at its place, the same for the copies of a pinch
   std::vector<Facet> tri_;
   std::vector<uint32_t> twin_;  // per half-edge 3t + k, from corner k to k + 1: the opposite one
   std::vector<char> alive_;     // per triangle
