@@ -168,7 +168,7 @@ bool TopSurface::collapse(uint32_t h, bool moveBoundary, bool midway,
   const bool openU = fan(h, aroundU);
   const bool openV = fan(next(h), aroundV);
   const bool boundaryMoves = (openU && !openV) || (midway && openU != openV);
-  if (boundaryMoves && !moveBoundary) return false;
+  if (boundaryMoves && !moveBoundary) return (why_ = 1, false);
   neighbours(aroundU, openU, nu);
   neighbours(aroundV, openV, nv);
   std::set_intersection(nu.begin(), nu.end(), nv.begin(), nv.end(), std::back_inserter(common));
@@ -178,7 +178,7 @@ bool TopSurface::collapse(uint32_t h, bool moveBoundary, bool midway,
   const uint32_t beyond = origin(prev(aroundU.back()));
   if (g == none && openV && beyond == dest(aroundV.front())) opposite.push_back(place_[beyond]);
   std::sort(opposite.begin(), opposite.end());
-  if (common != opposite) return false;
+  if (common != opposite) return (why_ = 2, false);
   const GridPoint to = midway ? GridPoint{at_[u].x + (at_[v].x - at_[u].x) / 2,
                                           at_[u].y + (at_[v].y - at_[u].y) / 2}
                               : at_[v];
@@ -188,7 +188,7 @@ bool TopSurface::collapse(uint32_t h, bool moveBoundary, bool midway,
       if (t == h / 3 || (g != none && t == g / 3)) continue;
       GridPoint c[3] = {at_[tri_[t][0]], at_[tri_[t][1]], at_[tri_[t][2]]};
       c[e % 3] = to;
-      if (orient(t) > 0 && !(orientation(c[0], c[1], c[2]) > 0)) return false;
+      if (orient(t) > 0 && !(orientation(c[0], c[1], c[2]) > 0)) return (why_ = 3, false);
     }
   }
   if (getenv("NEAR")) { double px, py; sscanf(getenv("NEAR"), "%lf,%lf", &px, &py); if (std::hypot(x(u)-px, y(u)-py) < 0.06) { fprintf(stderr, "collapse v%u -> v%u mid %d g %d\n", u, v, midway, g != none); } }
@@ -286,6 +286,15 @@ bool TopSurface::collapseEither(uint32_t h, std::vector<uint32_t>& touched) {
     }
     if (!moveBoundary && flip(h, touched)) return true;
   }
+  // A corner of the edge's triangles with three triangles around it, inside
+  // the triangle of its neighbours, keeps the ends from joining: it goes first.
+  std::vector<uint32_t> around;
+  for (uint32_t e : {next(h), prev(h), g == none ? none : next(g), g == none ? none : prev(g)}) {
+    if (e == none || fan(e, around) || around.size() != 3) continue;
+    for (uint32_t f : around) {
+      if (collapse(f, false, false, touched)) return true;
+    }
+  }
   return peel(h, touched);
 }
 
@@ -353,7 +362,7 @@ void TopSurface::mend(double shortest) {
     for (uint32_t h = 0; h < twin_.size(); ++h) {
       if (!alive_[h / 3] || !(static_cast<double>(squaredLength(h)) < limit)) continue;
       touched.clear();
-      bool ok = collapse(h, true, true, touched);
+      bool ok = collapse(h, true, false, touched); int w1 = why_; bool ok2 = collapse(h, true, true, touched); fprintf(stderr, "at %.4f %.4f v%u v%u ", x(origin(h)), y(origin(h)), origin(h), dest(h)); (void)w1; why_ = why_ * 10 + w1; ok = ok || ok2;
       fprintf(stderr, "retry h %u ok %d why %d\n", h, ok, why_);
     }
   }
@@ -481,7 +490,7 @@ std::string TopSurface::fault(double shortest) const {
       if (!alive_[h / 3]) continue;
       if (static_cast<double>(squaredLength(h)) < limit) {
         bool ou = fan(h, a); bool ov = fan(next(h), a);
-        fprintf(stderr, "short h %u len %g twin %d openU %d openV %d orient %lld\n", h, std::sqrt((double)squaredLength(h))*step_, twin_[h]!=none, ou, ov, (long long)orient(h/3));
+        fprintf(stderr, "at %.4f,%.4f short h %u len %g twin %d openU %d openV %d orient %lld\n", x(origin(h)), y(origin(h)), h, std::sqrt((double)squaredLength(h))*step_, twin_[h]!=none, ou, ov, (long long)orient(h/3));
       }
     }
   }
