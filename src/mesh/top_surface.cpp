@@ -73,6 +73,9 @@ TopSurface::TopSurface(std::vector<GridPoint> at, std::vector<double> height,
       separateFans(h, first[origin(h)]);
     }
   }
+  journal_.clear();
+  cellSteps_ = 0.25 / step_;
+  for (uint32_t t = 0; t < tri_.size(); ++t) indexBoundary(t);
 }
 
 int64_t TopSurface::orient(uint32_t t) const {
@@ -115,9 +118,135 @@ void TopSurface::buildTwins() {
 }
 
 void TopSurface::link(uint32_t a, uint32_t b) {
-  if (a != none) twin_[a] = b;
-  if (b != none) twin_[b] = a;
+  if (a != none) setTwin(a, b);
+  if (b != none) setTwin(b, a);
 }
+
+// ---------------------------------------------------------------------------
+// Every change goes through these, which note the old value, so that a step
+// whose new boundary would cross the boundary elsewhere is taken back.
+
+void TopSurface::setCorner(uint32_t h, uint32_t v) {
+  journal_.push_back({Undo::corner, h, tri_[h / 3][h % 3], 0});
+  tri_[h / 3][h % 3] = v;
+}
+
+void TopSurface::setTwin(uint32_t h, uint32_t to) {
+  journal_.push_back({Undo::twin, h, twin_[h], 0});
+  twin_[h] = to;
+}
+
+void TopSurface::kill(uint32_t t) {
+  journal_.push_back({Undo::alive, t, alive_[t], 0});
+  alive_[t] = 0;
+}
+
+void TopSurface::moveVertex(uint32_t v, const GridPoint& to) {
+  journal_.push_back({Undo::place, v, at_[v].x, at_[v].y});
+  at_[v] = to;
+}
+
+uint32_t TopSurface::copyVertex(uint32_t v) {
+  journal_.push_back({Undo::added, v, 0, 0});
+  at_.push_back(at_[v]);
+  height_.push_back(height_[v]);
+  place_.push_back(place_[v]);
+  return static_cast<uint32_t>(at_.size() - 1);
+}
+
+void TopSurface::rollBack() {
+  for (auto it = journal_.rbegin(); it != journal_.rend(); ++it) {
+    switch (it->kind) {
+      case Undo::corner: tri_[it->index / 3][it->index % 3] = static_cast<uint32_t>(it->a); break;
+      case Undo::twin: twin_[it->index] = static_cast<uint32_t>(it->a); break;
+      case Undo::alive: alive_[it->index] = static_cast<char>(it->a); break;
+      case Undo::place: at_[it->index] = {it->a, it->b}; break;
+      case Undo::added:
+        at_.pop_back();
+        height_.pop_back();
+        place_.pop_back();
+        break;
+    }
+  }
+  journal_.clear();
+}
+
+// The boundary index: each boundary half-edge in the cells of 0.25 mm that its
+// bounding box covers. Entries go stale as the surface changes; a look-up
+// reads the half-edge as it is now.
+void TopSurface::indexBoundary(uint32_t t) {
+  for (uint32_t h = 3 * t; h < 3 * t + 3; ++h) {
+    if (!alive_[t] || twin_[h] != none) continue;
+    const GridPoint &p = at_[origin(h)], &q = at_[dest(h)];
+    forCells(p, q, [&](uint64_t cell) { cells_[cell].push_back(h); });
+  }
+}
+
+template <typename Visit>
+void TopSurface::forCells(const GridPoint& p, const GridPoint& q, Visit&& visit) const {
+  auto cell = [&](int64_t c) { return static_cast<int64_t>(std::floor(c / cellSteps_)); };
+  const int64_t x0 = cell(std::min(p.x, q.x)), x1 = cell(std::max(p.x, q.x));
+  const int64_t y0 = cell(std::min(p.y, q.y)), y1 = cell(std::max(p.y, q.y));
+  for (int64_t cx = x0; cx <= x1; ++cx) {
+    for (int64_t cy = y0; cy <= y1; ++cy) {
+      visit((static_cast<uint64_t>(cx + (1 << 30)) << 32) | static_cast<uint64_t>(cy + (1 << 30)));
+    }
+  }
+}
+
+// Whether boundary half-edge h meets another boundary edge elsewhere than at
+// an end they share, by exact orientations.
+bool TopSurface::crossesBoundary(uint32_t h) const {
+  const uint32_t a = origin(h), b = dest(h);
+  const GridPoint &p = at_[a], &q = at_[b];
+  auto sign = [](int64_t v) { return (v > 0) - (v < 0); };
+  auto within = [](const GridPoint& s, const GridPoint& t, const GridPoint& r) {
+    return std::min(s.x, t.x) <= r.x && r.x <= std::max(s.x, t.x) && std::min(s.y, t.y) <= r.y &&
+           r.y <= std::max(s.y, t.y);
+  };
+  bool crossing = false;
+  forCells(p, q, [&](uint64_t key) {
+    const auto found = cells_.find(key);
+    if (crossing || found == cells_.end()) return;
+    for (uint32_t e : found->second) {
+      if (e == h || !alive_[e / 3] || twin_[e] != none) continue;
+      const uint32_t c = origin(e), d = dest(e);
+      if (place_[c] == place_[a] || place_[c] == place_[b] || place_[d] == place_[a] ||
+          place_[d] == place_[b]) {
+        continue;
+      }
+      const GridPoint &r = at_[c], &s = at_[d];
+      const int d1 = sign(orientation(p, q, r)), d2 = sign(orientation(p, q, s));
+      const int d3 = sign(orientation(r, s, p)), d4 = sign(orientation(r, s, q));
+      if ((d1 * d2 < 0 && d3 * d4 < 0) || (d1 == 0 && within(p, q, r)) ||
+          (d2 == 0 && within(p, q, s)) || (d3 == 0 && within(r, s, p)) ||
+          (d4 == 0 && within(r, s, q))) {
+        crossing = true;
+        return;
+      }
+    }
+  });
+  return crossing;
+}
+
+// Keeps the step just taken when no boundary edge of the triangles it touched
+// crosses another, and indexes them; else takes it back.
+bool TopSurface::keepIfClear(std::vector<uint32_t>& touched, std::size_t from) {
+  for (std::size_t i = from; i < touched.size(); ++i) {
+    const uint32_t t = touched[i];
+    for (uint32_t h = 3 * t; h < 3 * t + 3; ++h) {
+      if (alive_[t] && twin_[h] == none && crossesBoundary(h)) {
+        rollBack();
+        touched.resize(from);
+        return false;
+      }
+    }
+  }
+  for (std::size_t i = from; i < touched.size(); ++i) indexBoundary(touched[i]);
+  journal_.clear();
+  return true;
+}
+
 
 // The half-edges out of origin(h) in the fan of triangles around it that holds
 // h, counter-clockwise; returns whether the fan is open (the vertex on the
@@ -192,13 +321,15 @@ bool TopSurface::collapse(uint32_t h, bool moveBoundary, bool midway,
     }
   }
   if (getenv("NEAR")) { double px, py; sscanf(getenv("NEAR"), "%lf,%lf", &px, &py); if (std::hypot(x(u)-px, y(u)-py) < 0.06) { fprintf(stderr, "collapse v%u -> v%u mid %d g %d\n", u, v, midway, g != none); } }
-  at_[v] = to;
-  for (uint32_t e : aroundU) tri_[e / 3][e % 3] = v;
+  const std::size_t from = touched.size();
+  journal_.clear();
+  moveVertex(v, to);
+  for (uint32_t e : aroundU) setCorner(e, v);
   for (uint32_t gone : {h, g}) {
     if (gone == none) continue;
     link(twin_[next(gone)], twin_[prev(gone)]);
-    alive_[gone / 3] = 0;
-    for (int k = 0; k < 3; ++k) twin_[3 * (gone / 3) + k] = none;
+    kill(gone / 3);
+    for (uint32_t k = 0; k < 3; ++k) setTwin(3 * (gone / 3) + k, none);
   }
   uint32_t fromU = none, fromV = none;  // a half-edge left of each end's fan
   for (uint32_t e : aroundU) fromU = alive_[e / 3] ? e : fromU;
@@ -210,7 +341,7 @@ bool TopSurface::collapse(uint32_t h, bool moveBoundary, bool midway,
       if (alive_[e / 3]) touched.push_back(e / 3);
     }
   }
-  return true;
+  return keepIfClear(touched, from);
 }
 
 // Where the boundary around origin(h) comes in from the vertex it goes out to
@@ -229,19 +360,21 @@ void TopSurface::zip(uint32_t h) {
 bool TopSurface::peel(uint32_t h, std::vector<uint32_t>& touched) {
   if (twin_[h] != none) return false;
   const uint32_t a = twin_[next(h)], b = twin_[prev(h)];  // out of the far corner, into it
-  if (getenv("NEAR")) { double px, py; sscanf(getenv("NEAR"), "%lf,%lf", &px, &py); if (std::hypot(x(origin(h))-px, y(origin(h))-py) < 0.06) { fprintf(stderr, "peel t%u\n", h/3); } }
+  const std::size_t from = touched.size();
+  journal_.clear();
   for (uint32_t side : {next(h), prev(h)}) {
     const uint32_t across = twin_[side];
     if (across == none) continue;
-    twin_[across] = twin_[side] = none;
+    setTwin(across, none);
+    setTwin(side, none);
     touched.push_back(across / 3);
   }
-  alive_[h / 3] = 0;
+  kill(h / 3);
   if (a != none && b != none) separateFans(a, next(b));
   for (uint32_t e : {a, b}) {
     if (e != none) zip(e);
   }
-  return true;
+  return keepIfClear(touched, from);
 }
 
 // Replaces the edge of h and the triangle across it by the other diagonal of
@@ -261,8 +394,9 @@ bool TopSurface::flip(uint32_t h, std::vector<uint32_t>& touched) {
   const uint32_t qm = twin_[next(h)], mp = twin_[prev(h)];
   const uint32_t pr = twin_[next(g)], rq = twin_[prev(g)];
   if (getenv("NEAR")) { double px, py; sscanf(getenv("NEAR"), "%lf,%lf", &px, &py); if (std::hypot(x(p)-px, y(p)-py) < 0.06) { fprintf(stderr, "flip t%u t%u\n", t, u); } }
-  tri_[t] = {p, r, m};
-  tri_[u] = {r, q, m};
+  journal_.clear();
+  const Facet ft = {p, r, m}, fu = {r, q, m};
+  for (uint32_t k = 0; k < 3; ++k) setCorner(3 * t + k, ft[k]), setCorner(3 * u + k, fu[k]);
   link(3 * t, pr);
   link(3 * t + 1, 3 * u + 2);
   link(3 * t + 2, mp);
@@ -270,6 +404,7 @@ bool TopSurface::flip(uint32_t h, std::vector<uint32_t>& touched) {
   link(3 * u + 1, qm);
   touched.push_back(t);
   touched.push_back(u);
+  journal_.clear();  // inside: the boundary stays as it was
   return true;
 }
 
@@ -401,11 +536,8 @@ void TopSurface::separateFans(uint32_t h, uint32_t h2) {
   std::vector<uint32_t> around;
   fan(h, around);
   if (std::find(around.begin(), around.end(), h2) != around.end()) return;
-  const uint32_t copy = static_cast<uint32_t>(at_.size());
-  at_.push_back(at_[origin(h)]);
-  height_.push_back(height_[origin(h)]);
-  place_.push_back(place_[origin(h)]);
-  for (uint32_t e : around) tri_[e / 3][e % 3] = copy;
+  const uint32_t copy = copyVertex(origin(h));
+  for (uint32_t e : around) setCorner(e, copy);
 }
 
 // Each vertex that shares its place with another (the copies of a pinch)
@@ -453,10 +585,12 @@ void TopSurface::moveCopiesApart(double shortest) {
       for (uint32_t w : near) {
         sound = sound && static_cast<double>(squaredDistance(moved, at_[w])) >= limit;
       }
-      if (sound) {
-        at_[u] = moved;
-        break;
-      }
+      if (!sound) continue;
+      journal_.clear();
+      moveVertex(u, moved);
+      std::vector<uint32_t> touched;
+      for (uint32_t e : around) touched.push_back(e / 3);
+      if (keepIfClear(touched, 0)) break;
     }
   }
 }

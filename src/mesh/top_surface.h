@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct GridPoint {
@@ -68,6 +69,18 @@ class TopSurface {
   bool peel(uint32_t h, std::vector<uint32_t>& touched);
   void separateFans(uint32_t h, uint32_t h2);
   void zip(uint32_t h);
+
+  void setCorner(uint32_t h, uint32_t v);
+  void setTwin(uint32_t h, uint32_t to);
+  void kill(uint32_t t);
+  void moveVertex(uint32_t v, const GridPoint& to);
+  uint32_t copyVertex(uint32_t v);
+  void rollBack();
+  void indexBoundary(uint32_t t);
+  template <typename Visit>
+  void forCells(const GridPoint& p, const GridPoint& q, Visit&& visit) const;
+  bool crossesBoundary(uint32_t h) const;
+  bool keepIfClear(std::vector<uint32_t>& touched, std::size_t from);
   bool collapseEither(uint32_t h, std::vector<uint32_t>& touched);
   bool flip(uint32_t h, std::vector<uint32_t>& touched);
   std::vector<uint32_t> partOf() const;
@@ -80,5 +93,13 @@ class TopSurface {
   std::vector<char> alive_;     // per triangle
   double step_;
   int why_ = 0;
+  struct Undo {
+    enum Kind : uint8_t { corner, twin, alive, place, added } kind;
+    uint32_t index;
+    int64_t a, b;
+  };
+  std::vector<Undo> journal_;  // the changes of the step being taken, to take it back
+  std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;  // boundary half-edges per cell
+  double cellSteps_ = 1;  // a cell's side in grid steps
   bool tangled_ = false;  // an edge of three or more triangles, or two the same way
 };
