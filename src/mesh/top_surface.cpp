@@ -317,7 +317,10 @@ bool TopSurface::collapse(uint32_t h, bool moveBoundary, bool midway,
       if (t == h / 3 || (g != none && t == g / 3)) continue;
       GridPoint c[3] = {at_[tri_[t][0]], at_[tri_[t][1]], at_[tri_[t][2]]};
       c[e % 3] = to;
-      if (orient(t) > 0 && !(orientation(c[0], c[1], c[2]) > 0)) return (why_ = 3, false);
+      if (orient(t) > 0 && !(orientation(c[0], c[1], c[2]) > 0)) {
+        blockers_.push_back(e);
+        return (why_ = 3, false);
+      }
     }
   }
   if (getenv("NEAR")) { double px, py; sscanf(getenv("NEAR"), "%lf,%lf", &px, &py); if (std::hypot(x(u)-px, y(u)-py) < 0.06) { fprintf(stderr, "collapse v%u -> v%u mid %d g %d\n", u, v, midway, g != none); } }
@@ -412,14 +415,26 @@ bool TopSurface::flip(uint32_t h, std::vector<uint32_t>& touched) {
 // moving a boundary vertex inwards, then moving one.
 bool TopSurface::collapseEither(uint32_t h, std::vector<uint32_t>& touched) {
   const uint32_t g = twin_[h];
-  for (bool moveBoundary : {false, true}) {
-    for (bool midway : {false, true}) {
-      if (collapse(h, moveBoundary, midway, touched) ||
-          (g != none && collapse(g, moveBoundary, midway, touched))) {
-        return true;
+  const uint32_t u = origin(h), v = dest(h);
+  // A sliver beside the edge that a collapse would turn over is flipped away
+  // first, twice at most.
+  for (int round = 0; round < 3; ++round) {
+    blockers_.clear();
+    for (bool moveBoundary : {false, true}) {
+      for (bool midway : {false, true}) {
+        if (collapse(h, moveBoundary, midway, touched) ||
+            (g != none && collapse(g, moveBoundary, midway, touched))) {
+          return true;
+        }
       }
+      if (!moveBoundary && round == 0 && flip(h, touched)) return true;
     }
-    if (!moveBoundary && flip(h, touched)) return true;
+    bool flipped = false;
+    for (std::size_t i = 0; i < blockers_.size() && !flipped && round < 2; ++i) {
+      flipped = alive_[blockers_[i] / 3] && flip(next(blockers_[i]), touched);
+    }
+    if (flipped && (origin(h) != u || dest(h) != v || twin_[h] != g)) return false;
+    if (!flipped) break;
   }
   // A corner of the edge's triangles with three triangles around it, inside
   // the triangle of its neighbours, keeps the ends from joining: it goes first.
@@ -472,9 +487,10 @@ void TopSurface::mend(double shortest) {
       edges.push({length, h, origin(h), dest(h)});
     }
   };
-  // A pass over the short edges left, as long as the one before mended one.
-  for (bool progress = true; progress;) {
-    progress = false;
+  // A pass over the short edges left, as long as the one before mended one,
+  // sixteen at most.
+  for (int pass = 0, progress = 1; progress && pass < 16; ++pass) {
+    progress = 0;
     for (uint32_t h = 0; h < twin_.size(); ++h) {
       if (alive_[h / 3]) queue(h);
     }
@@ -484,7 +500,7 @@ void TopSurface::mend(double shortest) {
       if (!alive_[e.h / 3] || origin(e.h) != e.from || dest(e.h) != e.to) continue;
       touched.clear();
       if (!collapseEither(e.h, touched)) continue;
-      progress = true;
+      progress = 1;
       for (uint32_t t : touched) {
         for (uint32_t h = 3 * t; h < 3 * t + 3; ++h) {
           queue(h);

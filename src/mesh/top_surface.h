@@ -98,6 +98,7 @@ class TopSurface {
     uint32_t index;
     int64_t a, b;
   };
+  std::vector<uint32_t> blockers_;  // half-edges out of a moving vertex whose triangle would turn
   std::vector<Undo> journal_;  // the changes of the step being taken, to take it back
   std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;  // boundary half-edges per cell
   double cellSteps_ = 1;  // a cell's side in grid steps
