@@ -52,7 +52,12 @@ Fans readFans(const CellMesh& mesh, float heightScale) {
     const uint32_t site = static_cast<uint32_t>(fans.points.size());
     fans.points.push_back({cell.x, cell.y, heightScale * cell.height});
     const uint32_t n = cell.cornerCount;
-    for (uint32_t j = 0; j < n; ++j) {
+    // A cell of fewer than three distinct corners covers nothing: its fan
+    // triangles would lie on each other, turned both ways.
+    std::vector<uint32_t> distinct(corners, corners + n);
+    std::sort(distinct.begin(), distinct.end());
+    const bool covers = std::unique(distinct.begin(), distinct.end()) - distinct.begin() >= 3;
+    for (uint32_t j = 0; j < n && covers; ++j) {
       const uint32_t u = corners[j], v = corners[j == 0 ? n - 1 : j - 1];
       // The viewer's (site, corner j, corner j - 1) runs clockwise seen from above.
       if (u != v) fans.triangles.push_back({site, v, u});
@@ -153,9 +158,9 @@ LandSolid buildLandSolid(const CellMesh& mesh, float heightScale, const LandSoli
   std::vector<GridPoint> at;
   std::vector<double> height;
   std::vector<Facet> triangles;
-  auto area2 = [&](uint32_t a, uint32_t b, uint32_t c) {
-    const ClipPoint &p = points[a], &q = points[b], &r = points[c];
-    return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+  auto area2 = [&](uint32_t a, uint32_t b, uint32_t c) {  // on the grid, as written
+    const GridPoint &p = at[index[a]], &q = at[index[b]], &r = at[index[c]];
+    return static_cast<double>((q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x));
   };
   for (const ClipPolygon& p : land) {
     for (uint32_t i = 0; i < p.size; ++i) {

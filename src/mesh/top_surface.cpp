@@ -59,6 +59,26 @@ TopSurface::TopSurface(std::vector<GridPoint> at, std::vector<double> height,
     for (uint32_t& v : t) v = same[v];
     if (t[0] != t[1] && t[1] != t[2] && t[0] != t[2]) tri_.push_back(t);
   }
+  // Two triangles on the same three vertices, turned opposite ways, cover
+  // nothing between them (both lie flat, from cells that have no area): both go.
+  std::vector<std::pair<Facet, uint32_t>> sorted;
+  for (uint32_t t = 0; t < tri_.size(); ++t) {
+    Facet key = tri_[t];
+    std::sort(key.begin(), key.end());
+    sorted.push_back({key, t});
+  }
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<char> keep(tri_.size(), 1);
+  for (std::size_t i = 0; i + 1 < sorted.size(); ++i) {
+    if (sorted[i].first != sorted[i + 1].first) continue;
+    keep[sorted[i].second] = keep[sorted[i + 1].second] = 0;
+    ++i;
+  }
+  std::vector<Facet> kept;
+  for (uint32_t t = 0; t < tri_.size(); ++t) {
+    if (keep[t]) kept.push_back(tri_[t]);
+  }
+  tri_.swap(kept);
   alive_.assign(tri_.size(), 1);
   place_.resize(at_.size());
   std::iota(place_.begin(), place_.end(), 0u);
@@ -112,6 +132,9 @@ void TopSurface::buildTwins() {
       link(entries[i].h, entries[i + 1].h);
     } else if (j - i > 1) {
       tangled_ = true;
+      if (getenv("TOPDEBUG")) {
+        for (std::size_t k = i; k < j; ++k) { uint32_t h = entries[k].h; fprintf(stderr, "tangle h%u t%u (%.5f %.5f)->(%.5f %.5f) orient %lld\n", h, h/3, x(origin(h)), y(origin(h)), x(dest(h)), y(dest(h)), (long long)orient(h/3)); }
+      }
     }
     i = j;
   }
