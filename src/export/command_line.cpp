@@ -51,14 +51,22 @@ const CLI::Validator positiveMetres =
     numberCheck<float>([](float value) { return std::isfinite(value) && value > 0.0f; },
                        "not a finite number above 0", "METRES");
 
-// The stl's millimetres: finite and above 0 (a base of 0 would leave the coast's
-// walls without height).
-const CLI::Validator positiveMillimetres =
-    numberCheck<double>([](double value) { return std::isfinite(value) && value > 0; },
-                        "not a length above 0 in millimetres", "MM");
-
-const CLI::Validator finiteHeight = numberCheck<float>(
-    [](float value) { return std::isfinite(value); }, "not a finite height", "HEIGHT");
+// The stl's lengths and heights within what makes a printable model: a width a
+// printer's plate can hold, a base from a hundredth of a millimetre (the
+// shortest edge a solid has) up, a sea plane within a thousand map units of the
+// viewer's sea (heights of 20,000 km), a smallest feature up to 10 mm.
+const CLI::Validator widthRange = numberCheck<double>(
+    [](double value) { return value >= 1 && value <= 10000; },
+    "not a width from 1 to 10000 mm", "MM");
+const CLI::Validator baseRange = numberCheck<double>(
+    [](double value) { return value >= 0.01 && value <= 1000; },
+    "not a depth from 0.01 to 1000 mm", "MM");
+const CLI::Validator seaRange = numberCheck<float>(
+    [](float value) { return value >= -1000 && value <= 1000; },
+    "not a height from -1000 to 1000", "HEIGHT");
+const CLI::Validator featureRange = numberCheck<double>(
+    [](double value) { return value >= 0 && value <= 10; },
+    "not a width from 0 to 10 mm", "MM");
 
 }  // namespace
 
@@ -199,17 +207,24 @@ CLI::App* addStlCommand(CLI::App& app, CommonOptions& common, StlOptions& stl) {
       "Writes the land above the sea plane as a closed solid for a 3D printer, binary STL in "
       "millimetres");
   command->add_option("OUT.stl", stl.output, "The STL file to write")->required();
-  command->add_option("--width-mm", stl.widthMm, "Length of the land's longest extent, mm")
-      ->check(positiveMillimetres)
+  command->add_option("--width-mm", stl.widthMm, "Length of the land's longest extent, 1 to 10000 mm")
+      ->check(widthRange)
       ->capture_default_str();
-  command->add_option("--base-mm", stl.baseMm, "Depth of the flat bottom below the sea plane, mm")
-      ->check(positiveMillimetres)
+  command
+      ->add_option("--base-mm", stl.baseMm,
+                   "Depth of the flat bottom below the sea plane, 0.01 to 1000 mm")
+      ->check(baseRange)
       ->capture_default_str();
   command
       ->add_option("--sea-level", stl.seaLevel,
                    "Height of the sea plane, in the map's units after the key frames (the "
-                   "viewer's sea is at 0, a town's height is its altitude / 20000)")
-      ->check(finiteHeight)
+                   "viewer's sea is at 0, a town's height is its altitude / 20000), -1000 to 1000")
+      ->check(seaRange)
+      ->capture_default_str();
+  command
+      ->add_option("--min-feature-mm", stl.minFeatureMm,
+                   "Parts thinner than this are left out (a nozzle's width), 0 to 10 mm")
+      ->check(featureRange)
       ->capture_default_str();
   command->add_flag("--plate", stl.plate,
                     "All land on one rectangular plate instead of a solid per island");

@@ -18,6 +18,7 @@ int exportStl(const CommonOptions& common, const StlOptions& stl) {
   options.seaLevel = stl.seaLevel;
   options.widthMm = stl.widthMm;
   options.baseMm = stl.baseMm;
+  options.minFeatureMm = stl.minFeatureMm;
   options.plate = stl.plate;
   const LandSolid solid = buildLandSolid(cellMesh(), scales.heightScale, options);
   std::ostringstream built;

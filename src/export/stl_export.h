@@ -13,6 +13,7 @@ struct StlOptions {
   double widthMm = 150.0;  // the land's longest extent, millimetres
   double baseMm = 2.0;     // the bottom's depth below the sea plane, millimetres
   float seaLevel = 0.0f;   // height of the sea plane in the map's units (the sea quad's is 0)
+  double minFeatureMm = 0.4;  // parts thinner than this are left out
   bool plate = false;      // the islands on one rectangular plate
 };
 
