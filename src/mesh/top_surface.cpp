@@ -94,7 +94,7 @@ TopSurface::TopSurface(std::vector<GridPoint> at, std::vector<double> height,
     }
   }
   journal_.clear();
-  cellSteps_ = 0.25 / step_;
+  cellSteps_ = 0x1p12;  // 2^-10 of the grid, which spans the width in 2^22 steps
   for (uint32_t t = 0; t < tri_.size(); ++t) indexBoundary(t);
 }
 
@@ -194,7 +194,7 @@ void TopSurface::rollBack() {
   journal_.clear();
 }
 
-// The boundary index: each boundary half-edge in the cells of 0.25 mm that its
+// The boundary index: each boundary half-edge in the cells (2^-10 of the width) that its
 // bounding box covers. Entries go stale as the surface changes; a look-up
 // reads the half-edge as it is now.
 void TopSurface::indexBoundary(uint32_t t) {
@@ -357,11 +357,20 @@ bool TopSurface::collapse(uint32_t h, bool moveBoundary, bool midway,
     kill(gone / 3);
     for (uint32_t k = 0; k < 3; ++k) setTwin(3 * (gone / 3) + k, none);
   }
-  uint32_t fromU = none, fromV = none;  // a half-edge left of each end's fan
-  for (uint32_t e : aroundU) fromU = alive_[e / 3] ? e : fromU;
-  for (uint32_t e : aroundV) fromV = alive_[e / 3] ? e : fromV;
-  if (openU && openV && g != none && fromU != none && fromV != none) separateFans(fromU, fromV);
-  if (fromV != none) zip(fromV);
+  // Joining two boundary vertices across the inside leaves v with a fan on
+  // each side of the edge, or more: each gets a vertex of its own.
+  std::vector<uint32_t> out;
+  for (const std::vector<uint32_t>* around : {&aroundV, &aroundU}) {
+    for (uint32_t e : *around) {
+      if (alive_[e / 3]) out.push_back(e);
+    }
+  }
+  if (openU && openV && g != none) {
+    for (std::size_t i = 1; i < out.size(); ++i) {
+      if (origin(out[i]) == v) separateFans(out[i], out[0]);
+    }
+  }
+  if (!out.empty()) zip(out[0]);
   for (const std::vector<uint32_t>* around : {&aroundU, &aroundV}) {
     for (uint32_t e : *around) {
       if (alive_[e / 3]) touched.push_back(e / 3);
@@ -580,7 +589,7 @@ void TopSurface::separateFans(uint32_t h, uint32_t h2) {
 }
 
 // Each vertex that shares its place with another (the copies of a pinch)
-// but the first moves along the mean direction of its neighbours, by the
+// but the first moves into its fan, by the
 // largest of 0.05 mm, half that, ... (at most twelve tries) at which its
 // triangles still turn counter-clockwise and its edges stay `shortest` long.
 void TopSurface::moveCopiesApart(double shortest) {
@@ -604,15 +613,18 @@ void TopSurface::moveCopiesApart(double shortest) {
     const GridPoint place = at_[u];
     const bool open = fan(out[u], around);
     neighbours(around, open, near);
-    double dx = 0, dy = 0;
-    for (uint32_t w : near) {
-      const double ex = static_cast<double>(at_[w].x - place.x);
-      const double ey = static_cast<double>(at_[w].y - place.y);
-      const double length = std::hypot(ex, ey);
-      dx += ex / length, dy += ey / length;
-    }
-    const double length = std::hypot(dx, dy);
-    if (!(length > 0)) continue;
+    // Into the fan: along the bisector of the angle from its first boundary
+    // edge counter-clockwise to its last.
+    auto angle = [&](uint32_t w) {
+      return std::atan2(static_cast<double>(at_[w].y - place.y),
+                        static_cast<double>(at_[w].x - place.x));
+    };
+    const double first = angle(dest(around.front()));
+    double span = angle(origin(prev(around.back()))) - first;
+    if (span <= 0) span += 2 * M_PI;
+    const double dx = std::cos(first + span / 2), dy = std::sin(first + span / 2);
+    const double length = 1.0;
+    if (!open) continue;
     for (int k = 0; k < 12; ++k) {
       const double d = std::ldexp(0.05 / step_, -k);
       const GridPoint moved{place.x + std::llround(d * dx / length),
@@ -630,6 +642,10 @@ void TopSurface::moveCopiesApart(double shortest) {
       std::vector<uint32_t> touched;
       for (uint32_t e : around) touched.push_back(e / 3);
       if (keepIfClear(touched, 0)) break;
+    }
+    if (getenv("TOPDEBUG") && at_[u].x == place.x && at_[u].y == place.y) {
+      fprintf(stderr, "stuck copy v%u at %.5f %.5f fan %zu open %d\n", u, x(u), y(u), around.size(), open);
+      for (uint32_t e : around) fprintf(stderr, "   t%u (%.5f %.5f) (%.5f %.5f)\n", e/3, x(dest(e)), y(dest(e)), x(origin(prev(e))), y(origin(prev(e))));
     }
   }
 }
@@ -672,7 +688,7 @@ std::string TopSurface::fault(double shortest) const {
     if (!alive_[h / 3]) continue;
     if (!(orient(h / 3) > 0)) return "a triangle that does not turn counter-clockwise";
     if (static_cast<double>(squaredLength(h)) < limit) return "an edge too short to print";
-    if (twin_[h] == none && ++count[origin(h)] > 1) return "parts that touch at a point";
+    if (twin_[h] == none && ++count[origin(h)] > 1) { if (getenv("TOPDEBUG")) fprintf(stderr, "two fans at v%u %.5f %.5f\n", origin(h), x(origin(h)), y(origin(h))); return "parts that touch at a point"; }
   }
   std::vector<GridPoint> used;
   std::vector<char> seen(at_.size(), 0);
@@ -684,6 +700,7 @@ std::string TopSurface::fault(double shortest) const {
   });
   for (std::size_t i = 1; i < used.size(); ++i) {
     if (used[i].x == used[i - 1].x && used[i].y == used[i - 1].y) {
+      if (getenv("TOPDEBUG")) fprintf(stderr, "same place %.5f %.5f\n", used[i].x * step_, used[i].y * step_);
       return "parts that touch at a point";
     }
   }
