@@ -234,11 +234,23 @@ bool TopSurface::crossesBoundary(uint32_t h) const {
     for (uint32_t e : found->second) {
       if (e == h || !alive_[e / 3] || twin_[e] != none) continue;
       const uint32_t c = origin(e), d = dest(e);
-      if (place_[c] == place_[a] || place_[c] == place_[b] || place_[d] == place_[a] ||
-          place_[d] == place_[b]) {
+      const GridPoint &r = at_[c], &s = at_[d];
+      const bool sharesA = place_[c] == place_[a] || place_[d] == place_[a];
+      const bool sharesB = place_[c] == place_[b] || place_[d] == place_[b];
+      if (sharesA && sharesB) continue;
+      if (sharesA || sharesB) {
+        // From a shared end, along one line the same way: they overlap.
+        const GridPoint& end = sharesA ? p : q;
+        const GridPoint& mine = sharesA ? q : p;
+        const GridPoint& theirs = (place_[c] == place_[sharesA ? a : b]) ? s : r;
+        const int64_t ax = mine.x - end.x, ay = mine.y - end.y;
+        const int64_t bx = theirs.x - end.x, by = theirs.y - end.y;
+        if (ax * by - ay * bx == 0 && ax * bx + ay * by > 0) {
+          crossing = true;
+          return;
+        }
         continue;
       }
-      const GridPoint &r = at_[c], &s = at_[d];
       const int d1 = sign(orientation(p, q, r)), d2 = sign(orientation(p, q, s));
       const int d3 = sign(orientation(r, s, p)), d4 = sign(orientation(r, s, q));
       if ((d1 * d2 < 0 && d3 * d4 < 0) || (d1 == 0 && within(p, q, r)) ||
@@ -500,8 +512,16 @@ void TopSurface::mend(double shortest) {
     uint32_t side[3] = {3 * t, 3 * t + 1, 3 * t + 2};  // shortest first
     std::sort(side, side + 3,
               [&](uint32_t a, uint32_t b) { return squaredLength(a) < squaredLength(b); });
+    // The corner opposite the longest side joins an end of that side (it lies
+    // on or beyond it), or the side is flipped, or another side collapses.
     touched.clear();
-    bool mended = flip(side[2], touched);
+    const uint32_t toP = prev(side[2]), toQ = next(side[2]);  // from the corner, to its ends
+    bool mended = false;
+    for (bool moveBoundary : {false, true}) {
+      mended = mended || collapse(toP, moveBoundary, false, touched);
+      mended = mended || (twin_[toQ] != none && collapse(twin_[toQ], moveBoundary, false, touched));
+    }
+    mended = mended || flip(side[2], touched);
     for (int k = 0; k < 3 && !mended; ++k) mended = collapseEither(side[k], touched);
     if (mended) work.insert(work.end(), touched.begin(), touched.end());
   }
@@ -607,9 +627,11 @@ void TopSurface::moveCopiesApart(double shortest) {
   });
   const double limit = (shortest / step_) * (shortest / step_);
   std::vector<uint32_t> around, near;
+  std::vector<GridPoint> was(order.size());  // the places before any move
+  for (std::size_t i = 0; i < order.size(); ++i) was[i] = at_[order[i]];
   for (std::size_t i = 1; i < order.size(); ++i) {
     const uint32_t u = order[i];
-    if (at_[u].x != at_[order[i - 1]].x || at_[u].y != at_[order[i - 1]].y) continue;
+    if (was[i].x != was[i - 1].x || was[i].y != was[i - 1].y) continue;
     const GridPoint place = at_[u];
     const bool open = fan(out[u], around);
     neighbours(around, open, near);
