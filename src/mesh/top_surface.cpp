@@ -130,6 +130,9 @@ void TopSurface::buildTwins() {
     while (j < entries.size() && entries[j].edge == entries[i].edge) ++j;
     if (j - i == 2 && origin(entries[i].h) == dest(entries[i + 1].h)) {
       link(entries[i].h, entries[i + 1].h);
+    } else if (j - i > 2 && pairFlat(entries, i, j)) {
+      // Flat triangles (rounded onto a line) on an edge with two sound ones:
+      // each pair turned opposite ways, the flat ones together.
     } else if (j - i > 1) {
       tangled_ = true;
       if (getenv("TOPDEBUG")) {
@@ -138,6 +141,22 @@ void TopSurface::buildTwins() {
     }
     i = j;
   }
+}
+
+template <typename Entries>
+bool TopSurface::pairFlat(const Entries& entries, std::size_t i, std::size_t j) {
+  std::vector<uint32_t> way[2][2];  // [from the lower vertex][flat]
+  for (std::size_t k = i; k < j; ++k) {
+    const uint32_t h = entries[k].h;
+    way[origin(h) < dest(h)][orient(h / 3) > 0 ? 0 : 1].push_back(h);
+  }
+  for (int flat = 0; flat < 2; ++flat) {
+    if (way[0][flat].size() != way[1][flat].size() || way[0][flat].size() > 1) return false;
+  }
+  for (int flat = 0; flat < 2; ++flat) {
+    if (!way[0][flat].empty()) link(way[0][flat][0], way[1][flat][0]);
+  }
+  return true;
 }
 
 void TopSurface::link(uint32_t a, uint32_t b) {
@@ -401,6 +420,41 @@ void TopSurface::zip(uint32_t h) {
   if (out != next(in) && dest(out) == origin(in)) link(out, in);
 }
 
+// Two triangles on the same three vertices, turned opposite ways and joined
+// along an edge, go together; the triangles beyond them join across.
+bool TopSurface::unpillow(uint32_t t, std::vector<uint32_t>& touched) {
+  uint32_t u = none;
+  for (uint32_t h = 3 * t; h < 3 * t + 3 && u == none; ++h) {
+    const uint32_t g = twin_[h];
+    if (g == none) continue;
+    Facet a = tri_[t], b = tri_[g / 3];
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    if (a == b) u = g / 3;
+  }
+  if (u == none) return false;
+  journal_.clear();
+  std::vector<std::pair<uint32_t, uint32_t>> beyond;
+  for (uint32_t h = 3 * t; h < 3 * t + 3; ++h) {
+    for (uint32_t g = 3 * u; g < 3 * u + 3; ++g) {
+      if (origin(g) != dest(h) || dest(g) != origin(h) || twin_[h] == g) continue;
+      beyond.push_back({twin_[h], twin_[g]});
+    }
+  }
+  for (uint32_t h = 3 * t; h < 3 * t + 3; ++h) setTwin(h, none);
+  for (uint32_t g = 3 * u; g < 3 * u + 3; ++g) setTwin(g, none);
+  kill(t);
+  kill(u);
+  const std::size_t from = touched.size();
+  for (const auto& [a, b] : beyond) {
+    link(a, b);
+    for (uint32_t e : {a, b}) {
+      if (e != none) touched.push_back(e / 3);
+    }
+  }
+  return keepIfClear(touched, from);
+}
+
 // Takes away the triangle of boundary half-edge h: the boundary then runs
 // along its other sides. A vertex on the boundary whose fan held it in the
 // middle gets one vertex per fan.
@@ -516,7 +570,7 @@ void TopSurface::mend(double shortest) {
     // on or beyond it), or the side is flipped, or another side collapses.
     touched.clear();
     const uint32_t toP = prev(side[2]), toQ = next(side[2]);  // from the corner, to its ends
-    bool mended = false;
+    bool mended = unpillow(t, touched);
     for (bool moveBoundary : {false, true}) {
       mended = mended || collapse(toP, moveBoundary, false, touched);
       mended = mended || (twin_[toQ] != none && collapse(twin_[toQ], moveBoundary, false, touched));

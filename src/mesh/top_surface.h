@@ -63,10 +63,13 @@ class TopSurface {
 
   void buildTwins();
   void link(uint32_t a, uint32_t b);
+  template <typename Entries>
+  bool pairFlat(const Entries& entries, std::size_t i, std::size_t j);
   bool fan(uint32_t h, std::vector<uint32_t>& out) const;
   void neighbours(const std::vector<uint32_t>& fan, bool open, std::vector<uint32_t>& out) const;
   bool collapse(uint32_t h, bool moveBoundary, bool midway, std::vector<uint32_t>& touched);
   bool peel(uint32_t h, std::vector<uint32_t>& touched);
+  bool unpillow(uint32_t t, std::vector<uint32_t>& touched);
   void separateFans(uint32_t h, uint32_t h2);
   void zip(uint32_t h);
 
