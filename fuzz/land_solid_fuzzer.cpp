@@ -43,10 +43,10 @@ float heightNear(float sea, uint8_t b) {
 }
 
 // A corner's offset from its grid point, in cells: none, less than a float's
-// resolution, small, or up to a fifth of a cell (the quads stay convex).
+// resolution, small, or up to a fifth of a cell.
 double jitter(uint8_t b) {
   static const double sizes[] = {0, 0, 1e-9, 1e-7, 1e-5, 1e-3, 0.05, 0.2};
-  return sizes[b % 8] * ((b & 8) ? -1 : 1) * (1 + (b >> 4) / 16.0);
+  return sizes[b % 8] * ((b & 8) ? -1 : 1) * (16 + (b >> 4)) / 32.0;
 }
 
 }  // namespace
@@ -122,6 +122,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   inputs.facetCount = inputs.cells.size();
   const CellMesh mesh(std::move(inputs));
+  // A tessellation's cells are convex around their site: an input whose fan
+  // triangles turn over (jitter beside a pulled corner) is none, and is skipped.
+  const uint32_t* corner = mesh.cellCorners().data();
+  for (const MeshCell& c : mesh.cells()) {
+    for (uint32_t j = 0; j < c.cornerCount; ++j) {
+      const MeshCorner& p = mesh.corners()[corner[j]];
+      const MeshCorner& q = mesh.corners()[corner[(j + 1) % c.cornerCount]];
+      const double turn = (double(p.x) - c.x) * (double(q.y) - c.y) -
+                          (double(p.y) - c.y) * (double(q.x) - c.x);
+      if (turn < 0) return 0;
+    }
+    corner += c.cornerCount;
+  }
 
   LandSolid solid;
   try {

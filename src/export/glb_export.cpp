@@ -15,8 +15,9 @@ int exportGlb(const CommonOptions& common, const GlbOptions& glb) {
   const GlbFile file = writeGlb(glb.output, cellMesh(), scales, glb.widthMetres);
   std::ostringstream written;
   written << "written " << printable(glb.output) << ": " << file.landTriangles << " land and "
-          << file.seaTriangles << " sea triangles, " << file.leftOut
-          << " of zero area left out, the map " << glb.widthMetres << " m wide";
+          << file.seaTriangles << " sea triangles, " << file.leftOut << " of zero area left out, "
+          << file.beyond << " beyond the sea quad, " << file.landVertices
+          << " land vertices, the map " << glb.widthMetres << " m wide";
   sayDone(written.str(), start);
   return 0;
 }

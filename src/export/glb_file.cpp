@@ -7,9 +7,11 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 #include "io/output_file.h"
+#include "mesh/polygon_clip.h"
 
 namespace {
 
@@ -22,97 +24,151 @@ constexpr uint32_t glbVersion = 2;
 constexpr uint32_t jsonChunkType = 0x4E4F534A;  // "JSON"
 constexpr uint32_t binChunkType = 0x004E4942;   // "BIN\0"
 
-constexpr int floatComponent = 5126;  // accessor.componentType FLOAT
-constexpr int arrayBuffer = 34962;    // bufferView.target ARRAY_BUFFER
+constexpr int floatComponent = 5126;     // accessor.componentType FLOAT
+constexpr int unsignedInt = 5125;        // accessor.componentType UNSIGNED_INT
+constexpr int arrayBuffer = 34962;       // bufferView.target ARRAY_BUFFER
+constexpr int elementArrayBuffer = 34963;  // bufferView.target ELEMENT_ARRAY_BUFFER
 
-struct Vec {
-  float x, y, z;
-};
+// The sea quad's square, which the land is clipped to: (-0.5, -0.5) to (1.5, 1.5).
+constexpr double seaLow = -0.5, seaHigh = 1.5;
 
-// One primitive's vertices: three floats each of position, normal and colour.
+// One primitive: its vertices (three floats each of position and colour) and
+// its triangles, three vertex indices each.
 struct Part {
-  std::vector<float> positions, normals, colours;
+  std::vector<float> positions, colours;
+  std::vector<uint32_t> indices;
 };
 
 // Map space (x east, y north, z up, the unit square) to glTF's Y-up space in
-// metres: x stays x, the height becomes y, north becomes -z.
-Vec placed(const glm::vec3& p, float widthMetres) {
-  return {widthMetres * p.x, widthMetres * p.z, -(widthMetres * p.y)};
-}
-Vec turned(const glm::vec3& n) { return {n.x, n.z, -n.y}; }
-
-// The renderer takes vertex colours as they come within 0..1; a site's grey
-// above 1 (a large town, or a raised colour scale) is as white as 1.
-Vec clamped(const glm::vec3& c) {
-  auto unit = [](float v) { return std::min(std::max(v, 0.0f), 1.0f); };
-  return {unit(c.x), unit(c.y), unit(c.z)};
-}
-
-bool isFinite(const glm::vec3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-void push(std::vector<float>& to, const Vec& v) {
-  to.push_back(v.x);
-  to.push_back(v.y);
-  to.push_back(v.z);
-}
-
-// Appends a triangle. glTF's front faces run counter-clockwise around their
-// normal, while a cell fan's triangles run clockwise around theirs, and two of
-// the sea's four clockwise seen from above: the second and third vertices
-// trade places when the triangle turns clockwise around its first normal.
-void addTriangle(Part& part, const Vec (&p)[3], const Vec (&n)[3], const Vec (&c)[3]) {
-  const double ax = static_cast<double>(p[1].x) - p[0].x, ay = static_cast<double>(p[1].y) - p[0].y,
-               az = static_cast<double>(p[1].z) - p[0].z;
-  const double bx = static_cast<double>(p[2].x) - p[0].x, by = static_cast<double>(p[2].y) - p[0].y,
-               bz = static_cast<double>(p[2].z) - p[0].z;
-  const double turn =
-      (ay * bz - az * by) * n[0].x + (az * bx - ax * bz) * n[0].y + (ax * by - ay * bx) * n[0].z;
-  const int order[3] = {0, turn < 0 ? 2 : 1, turn < 0 ? 1 : 2};
-  for (int k : order) {
-    push(part.positions, p[k]);
-    push(part.normals, n[k]);
-    push(part.colours, c[k]);
-  }
-}
-
-// Places a triangle in glTF's space and adds it to `part`.
-void addPlaced(Part& part, const Triangle& position, const Vec& normal, const Triangle& colour,
-               float widthMetres) {
-  Vec p[3], n[3], c[3];
-  for (int v = 0; v < 3; ++v) {
-    p[v] = placed(position.corner[v], widthMetres);
-    n[v] = normal;
-    c[v] = clamped(colour.corner[v]);
-    if (!std::isfinite(p[v].x) || !std::isfinite(p[v].y) || !std::isfinite(p[v].z)) {
+// metres, centred on the map's middle: x stays x, the height becomes y, north
+// becomes -z. Float arithmetic: the offset from the middle, then the product.
+void addVertex(Part& part, float x, float y, float z, const glm::vec3& colour, float widthMetres) {
+  const float p[3] = {widthMetres * (x - 0.5f), widthMetres * z, -(widthMetres * (y - 0.5f))};
+  for (float v : p) {
+    if (!std::isfinite(v)) {
       std::ostringstream message;
       message << "a width of " << widthMetres
               << " m makes coordinates of the model overflow single precision";
       throw std::runtime_error(message.str());
     }
+    part.positions.push_back(v);
   }
-  addTriangle(part, p, n, c);
+  // The renderer takes vertex colours as they come within 0..1; a site's grey
+  // above 1 (a large town, or a raised colour scale) is as white as 1.
+  for (int k = 0; k < 3; ++k) part.colours.push_back(std::min(std::max(colour[k], 0.0f), 1.0f));
 }
 
-// The cell fans as the land, the sea quad as the sea, in glTF's space.
+// Twice the area of a triangle as written, seen from above (glTF's +y), in
+// double from the floats: positive when it runs counter-clockwise there.
+double areaFromAbove(const Part& part, uint32_t a, uint32_t b, uint32_t c) {
+  const float* p = part.positions.data();
+  const double ax = p[3 * a], az = p[3 * a + 2];
+  const double bx = p[3 * b], bz = p[3 * b + 2];
+  const double cx = p[3 * c], cz = p[3 * c + 2];
+  return (bx - ax) * -(cz - az) - -(bz - az) * (cx - ax);
+}
+
+// The cell fans clipped to the sea quad's square as the land, the sea quad as
+// the sea. Each cell's site and corners are one vertex each, shared by its fan
+// triangles (the site grey, the corners in the cell's tint), and a point where
+// an edge of the fan leaves the square one more, its colour between its ends'.
+// Triangles run counter-clockwise seen from above, as glTF's front faces run
+// around their normal, which a reader computes flat when none is given.
 void gatherParts(const CellMesh& mesh, MeshScales scales, float widthMetres, Part& land, Part& sea,
-                 int64_t& leftOut) {
-  leftOut = 0;
-  forEachFanTriangle(
-      mesh, scales,
-      [&](Four site, Four corner, Four previous, Four n, float grey, const glm::vec3& tint) {
-        const glm::vec3 normal = vec3Of(n);
-        if (!isFinite(normal)) {
-          ++leftOut;
-          return;
-        }
-        addPlaced(land, {{vec3Of(site), vec3Of(corner), vec3Of(previous)}}, turned(normal),
-                  {{glm::vec3(grey), tint, tint}}, widthMetres);
-      });
-  const Vec up{0.0f, 1.0f, 0.0f};
+                 int64_t& leftOut, int64_t& beyond) {
+  leftOut = beyond = 0;
+  std::vector<ClipPoint> points;
+  std::vector<glm::vec3> colours;
+  std::vector<std::array<uint32_t, 3>> fans;
+  const uint32_t* index = mesh.cellCorners().data();
+  for (const MeshCell& cell : mesh.cells()) {
+    const uint32_t site = static_cast<uint32_t>(points.size());
+    points.push_back({cell.x, cell.y, scales.heightScale * cell.height});
+    colours.push_back(glm::vec3(scales.colorScale * cell.colour));
+    const uint32_t n = cell.cornerCount;
+    for (uint32_t j = 0; j < n; ++j) {
+      const MeshCorner& c = mesh.corners()[index[j]];
+      points.push_back({c.x, c.y, cornerHeight(scales.heightScale, c.sum)});
+      colours.push_back(glm::vec3(cell.tint.red, cell.tint.green, 0.5f));
+    }
+    // The viewer's (site, corner j, corner j - 1), clockwise seen from above.
+    for (uint32_t j = 0; j < n; ++j) fans.push_back({site, site + 1 + j, site + 1 + (j + n - 1) % n});
+    index += n;
+  }
+  PolygonClipper clipper(std::move(points), {});
+  std::vector<std::size_t> sides;
+  for (const ClipPlane& side : boxSides(seaLow, seaHigh, seaLow, seaHigh)) {
+    sides.push_back(clipper.addPlane(side));
+  }
+  std::vector<ClipPolygon> kept;
+  for (const auto& t : fans) {
+    ClipPolygon piece, outside;
+    piece.size = 3;
+    std::copy(t.begin(), t.end(), piece.corner.begin());
+    for (std::size_t k : sides) {
+      if (piece.size >= 3) clipper.cut(ClipPolygon(piece), k, piece, outside);
+    }
+    if (piece.size >= 3) {
+      kept.push_back(piece);
+    } else {
+      ++beyond;
+    }
+  }
+
+  // The vertices the kept pieces use, in the order of their first use.
+  const std::vector<ClipPoint>& at = clipper.points();
+  std::vector<uint32_t> vertex(at.size(), UINT32_MAX);
+  auto colourOf = [&](uint32_t v) {
+    if (v < clipper.givenPoints()) return colours[v];
+    const Crossing& c = clipper.crossings()[v - clipper.givenPoints()];
+    const float t = static_cast<float>(c.t);
+    return colours[c.a] + t * (colours[c.b] - colours[c.a]);
+  };
+  std::vector<std::array<uint32_t, 3>> triangles;
+  for (ClipPolygon& p : kept) {
+    for (uint32_t i = 0; i < p.size; ++i) {
+      uint32_t& v = vertex[p.corner[i]];
+      if (v == UINT32_MAX) {
+        const ClipPoint& c = at[p.corner[i]];
+        v = static_cast<uint32_t>(land.positions.size() / 3);
+        addVertex(land, static_cast<float>(c.x), static_cast<float>(c.y), static_cast<float>(c.z),
+                  colourOf(p.corner[i]), widthMetres);
+      }
+      p.corner[i] = v;
+    }
+    triangles.clear();
+    triangulatePolygon(
+        p, [&](uint32_t a, uint32_t b, uint32_t c) { return -areaFromAbove(land, a, b, c); },
+        triangles);
+    for (const auto& t : triangles) {
+      // Turned to run counter-clockwise seen from above; one of no area draws nothing.
+      if (!(areaFromAbove(land, t[0], t[2], t[1]) > 0)) {
+        ++leftOut;
+        continue;
+      }
+      land.indices.insert(land.indices.end(), {t[0], t[2], t[1]});
+    }
+  }
+
+  // The sea: its middle and its four corners, bright blue in the middle.
   for (int k = 0; k < seaTriangles; ++k) {
-    addPlaced(sea, CellMesh::sea.positions[k], up, CellMesh::sea.colours[k], widthMetres);
+    const Triangle& p = CellMesh::sea.positions[k];
+    uint32_t corner[3];
+    for (int v = 0; v < 3; ++v) {
+      uint32_t i = 0;
+      const uint32_t n = static_cast<uint32_t>(sea.positions.size() / 3);
+      while (i < n && !(sea.positions[3 * i] == widthMetres * (p.corner[v].x - 0.5f) &&
+                        sea.positions[3 * i + 2] == -(widthMetres * (p.corner[v].y - 0.5f)))) {
+        ++i;
+      }
+      if (i == n) {
+        addVertex(sea, p.corner[v].x, p.corner[v].y, p.corner[v].z,
+                  CellMesh::sea.colours[k].corner[v], widthMetres);
+      }
+      corner[v] = i;
+    }
+    if (areaFromAbove(sea, corner[0], corner[1], corner[2]) < 0) std::swap(corner[1], corner[2]);
+    sea.indices.insert(sea.indices.end(), {corner[0], corner[1], corner[2]});
   }
 }
 
@@ -137,11 +193,13 @@ void appendWord(std::string& to, uint32_t word) {
   for (int shift = 0; shift < 32; shift += 8) to.push_back(static_cast<char>(word >> shift));
 }
 
-// Adds one attribute: its floats to the binary chunk, a buffer view and an
-// accessor to the JSON. Returns the accessor's index.
-int addAttribute(const std::vector<float>& values, std::string& bin, Json& gltf) {
+// Adds one array of words to the binary chunk, with its buffer view and
+// accessor in the JSON: floats as VEC3 with their bounds, indices as SCALAR.
+// Returns the accessor's index.
+template <typename Word>
+int addAccessor(const std::vector<Word>& values, bool indices, std::string& bin, Json& gltf) {
   const std::size_t offset = bin.size();
-  for (float value : values) {
+  for (Word value : values) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     appendWord(bin, bits);  // little-endian, as glTF's binary data
@@ -150,13 +208,13 @@ int addAttribute(const std::vector<float>& values, std::string& bin, Json& gltf)
   gltf["bufferViews"].push_back({{"buffer", 0},
                                  {"byteOffset", offset},
                                  {"byteLength", bin.size() - offset},
-                                 {"target", arrayBuffer}});
+                                 {"target", indices ? elementArrayBuffer : arrayBuffer}});
   const int index = static_cast<int>(gltf["accessors"].size());
   Json accessor = {{"bufferView", view},
-                   {"componentType", floatComponent},
-                   {"count", values.size() / 3},
-                   {"type", "VEC3"}};
-  bounds(values, accessor["min"], accessor["max"]);
+                   {"componentType", indices ? unsignedInt : floatComponent},
+                   {"count", indices ? values.size() : values.size() / 3},
+                   {"type", indices ? "SCALAR" : "VEC3"}};
+  if constexpr (std::is_same_v<Word, float>) bounds(values, accessor["min"], accessor["max"]);
   gltf["accessors"].push_back(accessor);
   return index;
 }
@@ -171,10 +229,11 @@ Json material(const char* name) {
 }
 
 Json primitive(const Part& part, int materialIndex, std::string& bin, Json& gltf) {
-  const int position = addAttribute(part.positions, bin, gltf);
-  const int normal = addAttribute(part.normals, bin, gltf);
-  const int colour = addAttribute(part.colours, bin, gltf);
-  return {{"attributes", {{"POSITION", position}, {"NORMAL", normal}, {"COLOR_0", colour}}},
+  const int position = addAccessor(part.positions, false, bin, gltf);
+  const int colour = addAccessor(part.colours, false, bin, gltf);
+  const int indices = addAccessor(part.indices, true, bin, gltf);
+  return {{"attributes", {{"POSITION", position}, {"COLOR_0", colour}}},
+          {"indices", indices},
           {"material", materialIndex}};
 }
 
@@ -182,8 +241,8 @@ Json primitive(const Part& part, int materialIndex, std::string& bin, Json& gltf
 
 GlbFile glbFile(const CellMesh& mesh, MeshScales scales, float widthMetres) {
   Part land, sea;
-  int64_t leftOut = 0;
-  gatherParts(mesh, scales, widthMetres, land, sea, leftOut);
+  int64_t leftOut = 0, beyond = 0;
+  gatherParts(mesh, scales, widthMetres, land, sea, leftOut, beyond);
 
   Json gltf = {{"asset", {{"version", "2.0"}, {"generator", "relief-export"}}},
                {"scene", 0},
@@ -208,9 +267,11 @@ GlbFile glbFile(const CellMesh& mesh, MeshScales scales, float widthMetres) {
   }
 
   GlbFile file{{},
-               static_cast<int64_t>(land.positions.size() / 9),
-               static_cast<int64_t>(sea.positions.size() / 9),
-               leftOut};
+               static_cast<int64_t>(land.indices.size() / 3),
+               static_cast<int64_t>(sea.indices.size() / 3),
+               leftOut,
+               beyond,
+               static_cast<int64_t>(land.positions.size() / 3)};
   std::string& out = file.bytes;
   appendWord(out, glbMagic);
   appendWord(out, glbVersion);

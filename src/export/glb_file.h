@@ -1,6 +1,7 @@
-// glTF 2.0 binary files of the relief mesh: the triangles of the cell mesh at
-// given scales, as the viewer's vertex arrays hold them, as one mesh of two
-// primitives (land, sea), Y-up in metres. Reads the cell mesh only.
+// glTF 2.0 binary files of the relief mesh: the cell fans of the cell mesh at
+// given scales, clipped to the sea quad's square, and the sea quad, as one mesh
+// of two indexed primitives (land, sea), Y-up in metres, centred on the map's
+// middle. Reads the cell mesh only.
 #pragma once
 
 #include <cstdint>
@@ -15,16 +16,19 @@ struct GlbFile {
   std::string bytes;      // the whole .glb file
   int64_t landTriangles;  // triangles of the land primitive
   int64_t seaTriangles;   // triangles of the sea primitive (4)
-  int64_t leftOut;        // land triangles of the arrays not in the file
+  int64_t leftOut;        // triangles of no area, left out
+  int64_t beyond;         // fan triangles wholly beyond the sea quad's square
+  int64_t landVertices;   // vertices of the land primitive
 };
 
-// The .glb file of `mesh` at `scales`. Map x becomes x, map y becomes -z and
-// the height y, each times widthMetres (one float product). The cell fans are
-// the land, the sea quad the sea, which gets the upward normal. Left out: land
-// triangles whose normal is not finite (those of zero area, which draw
-// nothing). Colours are clamped to 0..1; every triangle runs counter-clockwise
-// around its normal. Throws std::runtime_error when a coordinate overflows a
-// float at this width.
+// The .glb file of `mesh` at `scales`. Map x - 0.5 becomes x, map y - 0.5
+// becomes -z and the height y, each times widthMetres (float). The cell fans,
+// clipped to the sea quad's square (-0.5 to 1.5), are the land, the sea quad
+// the sea. Each cell's site and corners are one vertex each for its fan; the
+// vertices have a position and a colour, no normal: a reader makes the flat
+// normals of the triangles, which run counter-clockwise seen from above. Left
+// out: triangles of no area, which draw nothing. Colours are clamped to 0..1.
+// Throws std::runtime_error when a coordinate overflows a float at this width.
 GlbFile glbFile(const CellMesh& mesh, MeshScales scales, float widthMetres);
 
 // Writes glbFile(mesh, scales, widthMetres) to `path` and returns it. Throws
