@@ -68,6 +68,18 @@ double areaFromAbove(const Part& part, uint32_t a, uint32_t b, uint32_t c) {
   return (bx - ax) * -(cz - az) - -(bz - az) * (cx - ax);
 }
 
+// Whether the triangle's edges, in double from the floats, are parallel.
+bool hasNoArea(const Part& part, uint32_t a, uint32_t b, uint32_t c) {
+  const float* p = part.positions.data();
+  double e1[3], e2[3];
+  for (int k = 0; k < 3; ++k) {
+    e1[k] = static_cast<double>(p[3 * b + k]) - p[3 * a + k];
+    e2[k] = static_cast<double>(p[3 * c + k]) - p[3 * a + k];
+  }
+  return e1[1] * e2[2] - e1[2] * e2[1] == 0 && e1[2] * e2[0] - e1[0] * e2[2] == 0 &&
+         e1[0] * e2[1] - e1[1] * e2[0] == 0;
+}
+
 // The cell fans clipped to the sea quad's square as the land, the sea quad as
 // the sea. Each cell's site and corners are one vertex each, shared by its fan
 // triangles (the site grey, the corners in the cell's tint), and a point where
@@ -142,7 +154,7 @@ void gatherParts(const CellMesh& mesh, MeshScales scales, float widthMetres, Par
         triangles);
     for (const auto& t : triangles) {
       // Turned to run counter-clockwise seen from above; one of no area draws nothing.
-      if (!(areaFromAbove(land, t[0], t[2], t[1]) > 0)) {
+      if (hasNoArea(land, t[0], t[1], t[2])) {
         ++leftOut;
         continue;
       }

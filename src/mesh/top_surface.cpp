@@ -41,20 +41,35 @@ struct Groups {
 TopSurface::TopSurface(std::vector<GridPoint> at, std::vector<double> height,
                        std::vector<Facet> triangles, double step)
     : at_(std::move(at)), height_(std::move(height)), step_(step) {
-  // One vertex per grid point: the vertices sorted by position, each run of
-  // equal ones taken by its lowest number.
-  std::vector<uint32_t> order(at_.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    const GridPoint &p = at_[a], &q = at_[b];
-    return p.x != q.x ? p.x < q.x : p.y != q.y ? p.y < q.y : a < b;
-  });
-  std::vector<uint32_t> same(at_.size());
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    const bool first = i == 0 || at_[order[i]].x != at_[order[i - 1]].x ||
-                       at_[order[i]].y != at_[order[i - 1]].y;
-    same[order[i]] = first ? order[i] : same[order[i - 1]];
+  // Vertices within four grid steps of each other become one, at the place
+  // of the lowest numbered: rounding to the grid may move two points that lay
+  // apart by less than a step past each other. Cells of four steps, each
+  // vertex looked for in its cell and the eight around it.
+  constexpr int64_t near = 4;
+  std::unordered_map<uint64_t, std::vector<uint32_t>> cells;
+  auto cellKey = [](int64_t cx, int64_t cy) {
+    return (static_cast<uint64_t>(cx + (1 << 30)) << 32) | static_cast<uint64_t>(cy + (1 << 30));
+  };
+  auto floorDiv = [](int64_t a) { return a >= 0 ? a / near : -((-a + near - 1) / near); };
+  for (uint32_t v = 0; v < at_.size(); ++v) {
+    cells[cellKey(floorDiv(at_[v].x), floorDiv(at_[v].y))].push_back(v);
   }
+  Groups joined(at_.size());
+  for (uint32_t v = 0; v < at_.size(); ++v) {
+    const int64_t cx = floorDiv(at_[v].x), cy = floorDiv(at_[v].y);
+    for (int64_t dx = -1; dx <= 1; ++dx) {
+      for (int64_t dy = -1; dy <= 1; ++dy) {
+        const auto found = cells.find(cellKey(cx + dx, cy + dy));
+        if (found == cells.end()) continue;
+        for (uint32_t u : found->second) {
+          if (u < v && squaredDistance(at_[u], at_[v]) <= near * near) joined.join(u, v);
+        }
+      }
+    }
+  }
+  std::vector<uint32_t> same(at_.size());
+  for (uint32_t v = 0; v < at_.size(); ++v) same[v] = joined.find(v);
+  for (uint32_t v = 0; v < at_.size(); ++v) at_[v] = at_[same[v]];
   for (Facet t : triangles) {
     for (uint32_t& v : t) v = same[v];
     if (t[0] != t[1] && t[1] != t[2] && t[0] != t[2]) tri_.push_back(t);
@@ -131,8 +146,8 @@ void TopSurface::buildTwins() {
     if (j - i == 2 && origin(entries[i].h) == dest(entries[i + 1].h)) {
       link(entries[i].h, entries[i + 1].h);
     } else if (j - i > 2 && pairFlat(entries, i, j)) {
-      // Flat triangles (rounded onto a line) on an edge with two sound ones:
-      // each pair turned opposite ways, the flat ones together.
+      // Slivers (rounded flat or over) on an edge with sound triangles: pairs
+      // turned opposite ways, the thinnest together, which mending takes out.
     } else if (j - i > 1) {
       tangled_ = true;
       if (getenv("TOPDEBUG")) {
@@ -145,17 +160,17 @@ void TopSurface::buildTwins() {
 
 template <typename Entries>
 bool TopSurface::pairFlat(const Entries& entries, std::size_t i, std::size_t j) {
-  std::vector<uint32_t> way[2][2];  // [from the lower vertex][flat]
+  std::vector<uint32_t> way[2];  // from the lower numbered end, from the other
   for (std::size_t k = i; k < j; ++k) {
     const uint32_t h = entries[k].h;
-    way[origin(h) < dest(h)][orient(h / 3) > 0 ? 0 : 1].push_back(h);
+    way[origin(h) < dest(h)].push_back(h);
   }
-  for (int flat = 0; flat < 2; ++flat) {
-    if (way[0][flat].size() != way[1][flat].size() || way[0][flat].size() > 1) return false;
+  if (way[0].size() != way[1].size()) return false;
+  for (std::vector<uint32_t>& w : way) {
+    std::sort(w.begin(), w.end(),
+              [&](uint32_t a, uint32_t b) { return orient(a / 3) < orient(b / 3); });
   }
-  for (int flat = 0; flat < 2; ++flat) {
-    if (!way[0][flat].empty()) link(way[0][flat][0], way[1][flat][0]);
-  }
+  for (std::size_t k = 0; k < way[0].size(); ++k) link(way[0][k], way[1][k]);
   return true;
 }
 

@@ -1,15 +1,21 @@
 // Guards the glTF binary files of the relief mesh: the container (header,
-// chunk lengths and padding), the accessors (counts, exact bounds), and every
-// triangle of the file against the viewer's arrays: the axis mapping and the
-// scale, unit normals, clamped colours, front faces on the normal's side, and
-// no triangle left out but those of zero area. Also the failures of writing.
+// chunk lengths and padding), the accessors (counts, exact bounds, indices in
+// range), and the triangles of the file against the viewer's arrays: each
+// one wholly inside the sea quad's square is in the file as it is there (the
+// axis mapping, the centring and the scale, clamped colours, counter-clockwise
+// seen from above), the cut ones cover what the arrays' do inside the square,
+// nothing lies beyond it, and none is left out but those of zero area. Also
+// the failures of writing.
 #include "export/glb_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -32,9 +38,11 @@ struct Vec {
   float x, y, z;
 };
 
-// One primitive read back from the file: three floats a vertex of each attribute.
+// One primitive read back from the file: three floats a vertex of each
+// attribute, three indices a triangle.
 struct Primitive {
-  std::vector<float> positions, normals, colours;
+  std::vector<float> positions, colours;
+  std::vector<uint32_t> indices;
   int material = -1;
 };
 
@@ -81,15 +89,29 @@ void readAccessor(const Json& gltf, const std::string& bin, int index, std::vect
   }
 }
 
+void readIndices(const Json& gltf, const std::string& bin, int index, std::vector<uint32_t>& to) {
+  SCOPED_TRACE(testing::Message() << "indices accessor " << index);
+  const Json& accessor = gltf["accessors"][index];
+  const Json& view = gltf["bufferViews"][accessor["bufferView"].get<int>()];
+  ASSERT_EQ(accessor["componentType"], 5125) << "unsigned int";
+  ASSERT_EQ(accessor["type"], "SCALAR");
+  EXPECT_EQ(view["target"], 34963);
+  const std::size_t offset = view["byteOffset"], count = accessor["count"];
+  ASSERT_EQ(view["byteLength"].get<std::size_t>(), 4 * count);
+  ASSERT_LE(offset + 4 * count, bin.size());
+  to.resize(count);
+  std::memcpy(to.data(), bin.data() + offset, 4 * count);
+}
+
 void readPrimitive(const Json& gltf, const std::string& bin, const Json& primitive, Primitive& to) {
   const Json& attributes = primitive["attributes"];
-  ASSERT_EQ(attributes.size(), 3u);
+  ASSERT_EQ(attributes.size(), 2u) << "positions and colours: a reader makes flat normals";
   ASSERT_NO_FATAL_FAILURE(readAccessor(gltf, bin, attributes["POSITION"], to.positions));
-  ASSERT_NO_FATAL_FAILURE(readAccessor(gltf, bin, attributes["NORMAL"], to.normals));
   ASSERT_NO_FATAL_FAILURE(readAccessor(gltf, bin, attributes["COLOR_0"], to.colours));
-  ASSERT_EQ(to.normals.size(), to.positions.size());
+  ASSERT_NO_FATAL_FAILURE(readIndices(gltf, bin, primitive["indices"], to.indices));
   ASSERT_EQ(to.colours.size(), to.positions.size());
-  ASSERT_EQ(to.positions.size() % 9, 0u) << "whole triangles";
+  ASSERT_EQ(to.indices.size() % 3, 0u) << "whole triangles";
+  for (uint32_t i : to.indices) ASSERT_LT(3 * std::size_t(i), to.positions.size());
   EXPECT_EQ(primitive.value("mode", 4), 4) << "triangles";
   to.material = primitive["material"];
 }
@@ -145,118 +167,161 @@ Vec vertexOf(const float* array, int64_t triangle, int corner) {
   return {v[0], v[1], v[2]};
 }
 
-bool same(const Vec& a, const Vec& b) {
-  return bitsOf(a.x) == bitsOf(b.x) && bitsOf(a.y) == bitsOf(b.y) && bitsOf(a.z) == bitsOf(b.z);
+// Map space to the file's: x - 0.5 to x, height to y, 0.5 - y to z, in metres.
+Vec inFile(const Vec& p, float width) {
+  return {width * (p.x - 0.5f), width * p.z, -(width * (p.y - 0.5f))};
 }
-
-// Map space to the file's: x to x, height to y, north to -z, in metres.
-Vec inFile(const Vec& p, float width) { return {width * p.x, width * p.z, -(width * p.y)}; }
-Vec directionInFile(const Vec& n) { return {n.x, n.z, -n.y}; }
 float unitRange(float c) { return c < 0.0f ? 0.0f : c > 1.0f ? 1.0f : c; }
 Vec colourInFile(const Vec& c) { return {unitRange(c.x), unitRange(c.y), unitRange(c.z)}; }
 
-// The cross product of two edges of a triangle, in double precision.
-void edgeCross(const Vec& a, const Vec& b, const Vec& c, double (&out)[3]) {
-  const double e1[3] = {static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y,
-                        static_cast<double>(b.z) - a.z};
-  const double e2[3] = {static_cast<double>(c.x) - a.x, static_cast<double>(c.y) - a.y,
-                        static_cast<double>(c.z) - a.z};
-  out[0] = e1[1] * e2[2] - e1[2] * e2[1];
-  out[1] = e1[2] * e2[0] - e1[0] * e2[2];
-  out[2] = e1[0] * e2[1] - e1[1] * e2[0];
+// Twice the area seen from above (+y), positive counter-clockwise, in double.
+double fromAbove(const Vec& a, const Vec& b, const Vec& c) {
+  return (double(b.z) - a.z) * (double(c.x) - a.x) - (double(b.x) - a.x) * (double(c.z) - a.z);
 }
 
-bool finiteNormal(const Vec& n) {
-  return std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z);
+// The part of the polygon inside |x|, |z| <= half, and twice its area.
+double areaInside(std::vector<std::array<double, 2>> poly, double half) {
+  for (int side = 0; side < 4; ++side) {
+    std::vector<std::array<double, 2>> out;
+    auto f = [&](const std::array<double, 2>& p) {
+      return half - (side % 2 ? -1 : 1) * p[side / 2];
+    };
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+      const auto &a = poly[i], &b = poly[(i + 1) % poly.size()];
+      if (f(a) >= 0) out.push_back(a);
+      if ((f(a) > 0 && f(b) < 0) || (f(a) < 0 && f(b) > 0)) {
+        const double t = f(a) / (f(a) - f(b));
+        out.push_back({a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])});
+      }
+    }
+    poly = out;
+  }
+  double area = 0;
+  for (std::size_t i = 0; i + 2 < poly.size() + 0 && poly.size() >= 3; ++i) {
+    const auto &a = poly[0], &b = poly[i + 1], &c = poly[i + 2];
+    area += (b[1] - a[1]) * (c[0] - a[0]) - (b[0] - a[0]) * (c[1] - a[1]);
+  }
+  return std::fabs(area);
 }
 
-// Compares one triangle of the file with one of the arrays: the same three
-// vertices, the first first, the other two in either order such that the
-// triangle runs counter-clockwise around its normal; unit normals.
-void expectTriangle(const Primitive& part, std::size_t index, const Vec (&position)[3],
-                    const Vec (&normal)[3], const Vec (&colour)[3]) {
-  SCOPED_TRACE(testing::Message() << "file triangle " << index);
-  Vec p[3], n[3], c[3];
-  for (int v = 0; v < 3; ++v) {
-    p[v] = vertexOf(part.positions, 3 * index + v);
-    n[v] = vertexOf(part.normals, 3 * index + v);
-    c[v] = vertexOf(part.colours, 3 * index + v);
-  }
-  const bool swapped = !same(p[1], position[1]) || !same(p[2], position[2]);
-  const int order[3] = {0, swapped ? 2 : 1, swapped ? 1 : 2};
-  for (int v = 0; v < 3; ++v) {
-    const int k = order[v];
-    EXPECT_TRUE(same(p[v], position[k])) << "vertex " << v;
-    EXPECT_TRUE(same(n[v], normal[k])) << "vertex " << v;
-    EXPECT_TRUE(same(c[v], colour[k])) << "vertex " << v;
-    const double length =
-        std::sqrt(static_cast<double>(n[v].x) * n[v].x + static_cast<double>(n[v].y) * n[v].y +
-                  static_cast<double>(n[v].z) * n[v].z);
-    EXPECT_NEAR(length, 1.0, 1e-6) << "vertex " << v;
-  }
-  double cross[3];
-  edgeCross(p[0], p[1], p[2], cross);
-  EXPECT_GT(cross[0] * n[0].x + cross[1] * n[0].y + cross[2] * n[0].z, 0.0)
-      << "counter-clockwise around the normal";
+// Whether the triangle's edges, in double from the floats, are parallel.
+bool noArea(const Vec (&p)[3]) {
+  const double e1[3] = {double(p[1].x) - p[0].x, double(p[1].y) - p[0].y, double(p[1].z) - p[0].z};
+  const double e2[3] = {double(p[2].x) - p[0].x, double(p[2].y) - p[0].y, double(p[2].z) - p[0].z};
+  return e1[1] * e2[2] - e1[2] * e2[1] == 0 && e1[2] * e2[0] - e1[0] * e2[2] == 0 &&
+         e1[0] * e2[1] - e1[1] * e2[0] == 0;
+}
+
+using Key = std::array<uint32_t, 9>;  // a triangle's three positions, bits, sorted by vertex
+
+Key keyOf(const Vec (&p)[3]) {
+  std::array<std::array<uint32_t, 3>, 3> v;
+  for (int k = 0; k < 3; ++k) v[k] = {bitsOf(p[k].x), bitsOf(p[k].y), bitsOf(p[k].z)};
+  std::sort(v.begin(), v.end());
+  Key key;
+  for (int k = 0; k < 9; ++k) key[k] = v[k / 3][k % 3];
+  return key;
 }
 
 struct Counts {
   int64_t arrays;    // triangles in the viewer's arrays
-  int64_t zeroArea;  // of them, land triangles with the NaN normal of zero area
+  int64_t zeroArea;  // of them, land triangles inside the square of no area in the file
+  int64_t beyond;    // of them, land triangles wholly beyond the sea quad's square
 };
 
-// Checks a file against the arrays it was made from: the land triangles in the
-// order of the arrays but for those of zero area, then the sea quad with the
-// upward normal. A land triangle is left out exactly when its normal in the
-// arrays is not finite, and each such triangle has no area.
+// Checks a file against the arrays it was made from. A land triangle of the
+// arrays is left out when it has no area or lies wholly beyond the square;
+// one wholly inside is in the file with its positions and colours (its
+// corners turned to run counter-clockwise seen from above); the file's other
+// triangles are the cut ones, which cover what the arrays' cut ones cover
+// inside the square. Every file triangle runs counter-clockwise seen from
+// above and lies within the square; the sea is the quad, welded.
 Counts checkAgainstArrays(const GlbFile& file, float width) {
   ReadBack back;
   readGlb(file.bytes, back);
   if (testing::Test::HasFatalFailure()) return {};
+  const double half = width;  // the sea quad is twice the map's width
+
+  std::map<Key, std::array<Vec, 3>> inFileTriangles;  // key -> colours by sorted corner
+  double fileArea = 0, cutArea = 0;
+  for (std::size_t t = 0; t < back.land.indices.size(); t += 3) {
+    Vec p[3], c[3];
+    for (int k = 0; k < 3; ++k) {
+      p[k] = vertexOf(back.land.positions, back.land.indices[t + k]);
+      c[k] = vertexOf(back.land.colours, back.land.indices[t + k]);
+      EXPECT_LE(std::fabs(p[k].x), half);
+      EXPECT_LE(std::fabs(p[k].z), half);
+    }
+    const double area = fromAbove(p[0], p[1], p[2]);
+    // A sliver may round a hair the other way, as the viewer's own arrays do.
+    EXPECT_GE(area, -1e-9 * half * half) << "file triangle " << t / 3 << " counter-clockwise seen from above";
+    EXPECT_FALSE(noArea(p));
+    fileArea += area;
+    std::array<std::pair<std::array<uint32_t, 3>, Vec>, 3> byCorner;
+    for (int k = 0; k < 3; ++k) byCorner[k] = {{bitsOf(p[k].x), bitsOf(p[k].y), bitsOf(p[k].z)}, c[k]};
+    std::sort(byCorner.begin(), byCorner.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    inFileTriangles[keyOf(p)] = {byCorner[0].second, byCorner[1].second, byCorner[2].second};
+  }
 
   const int64_t triangles = sss / 36;
-  Counts counts{triangles, 0};
-  std::size_t landIndex = 0, seaIndex = 0;
-  for (int64_t t = 0; t < triangles; ++t) {
+  Counts counts{triangles, 0, 0};
+  for (int64_t t = 0; t < triangles - 4; ++t) {
     SCOPED_TRACE(testing::Message() << "array triangle " << t);
-    const bool isSea = t >= triangles - 4;
-    Vec mapPosition[3], p[3], n[3], c[3];
-    bool finite = true;
+    Vec p[3], c[3];
+    bool inside = true;
+    std::vector<std::array<double, 2>> poly;  // in the map, about its middle
     for (int v = 0; v < 3; ++v) {
-      mapPosition[v] = vertexOf(g_vertex_buffer_data, t, v);
-      p[v] = inFile(mapPosition[v], width);
+      const Vec m = vertexOf(g_vertex_buffer_data, t, v);
+      p[v] = inFile(m, width);
       c[v] = colourInFile(vertexOf(g_vertex_color_data, t, v));
-      const Vec normal = vertexOf(g_vertex_normal_data, t, v);
-      n[v] = isSea ? Vec{0.0f, 1.0f, 0.0f} : directionInFile(normal);
-      if (!isSea) finite = finite && finiteNormal(normal);
+      poly.push_back({double(m.x) - 0.5, double(m.y) - 0.5});
+      inside = inside && std::fabs(poly.back()[0]) <= 1 && std::fabs(poly.back()[1]) <= 1;
     }
-    if (!finite) {
-      double cross[3];
-      edgeCross(mapPosition[0], mapPosition[1], mapPosition[2], cross);
-      EXPECT_EQ(cross[0], 0.0);
-      EXPECT_EQ(cross[1], 0.0);
-      EXPECT_EQ(cross[2], 0.0);
+    if (inside && noArea(p)) {
       ++counts.zeroArea;
       continue;
     }
-    Primitive& part = isSea ? back.sea : back.land;
-    std::size_t& index = isSea ? seaIndex : landIndex;
-    if (9 * (index + 1) > part.positions.size()) {
-      ADD_FAILURE() << "the file has fewer triangles than the arrays draw";
+    const double area = areaInside(poly, 1.0) * double(width) * width;
+    if (!inside) {
+      counts.beyond += area == 0;
+      cutArea += area;
+      continue;
+    }
+    const auto found = inFileTriangles.find(keyOf(p));
+    if (found == inFileTriangles.end()) {
+      ADD_FAILURE() << "not in the file";
       return counts;
     }
-    expectTriangle(part, index++, p, n, c);
-    if (testing::Test::HasFailure()) {
-      ADD_FAILURE() << "the rest of the triangles left unchecked";
-      return counts;
+    std::array<std::pair<std::array<uint32_t, 3>, Vec>, 3> byCorner;
+    for (int k = 0; k < 3; ++k) byCorner[k] = {{bitsOf(p[k].x), bitsOf(p[k].y), bitsOf(p[k].z)}, c[k]};
+    std::sort(byCorner.begin(), byCorner.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (int k = 0; k < 3; ++k) {
+      const Vec &want = byCorner[k].second, &got = found->second[k];
+      EXPECT_TRUE(bitsOf(want.x) == bitsOf(got.x) && bitsOf(want.y) == bitsOf(got.y) &&
+                  bitsOf(want.z) == bitsOf(got.z))
+          << "colour of corner " << k;
     }
+    fileArea -= fromAbove(p[0], p[2], p[1]);  // the file's turn of it
+    inFileTriangles.erase(found);
+    if (testing::Test::HasFailure()) return counts;
   }
-  EXPECT_EQ(9 * landIndex, back.land.positions.size()) << "no land triangle but the arrays'";
-  EXPECT_EQ(seaIndex, 4u);
-  EXPECT_EQ(9 * seaIndex, back.sea.positions.size());
-  EXPECT_EQ(file.landTriangles, static_cast<int64_t>(landIndex));
+  // What is left of the file's area is the cut triangles'.
+  EXPECT_NEAR(fileArea, cutArea, 1e-6 * (cutArea + half * half));
+
+  EXPECT_EQ(back.sea.positions.size(), 3u * 5) << "the middle and four corners";
+  EXPECT_EQ(back.sea.indices.size(), 3u * 4);
+  for (std::size_t t = 0; t < back.sea.indices.size(); t += 3) {
+    Vec p[3];
+    for (int k = 0; k < 3; ++k) p[k] = vertexOf(back.sea.positions, back.sea.indices[t + k]);
+    EXPECT_GT(fromAbove(p[0], p[1], p[2]), 0.0) << "sea triangle " << t / 3;
+  }
+  EXPECT_EQ(file.landTriangles, static_cast<int64_t>(back.land.indices.size() / 3));
+  EXPECT_EQ(file.landVertices, static_cast<int64_t>(back.land.positions.size() / 3));
   EXPECT_EQ(file.seaTriangles, 4);
   EXPECT_EQ(file.leftOut, counts.zeroArea);
+  EXPECT_EQ(file.beyond, counts.beyond);
   return counts;
 }
 
@@ -294,14 +359,15 @@ TEST_F(GlbFileTest, TwoCellsAtSeveralWidthsMatchTheArrays) {
     const Counts counts = checkAgainstArrays(glbFile(cellMesh(), {}, width), width);
     EXPECT_EQ(counts.arrays, 13);
     EXPECT_EQ(counts.zeroArea, 1) << "the twice-listed corner";
+    EXPECT_EQ(counts.beyond, 0);
   }
 }
 
-// The axis mapping and the scale, on values worked out by hand: at a width of
-// 2 m the first site (0.5, 0.5) at height h is at (1, 2h, -1), the sea quad
-// spans x -1..3 and z -3..1 at y 0, the flat land's normals point up (+y),
-// seen from above its triangles turn counter-clockwise as the map's corners
-// do, and the colours are clamped: the first site white, the second black.
+// The axis mapping, the centring and the scale, on values worked out by
+// hand: at a width of 2 m the first site (0.5, 0.5) at height h is at (0, 2h,
+// 0), the sea quad spans -2..2 in x and z at y 0, and the colours are
+// clamped: the first site white, the second black. Each cell's site and
+// corners are one vertex each: 1 + 4 and 1 + 5 (a corner listed twice).
 TEST_F(GlbFileTest, TwoCellsAtTwoMetresByHand) {
   installTwoCells();
   ReadBack back;
@@ -309,33 +375,40 @@ TEST_F(GlbFileTest, TwoCellsAtTwoMetresByHand) {
   ASSERT_FALSE(HasFatalFailure());
   const Json& accessors = back.gltf["accessors"];
   const Json& sea = back.gltf["meshes"][0]["primitives"][1]["attributes"];
-  EXPECT_EQ(accessors[sea["POSITION"].get<int>()]["min"], Json::array({-1.0, 0.0, -3.0}));
-  EXPECT_EQ(accessors[sea["POSITION"].get<int>()]["max"], Json::array({3.0, 0.0, 1.0}));
-  const Json& land = back.gltf["meshes"][0]["primitives"][0]["attributes"];
-  for (const char* bound : {"min", "max"}) {
-    // The viewer's normalisation gives the up vector a length of 1 - 2^-24.
-    const Json& up = accessors[land["NORMAL"].get<int>()][bound];
-    EXPECT_EQ(up[0], 0.0);
-    EXPECT_NEAR(up[1].get<double>(), 1.0, 1e-7);
-    EXPECT_EQ(up[2], 0.0);
-    EXPECT_EQ(accessors[sea["NORMAL"].get<int>()][bound], Json::array({0.0, 1.0, 0.0}));
-  }
+  EXPECT_EQ(accessors[sea["POSITION"].get<int>()]["min"], Json::array({-2.0, 0.0, -2.0}));
+  EXPECT_EQ(accessors[sea["POSITION"].get<int>()]["max"], Json::array({2.0, 0.0, 2.0}));
 
-  // The arrays' first triangle is (site, corner 0, corner 3), clockwise seen
-  // from above; the file's is (site, corner 3, corner 0): (0.4, 0.6) then (0.4, 0.4).
   const Vec site = vertexOf(back.land.positions, 0);
-  EXPECT_EQ(site.x, 1.0f);
+  EXPECT_EQ(site.x, 0.0f);
   EXPECT_EQ(site.y, 2.0f * flatHeight);
-  EXPECT_EQ(site.z, -1.0f);
-  const Vec second = vertexOf(back.land.positions, 1), third = vertexOf(back.land.positions, 2);
-  EXPECT_EQ(second.x, 0.8f);
-  EXPECT_EQ(second.y, 2.0f * flatHeight);
-  EXPECT_EQ(second.z, -1.2f);
-  EXPECT_EQ(third.x, 0.8f);
-  EXPECT_EQ(third.z, -0.8f);
+  EXPECT_EQ(site.z, 0.0f);
   EXPECT_EQ(vertexOf(back.land.colours, 0).x, 1.0f) << "grey 3 is white";
-  EXPECT_EQ(vertexOf(back.land.colours, 3 * 4).x, 0.0f) << "grey -0.5 is black";
-  EXPECT_EQ(back.land.positions.size(), 9u * 8) << "9 triangles, one of zero area";
+  EXPECT_EQ(vertexOf(back.land.colours, 5).x, 0.0f) << "grey -0.5 is black";
+  EXPECT_EQ(back.land.positions.size(), 3u * 11);
+  EXPECT_EQ(back.land.indices.size(), 3u * 8) << "9 triangles, one of zero area";
+}
+
+// A cell across the sea quad's rim is cut there: its part inside in the file,
+// the rim's crossings on x = 1.5 exactly, the colour along an edge between its
+// ends'; a cell wholly beyond is left out.
+TEST_F(GlbFileTest, CellsAcrossAndBeyondTheRim) {
+  const float s = w;  // map units
+  installCells({{{1.3f * s, 0.4f * s}, {1.7f * s, 0.4f * s}, {1.7f * s, 0.6f * s}, {1.3f * s, 0.6f * s}},
+                {{1.8f * s, 0.4f * s}, {1.9f * s, 0.4f * s}, {1.9f * s, 0.6f * s}, {1.8f * s, 0.6f * s}}},
+               {{1.5f * s, 0.5f * s}, {1.85f * s, 0.5f * s}});
+  for (const auto& site : centers) altitudes[site] = 0.1f, infos2[site] = 0.5f;
+  for (const auto& cell : facets) {
+    for (const cv::Point2f& corner : cell) altitudes[corner] = 0.3f;
+  }
+  takeCellMesh();
+  updateRepr(1.0f, 1.0f);
+  const GlbFile file = glbFile(cellMesh(), {}, 1.0f);
+  const Counts counts = checkAgainstArrays(file, 1.0f);
+  EXPECT_EQ(counts.beyond, 5) << "the second cell, and the first's triangle beyond its site on the rim";
+  ReadBack back;
+  readGlb(file.bytes, back);
+  const Json& land = back.gltf["meshes"][0]["primitives"][0]["attributes"];
+  EXPECT_EQ(back.gltf["accessors"][land["POSITION"].get<int>()]["max"][0], 1.0);
 }
 
 // Every mesh the viewer shows: the shipped data, the fixtures, and raised
@@ -368,7 +441,7 @@ TEST_F(GlbFileTest, RealDataMatchTheArrays) {
 TEST_F(GlbFileTest, WidthThatOverflowsIsRefused) {
   installTwoCells();
   try {
-    glbFile(cellMesh(), {}, 3e38f);
+    glbFile(cellMesh(), {100.0f, 1.0f}, 3e38f);  // heights of 10 at 3e38 m
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(),
