@@ -73,12 +73,12 @@ struct Box {
   double extent() const { return std::max(xMax - xMin, yMax - yMin); }
 };
 
-// The land that a printer can make: its regions (pieces joined across edges
-// that carry land) but those less than 1/3000 of the whole land across.
+// The land above the sea plane within the square: its regions (pieces joined
+// across edges that carry land).
 struct Reference {
   double area = 0;        // in the map's units squared
   double above = 0;       // the integral of (z - sea) over it
-  double plateAbove = 0;  // the same over every piece, crumbs included
+  double plateAbove = 0;  // the same over every piece
   Box box;                // of the regions counted
   std::size_t regions = 0;
 };
@@ -152,13 +152,25 @@ Reference referenceLand(float sea, double join) {
   Reference ref;
   for (uint32_t i = 0; i < pieces.size(); ++i) {
     ref.plateAbove += pieces[i].above;
-    if (regions[find(i)].extent() < all.extent() / 3000.0) continue;
     ref.area += pieces[i].area;
     ref.above += pieces[i].above;
     ref.box.widen(pieces[i].box);
   }
-  for (const auto& [root, box] : regions) ref.regions += box.extent() >= all.extent() / 3000.0;
+  ref.regions = regions.size();
   return ref;
+}
+
+// The shortest edge of the solid as written, in millimetres.
+double shortestEdge(const LandSolid& solid) {
+  double shortest = HUGE_VAL;
+  for (const auto& t : solid.triangles) {
+    for (int k = 0; k < 3; ++k) {
+      const auto &p = solid.vertices[t[k]], &q = solid.vertices[t[(k + 1) % 3]];
+      shortest = std::min(shortest, std::hypot(double(p[0]) - q[0], double(p[1]) - q[1],
+                                               double(p[2]) - q[2]));
+    }
+  }
+  return shortest;
 }
 
 // Builds the solid of the cell mesh at the height scale that updateRepr was
@@ -178,7 +190,7 @@ LandSolid checkSolid(const LandSolidOptions& options, float heightScale = 1.0f) 
   for (const auto& v : solid.vertices) {
     xMax = std::max(xMax, v[0]), yMax = std::max(yMax, v[1]), zMin = std::min(zMin, v[2]);
   }
-  EXPECT_NEAR(std::max(xMax, yMax), options.widthMm, 1e-2);
+  EXPECT_LE(std::max(xMax, yMax), options.widthMm + 1e-2) << "thin parts left out may narrow it";
   EXPECT_EQ(zMin, 0.0f);
 
   const double s = solid.scale;
@@ -186,16 +198,20 @@ LandSolid checkSolid(const LandSolidOptions& options, float heightScale = 1.0f) 
   const double expected = options.plate
                               ? s * s * s * ref.plateAbove + options.baseMm * s * s * plateArea
                               : s * s * s * ref.above + options.baseMm * s * s * ref.area;
+  // Mending takes off slivers: corners cut 0.05 mm short where land touches
+  // land at a point, edges under 0.02 mm joined, thin parts left out.
   const double volume = solidVolume(solid);
-  EXPECT_NEAR(volume / expected, 1.0, 1e-6) << "volume " << volume << " mm3, expected " << expected;
+  EXPECT_NEAR(volume / expected, 1.0, 1e-3) << "volume " << volume << " mm3, expected " << expected;
   EXPECT_NEAR(exact.volume / volume, 1.0, 1e-9) << "exact check's volume " << exact.volume;
   std::printf("  volume %.6f mm3, from the viewer's triangles %.6f mm3, relative %.2e; %zu parts\n",
               volume, expected, volume / expected - 1.0, solid.parts);
 
-  const std::size_t regions = options.plate ? 1 : ref.regions;
-  EXPECT_EQ(solid.parts, regions);
-  EXPECT_EQ(solidParts(solid), regions);
-  EXPECT_EQ(exact.parts, regions);
+  // Parts thinner than the smallest feature are left out, no others.
+  EXPECT_LE(solid.parts, options.plate ? 1 : ref.regions);
+  EXPECT_GE(solid.parts, 1u);
+  EXPECT_EQ(solidParts(solid), solid.parts);
+  EXPECT_EQ(exact.parts, solid.parts);
+  EXPECT_EQ(shortestEdge(solid) >= shortestEdgeMm, true) << shortestEdge(solid) << " mm";
   return solid;
 }
 
@@ -406,7 +422,7 @@ TEST_F(LandSolidTest, ShippedDataHasMainlandCorsicaAndIslands) {
   updateRepr(1.0f, 1.0f);
   const LandSolid solid = buildLandSolid(cellMesh(), 1.0f, {});
   const Reference ref = referenceLand(0.0f, 150 * 0x1p-22 / solid.scale);
-  EXPECT_EQ(solid.parts, ref.regions);
+  EXPECT_LE(solid.parts, ref.regions);
   EXPECT_GE(solid.parts, 2u);
   std::printf("  shipped data: %zu parts, %zu facets\n", solid.parts, solid.triangles.size());
 }
@@ -453,7 +469,45 @@ TEST_F(LandSolidTest, NoLandAboveThePlaneIsAnError) {
     buildLandSolid(cellMesh(), 1.0f, {});
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "no land above the sea plane at height 0: every town is at or below it");
+    EXPECT_STREQ(e.what(),
+                 "no land above the sea plane at height 0: every town is at or below it; try "
+                 "--plate, or --up to raise the land");
+  }
+}
+
+// An island of four cells by ten and a strip along a row of corners a hair
+// above the plane, about 0.06 mm wide at 150 mm: the strip is left out at the
+// default smallest feature (0.4 mm) and kept at 0.01 mm; alone, it is refused.
+TEST_F(LandSolidTest, ThinPartsAreLeftOut) {
+  const float up = 0.1f, down = -0.1f, hair = 0.0002f;
+  auto corner = [&](bool island) {
+    return [=](int i, int j) {
+      if (island && i < 4) return up;
+      if (island && i == 4) return 0.0f;
+      return j == 8 && i >= 6 ? hair : down;
+    };
+  };
+  for (bool island : {true, false}) {
+    SCOPED_TRACE(island ? "island and strip" : "the strip alone");
+    resetSceneState();
+    installGrid(
+        10, 0.1, 0.9, [&](int i, int) { return island && i < 4 ? up : down; }, corner(island));
+    updateRepr(1.0f, 1.0f);
+    if (island) {
+      EXPECT_EQ(checkSolid({}).parts, 1u);
+      LandSolidOptions fine;
+      fine.minFeatureMm = 0.01;
+      EXPECT_EQ(checkSolid(fine).parts, 2u);
+    } else {
+      try {
+        buildLandSolid(cellMesh(), 1.0f, {});
+        ADD_FAILURE() << "no error";
+      } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(),
+                     "no land above the sea plane at height 0 thicker than 0.4 mm at 150 mm wide; "
+                     "try --plate, or --up to raise the land");
+      }
+    }
   }
 }
 
