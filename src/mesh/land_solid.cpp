@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -103,6 +104,65 @@ std::array<uint32_t, 3> widestFirst(const std::array<uint32_t, 3>& t,
   return {t[opposite], t[(opposite + 1) % 3], t[(opposite + 2) % 3]};
 }
 
+// Steps 2 and 3 at scale s, the map position (originX, originY) at 0 mm:
+// the pieces' vertices on the grid, their heights above the bottom, and the
+// triangulation mended there.
+std::unique_ptr<TopSurface> mendedTop(const std::vector<ClipPoint>& points,
+                                      const std::vector<ClipPolygon>& land, double originX,
+                                      double originY, double s, const LandSolidOptions& options) {
+  const double sea = options.seaLevel;
+  const double step = std::ldexp(1.0, std::ilogb(options.widthMm) + 1 - 22);
+  std::vector<uint32_t> index(points.size(), UINT32_MAX);
+  std::vector<GridPoint> at;
+  std::vector<double> height;
+  std::vector<Facet> triangles;
+  auto area2 = [&](uint32_t a, uint32_t b, uint32_t c) {  // on the grid, as written
+    const GridPoint &p = at[index[a]], &q = at[index[b]], &r = at[index[c]];
+    return static_cast<double>((q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x));
+  };
+  for (const ClipPolygon& p : land) {
+    for (uint32_t i = 0; i < p.size; ++i) {
+      const uint32_t v = p.corner[i];
+      if (index[v] != UINT32_MAX) continue;
+      index[v] = static_cast<uint32_t>(at.size());
+      const ClipPoint& c = points[v];
+      at.push_back({std::llround((c.x - originX) * s / step), std::llround((c.y - originY) * s / step)});
+      const double z = (std::max(c.z, sea) - sea) * s + options.baseMm;
+      if (!std::isfinite(static_cast<float>(z))) {
+        std::ostringstream message;
+        message << "the heights above the sea plane at " << options.seaLevel
+                << " overflow single precision at " << options.widthMm
+                << " mm wide; try --down to lower them";
+        throw std::runtime_error(message.str());
+      }
+      height.push_back(z);
+    }
+    const std::size_t first = triangles.size();
+    triangulatePolygon(p, area2, triangles);
+    for (std::size_t t = first; t < triangles.size(); ++t) {
+      for (uint32_t& v : triangles[t]) v = index[v];
+    }
+  }
+
+  auto top = std::make_unique<TopSurface>(std::move(at), std::move(height), std::move(triangles), step);
+  top->mend(collapsedMm);
+  top->dropThinParts(options.minFeatureMm);
+  if (top->empty()) {
+    std::ostringstream why;
+    why << " thicker than " << options.minFeatureMm << " mm at " << options.widthMm
+        << " mm wide";
+    throw noLand(options, why.str().c_str());
+  }
+  top->moveCopiesApart(shortestEdgeMm);
+  const std::string fault = top->fault(shortestEdgeMm);
+  if (fault != "") {
+    std::ostringstream message;
+    message << "the land makes no sound solid at " << options.widthMm << " mm wide: " << fault;
+    throw std::runtime_error(message.str());
+  }
+  return top;
+}
+
 }  // namespace
 
 LandSolid buildLandSolid(const CellMesh& mesh, float heightScale, const LandSolidOptions& options) {
@@ -145,71 +205,51 @@ LandSolid buildLandSolid(const CellMesh& mesh, float heightScale, const LandSoli
     land.insert(land.end(), water.begin(), water.end());
   }
 
-  LandSolid solid;
-  solid.scale = options.widthMm / std::max(box.xMax - box.xMin, box.yMax - box.yMin);
-  solid.originX = box.xMin;
-  solid.originY = box.yMin;
-  const double s = solid.scale;
-
-  // 2. The vertices used, on the grid, and their heights above the bottom.
-  const double step = std::ldexp(1.0, std::ilogb(options.widthMm) + 1 - 22);
-  const std::vector<ClipPoint>& points = clipper.points();
-  std::vector<uint32_t> index(points.size(), UINT32_MAX);
-  std::vector<GridPoint> at;
-  std::vector<double> height;
-  std::vector<Facet> triangles;
-  auto area2 = [&](uint32_t a, uint32_t b, uint32_t c) {  // on the grid, as written
-    const GridPoint &p = at[index[a]], &q = at[index[b]], &r = at[index[c]];
-    return static_cast<double>((q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x));
-  };
-  for (const ClipPolygon& p : land) {
-    for (uint32_t i = 0; i < p.size; ++i) {
-      const uint32_t v = p.corner[i];
-      if (index[v] != UINT32_MAX) continue;
-      index[v] = static_cast<uint32_t>(at.size());
-      const ClipPoint& c = points[v];
-      at.push_back({std::llround((c.x - box.xMin) * s / step),
-                    std::llround((c.y - box.yMin) * s / step)});
-      const double z = (std::max(c.z, sea) - sea) * s + options.baseMm;
-      if (!std::isfinite(static_cast<float>(z))) {
-        std::ostringstream message;
-        message << "the heights above the sea plane at " << options.seaLevel
-                << " overflow single precision at " << options.widthMm
-                << " mm wide; try --down to lower them";
-        throw std::runtime_error(message.str());
+  // 2. and 3., at the scale that makes the parts kept as long as asked: the
+  // first run's scale comes from all the land, and where thin parts left out
+  // narrow it, a second and a third run (at most) scale up to what is kept,
+  // with only the pieces that reach into it.
+  double s = options.widthMm / std::max(box.xMax - box.xMin, box.yMax - box.yMin);
+  double originX = box.xMin, originY = box.yMin;
+  std::vector<ClipPolygon> pieces = land;
+  std::unique_ptr<TopSurface> top;
+  for (int run = 0; run < 3; ++run) {
+    top = mendedTop(clipper.points(), pieces, originX, originY, s, options);
+    double xMin = HUGE_VAL, xMax = -HUGE_VAL, yMin = HUGE_VAL, yMax = -HUGE_VAL;
+    for (const Facet& t : top->triangles()) {
+      for (uint32_t v : t) {
+        xMin = std::min(xMin, top->x(v)), xMax = std::max(xMax, top->x(v));
+        yMin = std::min(yMin, top->y(v)), yMax = std::max(yMax, top->y(v));
       }
-      height.push_back(z);
     }
-    const std::size_t first = triangles.size();
-    triangulatePolygon(p, area2, triangles);
-    for (std::size_t t = first; t < triangles.size(); ++t) {
-      for (uint32_t& v : triangles[t]) v = index[v];
+    const double extent = std::max(xMax - xMin, yMax - yMin);
+    if (extent >= options.widthMm - shortestEdgeMm || run == 2) break;
+    const double margin = 0.1;  // mm: mending moves a vertex by less
+    const Box kept{originX + (xMin - margin) / s, originX + (xMax + margin) / s,
+                   originY + (yMin - margin) / s, originY + (yMax + margin) / s};
+    std::vector<ClipPolygon> within;
+    for (const ClipPolygon& p : pieces) {
+      bool reaches = false;
+      for (uint32_t k = 0; k < p.size; ++k) {
+        const ClipPoint& c = clipper.points()[p.corner[k]];
+        reaches = reaches || (c.x >= kept.xMin && c.x <= kept.xMax && c.y >= kept.yMin &&
+                              c.y <= kept.yMax);
+      }
+      if (reaches) within.push_back(p);
     }
+    pieces.swap(within);
+    originX += xMin / s;
+    originY += yMin / s;
+    s *= options.widthMm / extent;
   }
-
-  // 3. Mended on the grid.
-  TopSurface top(std::move(at), std::move(height), std::move(triangles), step);
-  top.debugNear("start");
-  top.mend(collapsedMm);
-  top.debugNear("mended");
-  top.dropThinParts(options.minFeatureMm);
-  if (top.empty()) {
-    std::ostringstream why;
-    why << " thicker than " << options.minFeatureMm << " mm at " << options.widthMm
-        << " mm wide";
-    throw noLand(options, why.str().c_str());
-  }
-  top.moveCopiesApart(shortestEdgeMm);
-  top.debugNear("moved");
-  const std::string fault = top.fault(shortestEdgeMm);
-  if (fault != "") {
-    throw std::runtime_error("the land makes no sound solid at " +
-                             std::to_string(options.widthMm) + " mm wide: " + fault);
-  }
+  LandSolid solid;
+  solid.scale = s;
+  solid.originX = originX;
+  solid.originY = originY;
 
   // The vertex table: each top vertex used, then its copy on the bottom.
-  const std::vector<Facet> kept = top.triangles();
-  std::vector<uint32_t> used(top.vertexCount(), UINT32_MAX);
+  const std::vector<Facet> kept = top->triangles();
+  std::vector<uint32_t> used(top->vertexCount(), UINT32_MAX);
   std::vector<uint32_t> order;
   for (const Facet& t : kept) {
     for (uint32_t v : t) {
@@ -218,10 +258,12 @@ LandSolid buildLandSolid(const CellMesh& mesh, float heightScale, const LandSoli
   }
   const uint32_t n = static_cast<uint32_t>(order.size());
   for (uint32_t v : order) {
-    solid.vertices.push_back({millimetres(top.x(v)), millimetres(top.y(v)),
-                              millimetres(top.height(v))});
+    solid.vertices.push_back({millimetres(top->x(v)), millimetres(top->y(v)),
+                              millimetres(top->height(v))});
   }
-  for (uint32_t v : order) solid.vertices.push_back({millimetres(top.x(v)), millimetres(top.y(v)), 0.0f});
+  for (uint32_t v : order) {
+    solid.vertices.push_back({millimetres(top->x(v)), millimetres(top->y(v)), 0.0f});
+  }
 
   // Top, bottom, and walls on the boundary edges (the land is on their left).
   for (const Facet& t : kept) {
@@ -229,12 +271,12 @@ LandSolid buildLandSolid(const CellMesh& mesh, float heightScale, const LandSoli
     solid.triangles.push_back({a, b, c});
     solid.triangles.push_back({a + n, c + n, b + n});
   }
-  for (const auto& e : top.boundary()) {
+  for (const auto& e : top->boundary()) {
     const uint32_t a = used[e[0]], b = used[e[1]];
     solid.triangles.push_back({a + n, b + n, b});
     solid.triangles.push_back({a + n, b, a});
   }
-  solid.parts = top.parts();
+  solid.parts = top->parts();
   for (auto& t : solid.triangles) t = widestFirst(t, solid.vertices);
   return solid;
 }

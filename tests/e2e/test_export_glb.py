@@ -1,8 +1,9 @@
 """End-to-end tests of `relief-export glb`: the Khronos glTF Validator finds
-no error and no warning in the files of the shipped data and of the fixtures;
-assimp reads each back with the triangles that the viewer's arrays hold but
-for those of zero area, land and sea apart; the key frames and the width reach
-the file; bad invocations end with their line and status, and leave no file."""
+no error and no warning in the files of the shipped data, of the fixtures and
+of towns 3e38 m high; assimp reads each back with the triangles written, land
+and sea apart; the bounding box is the sea quad's square, centred, no deeper
+than the lowest land inside it; the key frames and the width reach the file;
+bad invocations end with their line and status, and leave no file."""
 
 import json
 import os
@@ -40,9 +41,10 @@ class Export:
                                  f"{run.stderr}")
         self.path = out
         self.arrays = int(re.search(r"mesh built: (\d+) triangles", run.stderr).group(1))
-        written = re.search(r"(\d+) land and (\d+) sea triangles, (\d+) of zero area left out",
-                            run.stderr)
-        self.land, self.sea, self.left_out = (int(g) for g in written.groups())
+        written = re.search(r"(\d+) land and (\d+) sea triangles, (\d+) of zero area left out, "
+                            r"(\d+) beyond the sea quad, (\d+) land vertices", run.stderr)
+        self.land, self.sea, self.left_out, self.beyond, self.vertices = (
+            int(g) for g in written.groups())
 
 
 def validate(paths):
@@ -67,7 +69,8 @@ def assimp_faces(path):
 
 
 def read_glb(path):
-    """Per primitive, the POSITION and COLOR_0 floats as arrays of vertices."""
+    """Per primitive, the POSITION and COLOR_0 floats as arrays of vertices,
+    and the JSON's bounds of POSITION."""
     with open(path, "rb") as f:
         data = f.read()
     json_length = struct.unpack_from("<I", data, 12)[0]
@@ -81,6 +84,7 @@ def read_glb(path):
             view = gltf["bufferViews"][accessor["bufferView"]]
             part[name] = numpy.frombuffer(data, dtype="<f4", count=3 * accessor["count"],
                                           offset=bin_at + view["byteOffset"]).reshape(-1, 3)
+            part[name + " bounds"] = (accessor["min"], accessor["max"])
         parts.append(part)
     return parts
 
@@ -91,6 +95,15 @@ class ValidFiles(unittest.TestCase):
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix="relief-glb-")
         out = lambda name: os.path.join(cls.folder, name)
+        # The alps fixture's towns all 3e38 m high, which once made normals that were not unit.
+        high = os.path.join(cls.folder, "high")
+        os.mkdir(high)
+        with open(os.path.join(FIXTURES, "alps", "villes.csv")) as f:
+            rows = f.read().splitlines()
+        with open(os.path.join(high, "villes.csv"), "w") as f:
+            f.write("\n".join([rows[0]] + [";".join(r.split(";")[:2] + ["3e38"] + r.split(";")[3:])
+                                           for r in rows[1:]]) + "\n")
+        shutil.copy(os.path.join(FIXTURES, "alps", "fra.geo.json"), high)
         # The shipped map as it starts, and raised (town greys far above 1, so
         # clamped) at the width of a 150 m table; the two fixtures with a border.
         cls.exports = {
@@ -100,6 +113,7 @@ class ValidFiles(unittest.TestCase):
             "alps": Export(out("alps.glb"), "--data", os.path.join(FIXTURES, "alps")),
             "towns-2000": Export(out("towns.glb"), "--data", os.path.join(FIXTURES, "towns-2000"),
                                  "--down", "2", "--left", "1", "--width-m", "0.3"),
+            "towns 3e38 m high": Export(out("high.glb"), "--data", high),
         }
         cls.reports = dict(zip(cls.exports, validate([e.path for e in cls.exports.values()])))
 
@@ -122,14 +136,28 @@ class ValidFiles(unittest.TestCase):
                 self.assertEqual(report["info"]["totalTriangleCount"], export.land + export.sea)
                 self.assertEqual(report["info"]["drawCallCount"], 2, "land and sea")
 
-    def test_assimp_reads_the_arrays_triangles_but_those_of_zero_area(self):
+    def test_assimp_reads_the_triangles_written(self):
         for name, export in self.exports.items():
             with self.subTest(name):
                 total, meshes = assimp_faces(export.path)
                 print(f"assimp on {name}: {total} faces {meshes}; the arrays hold {export.arrays} "
-                      f"triangles, {export.left_out} of zero area", file=sys.stderr)
-                self.assertEqual(total, export.arrays - export.left_out)
+                      f"triangles, {export.left_out} of zero area, {export.beyond} beyond the sea "
+                      f"quad; {export.vertices} land vertices", file=sys.stderr)
+                self.assertEqual(total, export.land + 4)
                 self.assertEqual(meshes, [export.land, 4], "land, then the sea quad")
+                self.assertLess(export.vertices, 3 * export.land, "vertices shared")
+
+    def test_the_box_is_the_sea_quads_square_centred(self):
+        for name, width in [("shipped", 1.0), ("shipped raised", 150.0), ("towns-2000", 0.3)]:
+            with self.subTest(name):
+                land, sea = read_glb(self.exports[name].path)
+                (lo, hi), (sea_lo, sea_hi) = land["POSITION bounds"], sea["POSITION bounds"]
+                self.assertEqual(sea_lo, [-width, 0.0, -width])
+                self.assertEqual(sea_hi, [width, 0.0, width])
+                self.assertGreaterEqual(min(lo[0], lo[2]), -width)
+                self.assertLessEqual(max(hi[0], hi[2]), width)
+                self.assertEqual(lo[1], float(land["POSITION"][:, 1].min()), "the lowest land")
+                print(f"glb box of {name}: {lo} to {hi}", file=sys.stderr)
 
     def test_the_key_frames_and_the_width_reach_the_file(self):
         # Up 3 times: heights x 3.375; Right 5 times: greys x 7.59375; 150 m.
@@ -141,12 +169,11 @@ class ValidFiles(unittest.TestCase):
             numpy.testing.assert_allclose(q[:, 0], 150 * p[:, 0], rtol=1e-6, atol=1e-9)
             numpy.testing.assert_allclose(q[:, 2], 150 * p[:, 2], rtol=1e-6, atol=1e-9)
             numpy.testing.assert_allclose(q[:, 1], 150 * 3.375 * p[:, 1], rtol=1e-6, atol=1e-9)
-        # A land triangle's first vertex is its town, grey; greys below 1 grow.
-        plain_greys = plain[0]["COLOR_0"][0::3, 0].astype(float)
-        raised_greys = raised[0]["COLOR_0"][0::3, 0].astype(float)
-        below = plain_greys < 1
-        numpy.testing.assert_allclose(raised_greys[below],
-                                      numpy.minimum(1, 7.59375 * plain_greys[below]), rtol=1e-6)
+        # Each cell's first vertex is its town, grey, the corners its tint; greys
+        # grow, and so do the colours between a town and a corner.
+        plain_greys = plain[0]["COLOR_0"][:, 0].astype(float)
+        raised_greys = raised[0]["COLOR_0"][:, 0].astype(float)
+        self.assertTrue(numpy.all(raised_greys >= plain_greys - 1e-6))
         self.assertGreater(raised_greys.mean(), plain_greys.mean())
 
 
@@ -163,7 +190,7 @@ class BadInvocations(unittest.TestCase):
             ([out, "--width-m", "0"], 2, "--width-m: not a finite number above 0: 0"),
             ([out, "--width-m", "nan"], 2, "--width-m: not a finite number above 0: nan"),
             ([out, "--width-m", "1e39"], 2, "--width-m: not a finite number above 0: 1e39"),
-            ([out, "--width-m", "3e38", "--data", DATA], 1,
+            ([out, "--width-m", "3e38", "--up", "10", "--data", DATA], 1,
              "a width of 3e+38 m makes coordinates of the model overflow single precision"),
             ([missing, "--data", DATA], 1,
              f"{missing}: cannot be written: No such file or directory"),

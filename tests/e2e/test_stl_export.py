@@ -130,6 +130,9 @@ class StlTestCase(unittest.TestCase):
         self.assertTrue(np.all(lengths > 0), "facets of zero area")
         np.testing.assert_allclose(np.linalg.norm(normals, axis=1), 1.0, atol=1e-6)
         np.testing.assert_allclose(normals, cross / lengths[:, None], atol=1e-5)
+        # No edge shorter than a hundredth of a millimetre, as a slicer sees it.
+        edges = np.linalg.norm(corners - np.roll(corners, 1, axis=1), axis=2)
+        self.assertGreaterEqual(edges.min(), 0.01 * (1 - 1e-6))
 
 
 class RealData(StlTestCase):
@@ -248,10 +251,23 @@ class EdgeCases(StlTestCase):
              "no land above the sea plane at height 1: every town is at or below it"),
             ("a single town and no border", folder_with([town("Solo", 800, 0.1, 0.79)]), [], 1,
              "the bounding box of the sites has zero width"),
-            ("a width of 0", alps, ["--width-mm", "0"], 2, "not a length above 0"),
-            ("a negative base", alps, ["--base-mm", "-1"], 2, "not a length above 0"),
+            ("a width of 0", alps, ["--width-mm", "0"], 2, "not a width from 1 to 10000 mm"),
+            ("a width past any printer", alps, ["--width-mm", "3.5e38"], 2,
+             "--width-mm: not a width from 1 to 10000 mm: 3.5e38"),
+            ("a width past a double", alps, ["--width-mm", "1e300"], 2,
+             "not a width from 1 to 10000 mm"),
+            ("a negative base", alps, ["--base-mm", "-1"], 2, "not a depth from 0.01 to 1000 mm"),
+            ("a base below a float's smallest", alps, ["--base-mm", "1e-46"], 2,
+             "not a depth from 0.01 to 1000 mm"),
             ("a sea level that is no number", alps, ["--sea-level", "nan"], 2,
-             "not a finite height"),
+             "not a height from -1000 to 1000"),
+            ("a sea level far below", alps, ["--sea-level", "-3e38"], 2,
+             "--sea-level: not a height from -1000 to 1000: -3e38"),
+            ("a smallest feature below 0", alps, ["--min-feature-mm", "-1"], 2,
+             "not a width from 0 to 10 mm"),
+            ("land all thinner than a nozzle", alps, ["--width-mm", "1"], 1,
+             "no land above the sea plane at height 0 thicker than 0.4 mm at 1 mm wide; try "
+             "--plate, or --up to raise the land"),
             ("no data folder", "/nonexistent/folder", [], 1, "data folder /nonexistent/folder"),
         ]
         for name, data, options, status, message in cases:
