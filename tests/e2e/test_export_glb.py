@@ -152,10 +152,11 @@ class ValidFiles(unittest.TestCase):
             with self.subTest(name):
                 land, sea = read_glb(self.exports[name].path)
                 (lo, hi), (sea_lo, sea_hi) = land["POSITION bounds"], sea["POSITION bounds"]
-                self.assertEqual(sea_lo, [-width, 0.0, -width])
-                self.assertEqual(sea_hi, [width, 0.0, width])
-                self.assertGreaterEqual(min(lo[0], lo[2]), -width)
-                self.assertLessEqual(max(hi[0], hi[2]), width)
+                w = float(numpy.float32(width))  # the file's float
+                self.assertEqual(sea_lo, [-w, 0.0, -w])
+                self.assertEqual(sea_hi, [w, 0.0, w])
+                self.assertGreaterEqual(min(lo[0], lo[2]), -w)
+                self.assertLessEqual(max(hi[0], hi[2]), w)
                 self.assertEqual(lo[1], float(land["POSITION"][:, 1].min()), "the lowest land")
                 print(f"glb box of {name}: {lo} to {hi}", file=sys.stderr)
 

@@ -185,12 +185,13 @@ LandSolid checkSolid(const LandSolidOptions& options, float heightScale = 1.0f) 
 
   // The longest land extent is the asked width; the bottom at 0, the sea plane at base.
   const double extent = ref.box.extent();
-  EXPECT_NEAR(solid.scale, options.widthMm / extent, 1e-7 * solid.scale);
+  // The parts kept, as long as asked; thin parts left out may narrow the land.
+  EXPECT_GE(solid.scale, options.widthMm / extent * (1 - 1e-7));
   float xMax = -HUGE_VALF, yMax = -HUGE_VALF, zMin = HUGE_VALF;
   for (const auto& v : solid.vertices) {
     xMax = std::max(xMax, v[0]), yMax = std::max(yMax, v[1]), zMin = std::min(zMin, v[2]);
   }
-  EXPECT_LE(std::max(xMax, yMax), options.widthMm + 1e-2) << "thin parts left out may narrow it";
+  EXPECT_NEAR(std::max(xMax, yMax), options.widthMm, 2e-2);
   EXPECT_EQ(zMin, 0.0f);
 
   const double s = solid.scale;
