@@ -1,20 +1,19 @@
 #!/usr/bin/env python3
 """Renders a glb file of `relief-export glb` into a PNG with Open3D, which reads
-the file itself: the vertex colours under Open3D's default light, both sides of
-every face, seen from the south and above as the viewer starts.
+the file itself: the vertex colours under Open3D's default light on flat
+faces, both sides of every face, seen from the south and above, framed on the
+file's bounding box (which it prints).
 
 Open3D's legacy window draws through OpenGL, so without a display run it under
 a virtual X server:
 
-  xvfb-run -a /usr/bin/python3 tools/render_glb.py map.glb map.png [--width-m M]
-
---width-m is the width the file was exported at (the map's square then spans
-x 0..M and z -M..0); the view is framed on that square.
+  xvfb-run -a /usr/bin/python3 tools/render_glb.py map.glb map.png [--size WxH]
 """
 
 import argparse
 import sys
 
+import numpy
 import open3d as o3d
 
 
@@ -22,7 +21,6 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("glb")
     parser.add_argument("png")
-    parser.add_argument("--width-m", type=float, default=1.0)
     parser.add_argument("--size", default="1280x800", help="picture size, WIDTHxHEIGHT")
     args = parser.parse_args()
     width, height = (int(v) for v in args.size.split("x"))
@@ -35,6 +33,19 @@ def main():
     print(f"render_glb: {args.glb}: {len(mesh.triangles)} triangles, "
           f"{len(mesh.vertices)} vertices, with vertex colours")
 
+    # The file has no normals: a reader makes the triangles' flat ones. Here
+    # each triangle gets corners of its own, whose normals are then its own.
+    box = mesh.get_axis_aligned_bounding_box()
+    triangles = numpy.asarray(mesh.triangles)
+    flat = o3d.geometry.TriangleMesh(
+        o3d.utility.Vector3dVector(numpy.asarray(mesh.vertices)[triangles].reshape(-1, 3)),
+        o3d.utility.Vector3iVector(numpy.arange(3 * len(triangles)).reshape(-1, 3)))
+    flat.vertex_colors = o3d.utility.Vector3dVector(
+        numpy.asarray(mesh.vertex_colors)[triangles].reshape(-1, 3))
+    flat.compute_vertex_normals()
+    mesh = flat
+    print(f"render_glb: bounding box {list(box.min_bound)} to {list(box.max_bound)}")
+
     vis = o3d.visualization.Visualizer()
     if not vis.create_window(width=width, height=height, visible=False):
         sys.exit("render_glb: no OpenGL window (run it under xvfb-run -a)")
@@ -44,14 +55,13 @@ def main():
     options.light_on = True
     options.background_color = [1.0, 1.0, 1.0]
 
-    # Just south of the centre of the map's square, where the shipped land
-    # lies, seen from the south (+z) and 50 degrees up.
-    m = args.width_m
+    # Framed on the whole file, as "frame all" in a viewer frames it: its
+    # middle, the map's, seen from the south (+z) and 50 degrees up.
     view = vis.get_view_control()
-    view.set_lookat([0.5 * m, 0.0, -0.45 * m])
+    view.set_lookat(list(box.get_center()))
     view.set_front([0.0, 0.77, 0.64])
     view.set_up([0.0, 0.64, -0.77])
-    view.set_zoom(0.058)
+    view.set_zoom(0.7)
     vis.poll_events()
     vis.update_renderer()
     vis.capture_screen_image(args.png, do_render=True)
