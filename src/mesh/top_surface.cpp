@@ -470,6 +470,90 @@ bool TopSurface::unpillow(uint32_t t, std::vector<uint32_t>& touched) {
   return keepIfClear(touched, from);
 }
 
+// Takes away origin(h), a vertex inside with one fan, and fills the polygon of
+// its neighbours by cutting off ears (a corner that turns counter-clockwise
+// with no other corner in or on its triangle), when every new diagonal is no
+// edge yet. The polygon is simple, so ears are there unless rounding put its
+// corners on a line; then nothing changes.
+bool TopSurface::removeVertex(uint32_t h, std::vector<uint32_t>& touched) {
+  std::vector<uint32_t> around;
+  if (fan(h, around) || around.size() < 3) return false;
+  const std::size_t k = around.size();
+  std::vector<uint32_t> ring(k), outer(k);
+  for (std::size_t i = 0; i < k; ++i) {
+    ring[i] = dest(around[i]);
+    outer[i] = twin_[next(around[i])];
+  }
+  std::vector<uint32_t> sorted = ring;
+  std::sort(sorted.begin(), sorted.end());
+  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return false;
+  // Ear clipping on positions in the ring; at most k - 2 ears, each found in k^2 tests.
+  std::vector<std::size_t> left(k);
+  std::iota(left.begin(), left.end(), std::size_t{0});
+  std::vector<std::array<std::size_t, 3>> made;
+  while (left.size() > 3) {
+    bool cut = false;
+    for (std::size_t i = 0; i < left.size() && !cut; ++i) {
+      const std::size_t a = left[(i + left.size() - 1) % left.size()], b = left[i],
+                        c = left[(i + 1) % left.size()];
+      const GridPoint &pa = at_[ring[a]], &pb = at_[ring[b]], &pc = at_[ring[c]];
+      if (!(orientation(pa, pb, pc) > 0)) continue;
+      bool empty = true;
+      for (std::size_t o : left) {
+        if (o == a || o == b || o == c) continue;
+        const GridPoint& q = at_[ring[o]];
+        empty = empty && !(orientation(pa, pb, q) >= 0 && orientation(pb, pc, q) >= 0 &&
+                           orientation(pc, pa, q) >= 0);
+      }
+      if (!empty) continue;
+      // The diagonal a-c must be no edge yet.
+      std::vector<uint32_t> aroundA, na;
+      neighbours(aroundA, fan(twin_[around[a]], aroundA), na);  // out of ring[a]
+      if (std::binary_search(na.begin(), na.end(), place_[ring[c]])) continue;
+      made.push_back({a, b, c});
+      left.erase(left.begin() + static_cast<std::ptrdiff_t>(i));
+      cut = true;
+    }
+    if (!cut) return false;
+  }
+  if (!(orientation(at_[ring[left[0]]], at_[ring[left[1]]], at_[ring[left[2]]]) > 0)) return false;
+  made.push_back({left[0], left[1], left[2]});
+
+  journal_.clear();
+  const std::size_t from = touched.size();
+  std::vector<uint32_t> slots;
+  for (uint32_t e : around) slots.push_back(e / 3);
+  for (std::size_t i = 0; i < k; ++i) {
+    for (uint32_t e = 3 * slots[i]; e < 3 * slots[i] + 3; ++e) setTwin(e, none);
+  }
+  for (std::size_t i = 0; i < k; ++i) {
+    if (outer[i] != none) setTwin(outer[i], none);
+  }
+  for (std::size_t m = 0; m < made.size(); ++m) {
+    const uint32_t t = slots[m];
+    for (uint32_t c = 0; c < 3; ++c) setCorner(3 * t + c, ring[made[m][c]]);
+    touched.push_back(t);
+  }
+  for (std::size_t m = made.size(); m < k; ++m) kill(slots[m]);
+  // Twins: a side on the ring takes the triangle beyond it, a diagonal its pair.
+  for (std::size_t m = 0; m < made.size(); ++m) {
+    for (uint32_t c = 0; c < 3; ++c) {
+      const std::size_t a = made[m][c], b = made[m][(c + 1) % 3];
+      const uint32_t e = 3 * slots[m] + c;
+      if (b == (a + 1) % k) {
+        link(e, outer[a]);
+        continue;
+      }
+      for (std::size_t n = 0; n < made.size(); ++n) {
+        for (uint32_t d = 0; d < 3; ++d) {
+          if (made[n][d] == b && made[n][(d + 1) % 3] == a) link(e, 3 * slots[n] + d);
+        }
+      }
+    }
+  }
+  return keepIfClear(touched, from);
+}
+
 // Takes away the triangle of boundary half-edge h: the boundary then runs
 // along its other sides. A vertex on the boundary whose fan held it in the
 // middle gets one vertex per fan.
@@ -557,6 +641,9 @@ bool TopSurface::collapseEither(uint32_t h, std::vector<uint32_t>& touched) {
     for (uint32_t f : around) {
       if (collapse(f, false, false, touched)) return true;
     }
+  }
+  for (uint32_t e : {h, g}) {
+    if (e != none && removeVertex(e, touched)) return true;
   }
   return peel(h, touched);
 }
