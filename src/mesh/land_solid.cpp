@@ -145,7 +145,9 @@ std::unique_ptr<TopSurface> mendedTop(const std::vector<ClipPoint>& points,
   }
 
   auto top = std::make_unique<TopSurface>(std::move(at), std::move(height), std::move(triangles), step);
+  top->debugNear("start");
   top->mend(collapsedMm);
+  top->debugNear("mended");
   top->dropThinParts(options.minFeatureMm);
   if (top->empty()) {
     std::ostringstream why;

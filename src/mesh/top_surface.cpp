@@ -98,6 +98,8 @@ TopSurface::TopSurface(std::vector<GridPoint> at, std::vector<double> height,
   place_.resize(at_.size());
   std::iota(place_.begin(), place_.end(), 0u);
   buildTwins();
+  cellSteps_ = 0x1p12;  // 2^-10 of the grid, which spans the width in 2^22 steps
+  splitAtVertices();
   // A vertex with several boundary half-edges out of it has as many fans.
   std::vector<uint32_t> first(at_.size(), none);
   for (uint32_t h = 0; h < twin_.size(); ++h) {
@@ -119,6 +121,65 @@ int64_t TopSurface::orient(uint32_t t) const {
 
 int64_t TopSurface::squaredLength(uint32_t h) const {
   return squaredDistance(at_[origin(h)], at_[dest(h)]);
+}
+
+// Where rounding to the grid put a boundary vertex on a boundary edge of
+// other triangles (inside it, exactly), that edge's triangle is split there,
+// so that both sides have the vertex; then the twins are found again. One
+// pass over the boundary edges.
+void TopSurface::splitAtVertices() {
+  for (uint32_t t = 0; t < tri_.size(); ++t) indexBoundary(t);
+  std::vector<std::pair<uint32_t, uint32_t>> onEdge;  // (half-edge, vertex inside it)
+  for (uint32_t h = 0; h < twin_.size(); ++h) {
+    if (twin_[h] != none) continue;
+    const uint32_t a = origin(h), b = dest(h);
+    const GridPoint &p = at_[a], &q = at_[b];
+    std::vector<uint32_t> found;
+    forCells(p, q, [&](uint64_t key) {
+      const auto cell = cells_.find(key);
+      if (cell == cells_.end()) return;
+      for (uint32_t e : cell->second) {
+        const uint32_t c = origin(e);
+        if (c == a || c == b || orientation(p, q, at_[c]) != 0) continue;
+        const GridPoint& r = at_[c];
+        const int64_t along = (r.x - p.x) * (q.x - p.x) + (r.y - p.y) * (q.y - p.y);
+        if (along > 0 && along < squaredDistance(p, q)) found.push_back(c);
+      }
+    });
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    for (uint32_t c : found) onEdge.push_back({h, c});
+  }
+  cells_.clear();
+  if (onEdge.empty()) return;
+  std::sort(onEdge.begin(), onEdge.end());
+  std::vector<char> split(tri_.size(), 0);  // one side a triangle in this pass
+  for (std::size_t i = 0; i < onEdge.size();) {
+    const uint32_t h = onEdge[i].first;
+    const GridPoint p = at_[origin(h)];
+    std::vector<uint32_t> inside;
+    for (; i < onEdge.size() && onEdge[i].first == h; ++i) inside.push_back(onEdge[i].second);
+    if (split[h / 3]) continue;
+    split[h / 3] = 1;
+    std::sort(inside.begin(), inside.end(), [&](uint32_t u, uint32_t v) {
+      return squaredDistance(p, at_[u]) < squaredDistance(p, at_[v]);
+    });
+    // The triangle (a, b, w) becomes the fan (a, v1, w), (v1, v2, w), ..., (vk, b, w).
+    const uint32_t t = h / 3, a = origin(h), b = dest(h), w = origin(prev(h));
+    uint32_t from = a;
+    for (std::size_t k = 0; k <= inside.size(); ++k) {
+      const uint32_t to = k < inside.size() ? inside[k] : b;
+      const Facet piece = {from, to, w};
+      if (k == 0) {
+        tri_[t] = piece;
+      } else {
+        tri_.push_back(piece);
+        alive_.push_back(1);
+      }
+      from = to;
+    }
+  }
+  buildTwins();
 }
 
 // Twins by sorting the half-edges on their undirected edge: an edge of one

@@ -62,6 +62,7 @@ class TopSurface {
   int64_t squaredLength(uint32_t h) const;
 
   void buildTwins();
+  void splitAtVertices();
   void link(uint32_t a, uint32_t b);
   template <typename Entries>
   bool pairFlat(const Entries& entries, std::size_t i, std::size_t j);
