@@ -34,24 +34,24 @@ void registerSet(const std::string& name, const std::string& folder) {
     if (mesh->cells().empty()) *mesh = meshOf(folder);
   };
   for (bool plate : {false, true}) {
-    benchmark::RegisterBenchmark(
-        ("stl/" + name + (plate ? "/plate" : "")).c_str(),
-        [=](benchmark::State& state) {
-          load();
-          LandSolidOptions options;
-          options.plate = plate;
-          std::size_t facets = 0, bytes = 0;
-          for (auto _ : state) {
-            const LandSolid solid = buildLandSolid(*mesh, 1.0f, options);
-            const std::string file = stlBytes(solid);
-            facets = solid.triangles.size();
-            bytes = file.size();
-            benchmark::DoNotOptimize(file.data());
-          }
-          state.counters["facets"] = static_cast<double>(facets);
-          state.counters["MB"] = static_cast<double>(bytes) / 1e6;
-          state.counters["cells"] = static_cast<double>(mesh->cells().size());
-        })
+    benchmark::RegisterBenchmark(("stl/" + name + (plate ? "/plate" : "")).c_str(),
+                                 [=](benchmark::State& state) {
+                                   load();
+                                   LandSolidOptions options;
+                                   options.plate = plate;
+                                   std::size_t facets = 0, bytes = 0;
+                                   for (auto _ : state) {
+                                     const LandSolid solid = buildLandSolid(*mesh, 1.0f, options);
+                                     const std::string file = stlBytes(solid);
+                                     facets = solid.triangles.size();
+                                     bytes = file.size();
+                                     benchmark::DoNotOptimize(file.data());
+                                   }
+                                   state.counters["facets"] = static_cast<double>(facets);
+                                   state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+                                   state.counters["cells"] =
+                                       static_cast<double>(mesh->cells().size());
+                                 })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
         ->Repetitions(3)
@@ -81,7 +81,8 @@ void registerSet(const std::string& name, const std::string& folder) {
 int main(int argc, char** argv) {
   registerSet("shipped", RELIEF_SHIPPED_DATA);
   for (const char* towns : {"10000", "100000", "1000000"}) {
-    registerSet(std::string("synthetic-") + towns, std::string(RELIEF_MODEL_DATA) + "/towns-" + towns);
+    registerSet(std::string("synthetic-") + towns,
+                std::string(RELIEF_MODEL_DATA) + "/towns-" + towns);
   }
   if (const char* countries = std::getenv("RELIEF_BENCH_COUNTRIES")) {
     std::vector<std::filesystem::path> folders;

@@ -37,8 +37,8 @@ struct Bytes {
 
 // Heights near the sea plane at `sea`: on it, a hair off it, or well off it.
 float heightNear(float sea, uint8_t b) {
-  static const float offsets[] = {0.0f, 1e-9f, -1e-9f, 1e-6f, -1e-6f, 0.01f, -0.01f, 0.1f, -0.1f,
-                                  0.05f, 0.2f, -0.3f, 3e-4f, -3e-4f, 0.0f, 0.1f};
+  static const float offsets[] = {0.0f,  1e-9f, -1e-9f, 1e-6f, -1e-6f, 0.01f,  -0.01f, 0.1f,
+                                  -0.1f, 0.05f, 0.2f,   -0.3f, 3e-4f,  -3e-4f, 0.0f,   0.1f};
   return sea + offsets[b % 16];
 }
 
@@ -93,15 +93,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   };
   const float sea = options.seaLevel / heightScale;
   std::vector<uint32_t> point((k + 1) * (k + 1));
-  for (std::size_t n = 0; n < point.size(); ++n) point[n] = addCorner(px[n], py[n], heightNear(sea, in.next()));
+  for (std::size_t n = 0; n < point.size(); ++n)
+    point[n] = addCorner(px[n], py[n], heightNear(sea, in.next()));
   // A corner in the middle of some horizontal edges, listed by the cells on both sides.
   std::vector<uint32_t> middle(k * (k + 1), UINT32_MAX);
   for (int j = 0; j <= k; ++j) {
     for (int i = 0; i < k; ++i) {
       if (in.next() % 4 != 1) continue;
       const int a = j * (k + 1) + i, b = a + 1;
-      middle[j * k + i] = addCorner((px[a] + px[b]) / 2, (py[a] + py[b]) / 2,
-                                    heightNear(sea, in.next()));
+      middle[j * k + i] =
+          addCorner((px[a] + px[b]) / 2, (py[a] + py[b]) / 2, heightNear(sea, in.next()));
     }
   }
   for (int j = 0; j < k; ++j) {
@@ -113,9 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       ring.push_back(point[c]);
       if (middle[(j + 1) * k + i] != UINT32_MAX) ring.push_back(middle[(j + 1) * k + i]);
       ring.push_back(point[d]);
-      const double sx = (px[a] + px[b] + px[c] + px[d]) / 4, sy = (py[a] + py[b] + py[c] + py[d]) / 4;
-      inputs.cells.push_back({static_cast<float>(sx * w), static_cast<float>(sy * w),
-                              heightNear(sea, in.next()), 0.5f, {0.5f, 0.5f},
+      const double sx = (px[a] + px[b] + px[c] + px[d]) / 4,
+                   sy = (py[a] + py[b] + py[c] + py[d]) / 4;
+      inputs.cells.push_back({static_cast<float>(sx * w),
+                              static_cast<float>(sy * w),
+                              heightNear(sea, in.next()),
+                              0.5f,
+                              {0.5f, 0.5f},
                               static_cast<uint32_t>(ring.size())});
       inputs.cellCorners.insert(inputs.cellCorners.end(), ring.begin(), ring.end());
     }
@@ -129,8 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (uint32_t j = 0; j < c.cornerCount; ++j) {
       const MeshCorner& p = mesh.corners()[corner[j]];
       const MeshCorner& q = mesh.corners()[corner[(j + 1) % c.cornerCount]];
-      const double turn = (double(p.x) - c.x) * (double(q.y) - c.y) -
-                          (double(p.y) - c.y) * (double(q.x) - c.x);
+      const double turn =
+          (double(p.x) - c.x) * (double(q.y) - c.y) - (double(p.y) - c.y) * (double(q.x) - c.x);
       if (turn < 0) return 0;
     }
     corner += c.cornerCount;
@@ -145,28 +150,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   std::vector<std::array<float, 3>> sorted = solid.vertices;
   std::sort(sorted.begin(), sorted.end());
-  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) finding("two vertices at one place");
+  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+    finding("two vertices at one place");
   for (const auto& t : solid.triangles) {
     for (int e = 0; e < 3; ++e) {
       const auto &p = solid.vertices[t[e]], &q = solid.vertices[t[(e + 1) % 3]];
-      const double length = std::hypot(double(p[0]) - q[0], double(p[1]) - q[1], double(p[2]) - q[2]);
-      if (!(length >= shortestEdgeMm * (1 - 1e-6))) finding("an edge of " + std::to_string(length) + " mm");
+      const double length =
+          std::hypot(double(p[0]) - q[0], double(p[1]) - q[1], double(p[2]) - q[2]);
+      if (!(length >= shortestEdgeMm * (1 - 1e-6)))
+        finding("an edge of " + std::to_string(length) + " mm");
     }
-  }
-  if (getenv("FUZZ_DUMP")) {  // DEBUG
-    FILE* f = fopen(getenv("FUZZ_DUMP"), "wb");
-    char header[80] = {};
-    fwrite(header, 1, 80, f);
-    uint32_t n = solid.triangles.size();
-    fwrite(&n, 4, 1, f);
-    for (const auto& t : solid.triangles) {
-      float z[3] = {0, 0, 0};
-      fwrite(z, 4, 3, f);
-      for (uint32_t v : t) fwrite(solid.vertices[v].data(), 4, 3, f);
-      uint16_t a = 0;
-      fwrite(&a, 2, 1, f);
-    }
-    fclose(f);
   }
   const std::string problem = checkSolidExactly(solid.vertices, solid.triangles).problem();
   if (!problem.empty()) finding(problem);

@@ -55,18 +55,17 @@ const CLI::Validator positiveMetres =
 // printer's plate can hold, a base from a hundredth of a millimetre (the
 // shortest edge a solid has) up, a sea plane within a thousand map units of the
 // viewer's sea (heights of 20,000 km), a smallest feature up to 10 mm.
-const CLI::Validator widthRange = numberCheck<double>(
-    [](double value) { return value >= 1 && value <= 10000; },
-    "not a width from 1 to 10000 mm", "MM");
-const CLI::Validator baseRange = numberCheck<double>(
-    [](double value) { return value >= 0.01 && value <= 1000; },
-    "not a depth from 0.01 to 1000 mm", "MM");
-const CLI::Validator seaRange = numberCheck<float>(
-    [](float value) { return value >= -1000 && value <= 1000; },
-    "not a height from -1000 to 1000", "HEIGHT");
+const CLI::Validator widthRange =
+    numberCheck<double>([](double value) { return value >= 1 && value <= 10000; },
+                        "not a width from 1 to 10000 mm", "MM");
+const CLI::Validator baseRange =
+    numberCheck<double>([](double value) { return value >= 0.01 && value <= 1000; },
+                        "not a depth from 0.01 to 1000 mm", "MM");
+const CLI::Validator seaRange =
+    numberCheck<float>([](float value) { return value >= -1000 && value <= 1000; },
+                       "not a height from -1000 to 1000", "HEIGHT");
 const CLI::Validator featureRange = numberCheck<double>(
-    [](double value) { return value >= 0 && value <= 10; },
-    "not a width from 0 to 10 mm", "MM");
+    [](double value) { return value >= 0 && value <= 10; }, "not a width from 0 to 10 mm", "MM");
 
 }  // namespace
 
@@ -207,7 +206,8 @@ CLI::App* addStlCommand(CLI::App& app, CommonOptions& common, StlOptions& stl) {
       "Writes the land above the sea plane as a closed solid for a 3D printer, binary STL in "
       "millimetres");
   command->add_option("OUT.stl", stl.output, "The STL file to write")->required();
-  command->add_option("--width-mm", stl.widthMm, "Length of the land's longest extent, 1 to 10000 mm")
+  command
+      ->add_option("--width-mm", stl.widthMm, "Length of the land's longest extent, 1 to 10000 mm")
       ->check(widthRange)
       ->capture_default_str();
   command

@@ -24,9 +24,9 @@ constexpr uint32_t glbVersion = 2;
 constexpr uint32_t jsonChunkType = 0x4E4F534A;  // "JSON"
 constexpr uint32_t binChunkType = 0x004E4942;   // "BIN\0"
 
-constexpr int floatComponent = 5126;     // accessor.componentType FLOAT
-constexpr int unsignedInt = 5125;        // accessor.componentType UNSIGNED_INT
-constexpr int arrayBuffer = 34962;       // bufferView.target ARRAY_BUFFER
+constexpr int floatComponent = 5126;       // accessor.componentType FLOAT
+constexpr int unsignedInt = 5125;          // accessor.componentType UNSIGNED_INT
+constexpr int arrayBuffer = 34962;         // bufferView.target ARRAY_BUFFER
 constexpr int elementArrayBuffer = 34963;  // bufferView.target ELEMENT_ARRAY_BUFFER
 
 // The sea quad's square, which the land is clipped to: (-0.5, -0.5) to (1.5, 1.5).
@@ -104,7 +104,8 @@ void gatherParts(const CellMesh& mesh, MeshScales scales, float widthMetres, Par
       colours.push_back(glm::vec3(cell.tint.red, cell.tint.green, 0.5f));
     }
     // The viewer's (site, corner j, corner j - 1), clockwise seen from above.
-    for (uint32_t j = 0; j < n; ++j) fans.push_back({site, site + 1 + j, site + 1 + (j + n - 1) % n});
+    for (uint32_t j = 0; j < n; ++j)
+      fans.push_back({site, site + 1 + j, site + 1 + (j + n - 1) % n});
     index += n;
   }
   PolygonClipper clipper(std::move(points), {});

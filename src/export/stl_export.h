@@ -9,12 +9,12 @@
 
 // The options of `stl`.
 struct StlOptions {
-  std::string output;      // the STL file to write
-  double widthMm = 150.0;  // the land's longest extent, millimetres
-  double baseMm = 2.0;     // the bottom's depth below the sea plane, millimetres
-  float seaLevel = 0.0f;   // height of the sea plane in the map's units (the sea quad's is 0)
+  std::string output;         // the STL file to write
+  double widthMm = 150.0;     // the land's longest extent, millimetres
+  double baseMm = 2.0;        // the bottom's depth below the sea plane, millimetres
+  float seaLevel = 0.0f;      // height of the sea plane in the map's units (the sea quad's is 0)
   double minFeatureMm = 0.4;  // parts thinner than this are left out
-  bool plate = false;      // the islands on one rectangular plate
+  bool plate = false;         // the islands on one rectangular plate
 };
 
 // The whole subcommand, each stage said on standard error with its time.

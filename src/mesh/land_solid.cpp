@@ -126,7 +126,8 @@ std::unique_ptr<TopSurface> mendedTop(const std::vector<ClipPoint>& points,
       if (index[v] != UINT32_MAX) continue;
       index[v] = static_cast<uint32_t>(at.size());
       const ClipPoint& c = points[v];
-      at.push_back({std::llround((c.x - originX) * s / step), std::llround((c.y - originY) * s / step)});
+      at.push_back(
+          {std::llround((c.x - originX) * s / step), std::llround((c.y - originY) * s / step)});
       const double z = (std::max(c.z, sea) - sea) * s + options.baseMm;
       if (!std::isfinite(static_cast<float>(z))) {
         std::ostringstream message;
@@ -144,15 +145,13 @@ std::unique_ptr<TopSurface> mendedTop(const std::vector<ClipPoint>& points,
     }
   }
 
-  auto top = std::make_unique<TopSurface>(std::move(at), std::move(height), std::move(triangles), step);
-  top->debugNear("start");
+  auto top =
+      std::make_unique<TopSurface>(std::move(at), std::move(height), std::move(triangles), step);
   top->mend(collapsedMm);
-  top->debugNear("mended");
   top->dropThinParts(options.minFeatureMm);
   if (top->empty()) {
     std::ostringstream why;
-    why << " thicker than " << options.minFeatureMm << " mm at " << options.widthMm
-        << " mm wide";
+    why << " thicker than " << options.minFeatureMm << " mm at " << options.widthMm << " mm wide";
     throw noLand(options, why.str().c_str());
   }
   top->moveCopiesApart(shortestEdgeMm);
@@ -234,8 +233,8 @@ LandSolid buildLandSolid(const CellMesh& mesh, float heightScale, const LandSoli
       bool reaches = false;
       for (uint32_t k = 0; k < p.size; ++k) {
         const ClipPoint& c = clipper.points()[p.corner[k]];
-        reaches = reaches || (c.x >= kept.xMin && c.x <= kept.xMax && c.y >= kept.yMin &&
-                              c.y <= kept.yMax);
+        reaches = reaches ||
+                  (c.x >= kept.xMin && c.x <= kept.xMax && c.y >= kept.yMin && c.y <= kept.yMax);
       }
       if (reaches) within.push_back(p);
     }
@@ -260,8 +259,8 @@ LandSolid buildLandSolid(const CellMesh& mesh, float heightScale, const LandSoli
   }
   const uint32_t n = static_cast<uint32_t>(order.size());
   for (uint32_t v : order) {
-    solid.vertices.push_back({millimetres(top->x(v)), millimetres(top->y(v)),
-                              millimetres(top->height(v))});
+    solid.vertices.push_back(
+        {millimetres(top->x(v)), millimetres(top->y(v)), millimetres(top->height(v))});
   }
   for (uint32_t v : order) {
     solid.vertices.push_back({millimetres(top->x(v)), millimetres(top->y(v)), 0.0f});

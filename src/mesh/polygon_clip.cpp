@@ -16,7 +16,9 @@ double coordinate(const ClipPoint& p, int axis) { return axis == 0 ? p.x : axis 
 }  // namespace
 
 PolygonClipper::PolygonClipper(std::vector<ClipPoint> points, std::vector<ClipPlane> planes)
-    : points_(std::move(points)), given_(points_.size()), planes_(std::move(planes)),
+    : points_(std::move(points)),
+      given_(points_.size()),
+      planes_(std::move(planes)),
       made_(planes_.size()) {}
 
 std::size_t PolygonClipper::addPlane(const ClipPlane& plane) {

@@ -5,8 +5,6 @@
 #include <numeric>
 #include <queue>
 #include <utility>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -139,8 +137,15 @@ void TopSurface::splitAtVertices() {
       const auto cell = cells_.find(key);
       if (cell == cells_.end()) return;
       for (uint32_t e : cell->second) {
+        // A vertex of a boundary edge that runs back along this one: the two
+        // sides of one line, whose vertices rounding left apart.
         const uint32_t c = origin(e);
-        if (c == a || c == b || orientation(p, q, at_[c]) != 0) continue;
+        if (c == a || c == b || orientation(p, q, at_[c]) != 0 ||
+            orientation(p, q, at_[dest(e)]) != 0) {
+          continue;
+        }
+        const GridPoint& d = at_[dest(e)];
+        if ((d.x - at_[c].x) * (q.x - p.x) + (d.y - at_[c].y) * (q.y - p.y) >= 0) continue;
         const GridPoint& r = at_[c];
         const int64_t along = (r.x - p.x) * (q.x - p.x) + (r.y - p.y) * (q.y - p.y);
         if (along > 0 && along < squaredDistance(p, q)) found.push_back(c);
@@ -159,7 +164,11 @@ void TopSurface::splitAtVertices() {
     const GridPoint p = at_[origin(h)];
     std::vector<uint32_t> inside;
     for (; i < onEdge.size() && onEdge[i].first == h; ++i) inside.push_back(onEdge[i].second);
-    if (split[h / 3]) continue;
+    const uint32_t far = origin(prev(h));
+    if (split[h / 3] || !(orient(h / 3) > 0) ||
+        std::find(inside.begin(), inside.end(), far) != inside.end()) {
+      continue;  // a flat triangle is mended later
+    }
     split[h / 3] = 1;
     std::sort(inside.begin(), inside.end(), [&](uint32_t u, uint32_t v) {
       return squaredDistance(p, at_[u]) < squaredDistance(p, at_[v]);
@@ -211,9 +220,6 @@ void TopSurface::buildTwins() {
       // turned opposite ways, the thinnest together, which mending takes out.
     } else if (j - i > 1) {
       tangled_ = true;
-      if (getenv("TOPDEBUG")) {
-        for (std::size_t k = i; k < j; ++k) { uint32_t h = entries[k].h; fprintf(stderr, "tangle h%u t%u (%.5f %.5f)->(%.5f %.5f) orient %lld\n", h, h/3, x(origin(h)), y(origin(h)), x(dest(h)), y(dest(h)), (long long)orient(h/3)); }
-      }
     }
     i = j;
   }
@@ -275,10 +281,18 @@ uint32_t TopSurface::copyVertex(uint32_t v) {
 void TopSurface::rollBack() {
   for (auto it = journal_.rbegin(); it != journal_.rend(); ++it) {
     switch (it->kind) {
-      case Undo::corner: tri_[it->index / 3][it->index % 3] = static_cast<uint32_t>(it->a); break;
-      case Undo::twin: twin_[it->index] = static_cast<uint32_t>(it->a); break;
-      case Undo::alive: alive_[it->index] = static_cast<char>(it->a); break;
-      case Undo::place: at_[it->index] = {it->a, it->b}; break;
+      case Undo::corner:
+        tri_[it->index / 3][it->index % 3] = static_cast<uint32_t>(it->a);
+        break;
+      case Undo::twin:
+        twin_[it->index] = static_cast<uint32_t>(it->a);
+        break;
+      case Undo::alive:
+        alive_[it->index] = static_cast<char>(it->a);
+        break;
+      case Undo::place:
+        at_[it->index] = {it->a, it->b};
+        break;
       case Undo::added:
         at_.pop_back();
         height_.pop_back();
@@ -377,7 +391,6 @@ bool TopSurface::keepIfClear(std::vector<uint32_t>& touched, std::size_t from) {
   return true;
 }
 
-
 // The half-edges out of origin(h) in the fan of triangles around it that holds
 // h, counter-clockwise; returns whether the fan is open (the vertex on the
 // boundary). Each step goes to another half-edge out of the vertex, so neither
@@ -427,7 +440,7 @@ bool TopSurface::collapse(uint32_t h, bool moveBoundary, bool midway,
   const bool openU = fan(h, aroundU);
   const bool openV = fan(next(h), aroundV);
   const bool boundaryMoves = (openU && !openV) || (midway && openU != openV);
-  if (boundaryMoves && !moveBoundary) return (why_ = 1, false);
+  if (boundaryMoves && !moveBoundary) return false;
   neighbours(aroundU, openU, nu);
   neighbours(aroundV, openV, nv);
   std::set_intersection(nu.begin(), nu.end(), nv.begin(), nv.end(), std::back_inserter(common));
@@ -437,10 +450,10 @@ bool TopSurface::collapse(uint32_t h, bool moveBoundary, bool midway,
   const uint32_t beyond = origin(prev(aroundU.back()));
   if (g == none && openV && beyond == dest(aroundV.front())) opposite.push_back(place_[beyond]);
   std::sort(opposite.begin(), opposite.end());
-  if (common != opposite) return (why_ = 2, false);
-  const GridPoint to = midway ? GridPoint{at_[u].x + (at_[v].x - at_[u].x) / 2,
-                                          at_[u].y + (at_[v].y - at_[u].y) / 2}
-                              : at_[v];
+  if (common != opposite) return false;
+  const GridPoint to =
+      midway ? GridPoint{at_[u].x + (at_[v].x - at_[u].x) / 2, at_[u].y + (at_[v].y - at_[u].y) / 2}
+             : at_[v];
   for (const std::vector<uint32_t>* around : {&aroundU, &aroundV}) {
     for (uint32_t e : *around) {
       const uint32_t t = e / 3;
@@ -449,11 +462,10 @@ bool TopSurface::collapse(uint32_t h, bool moveBoundary, bool midway,
       c[e % 3] = to;
       if (orient(t) > 0 && !(orientation(c[0], c[1], c[2]) > 0)) {
         blockers_.push_back(e);
-        return (why_ = 3, false);
+        return false;
       }
     }
   }
-  if (getenv("NEAR")) { double px, py; sscanf(getenv("NEAR"), "%lf,%lf", &px, &py); if (std::hypot(x(u)-px, y(u)-py) < 0.06) { fprintf(stderr, "collapse v%u -> v%u mid %d g %d\n", u, v, midway, g != none); } }
   const std::size_t from = touched.size();
   journal_.clear();
   moveVertex(v, to);
@@ -654,7 +666,6 @@ bool TopSurface::flip(uint32_t h, std::vector<uint32_t>& touched) {
   if (std::binary_search(nm.begin(), nm.end(), place_[r])) return false;
   const uint32_t qm = twin_[next(h)], mp = twin_[prev(h)];
   const uint32_t pr = twin_[next(g)], rq = twin_[prev(g)];
-  if (getenv("NEAR")) { double px, py; sscanf(getenv("NEAR"), "%lf,%lf", &px, &py); if (std::hypot(x(p)-px, y(p)-py) < 0.06) { fprintf(stderr, "flip t%u t%u\n", t, u); } }
   journal_.clear();
   const Facet ft = {p, r, m}, fu = {r, q, m};
   for (uint32_t k = 0; k < 3; ++k) setCorner(3 * t + k, ft[k]), setCorner(3 * u + k, fu[k]);
@@ -747,7 +758,9 @@ void TopSurface::mend(double shortest) {
   struct Short {
     int64_t length;  // squared, in grid steps
     uint32_t h, from, to;
-    bool operator>(const Short& o) const { return length != o.length ? length > o.length : h > o.h; }
+    bool operator>(const Short& o) const {
+      return length != o.length ? length > o.length : h > o.h;
+    }
   };
   std::priority_queue<Short, std::vector<Short>, std::greater<Short>> edges;
   auto queue = [&](uint32_t h) {
@@ -776,14 +789,6 @@ void TopSurface::mend(double shortest) {
           if (twin_[h] != none) queue(twin_[h]);
         }
       }
-    }
-  }
-  if (getenv("TOPDEBUG")) {
-    for (uint32_t h = 0; h < twin_.size(); ++h) {
-      if (!alive_[h / 3] || !(static_cast<double>(squaredLength(h)) < limit)) continue;
-      touched.clear();
-      bool ok = collapse(h, true, false, touched); int w1 = why_; bool ok2 = collapse(h, true, true, touched); fprintf(stderr, "at %.4f %.4f v%u v%u ", x(origin(h)), y(origin(h)), origin(h), dest(h)); (void)w1; why_ = why_ * 10 + w1; ok = ok || ok2;
-      fprintf(stderr, "retry h %u ok %d why %d\n", h, ok, why_);
     }
   }
 }
@@ -882,52 +887,18 @@ void TopSurface::moveCopiesApart(double shortest) {
       for (uint32_t e : around) touched.push_back(e / 3);
       if (keepIfClear(touched, 0)) break;
     }
-    if (getenv("TOPDEBUG") && at_[u].x == place.x && at_[u].y == place.y) {
-      fprintf(stderr, "stuck copy v%u at %.5f %.5f fan %zu open %d\n", u, x(u), y(u), around.size(), open);
-      for (uint32_t e : around) fprintf(stderr, "   t%u (%.5f %.5f) (%.5f %.5f)\n", e/3, x(dest(e)), y(dest(e)), x(origin(prev(e))), y(origin(prev(e))));
-    }
-  }
-}
-
-void TopSurface::debugNear(const char* stage) const {
-  const char* e = getenv("NEAR");
-  if (!e) return;
-  double px, py;
-  sscanf(e, "%lf,%lf", &px, &py);
-  fprintf(stderr, "== %s\n", stage);
-  for (uint32_t t = 0; t < tri_.size(); ++t) {
-    if (!alive_[t]) continue;
-    bool near = false;
-    for (uint32_t v : tri_[t]) near = near || std::hypot(x(v) - px, y(v) - py) < 0.06;
-    if (!near) continue;
-    fprintf(stderr, "t%u:", t);
-    for (int k = 0; k < 3; ++k) {
-      uint32_t v = tri_[t][k];
-      fprintf(stderr, " v%u/p%u(%.4f %.4f)%s", v, place_[v], x(v), y(v), twin_[3 * t + k] == none ? "B" : "");
-    }
-    fprintf(stderr, "\n");
   }
 }
 
 std::string TopSurface::fault(double shortest) const {
   if (tangled_) return "an edge of more than two triangles";
   const double limit = (shortest / step_) * (shortest / step_);
-  if (getenv("TOPDEBUG")) {
-    std::vector<uint32_t> a;
-    for (uint32_t h = 0; h < twin_.size(); ++h) {
-      if (!alive_[h / 3]) continue;
-      if (static_cast<double>(squaredLength(h)) < limit) {
-        bool ou = fan(h, a); bool ov = fan(next(h), a);
-        fprintf(stderr, "at %.4f,%.4f short h %u len %g twin %d openU %d openV %d orient %lld\n", x(origin(h)), y(origin(h)), h, std::sqrt((double)squaredLength(h))*step_, twin_[h]!=none, ou, ov, (long long)orient(h/3));
-      }
-    }
-  }
   std::vector<uint32_t> count(at_.size(), 0);
   for (uint32_t h = 0; h < twin_.size(); ++h) {
     if (!alive_[h / 3]) continue;
     if (!(orient(h / 3) > 0)) return "a triangle that does not turn counter-clockwise";
     if (static_cast<double>(squaredLength(h)) < limit) return "an edge too short to print";
-    if (twin_[h] == none && ++count[origin(h)] > 1) { if (getenv("TOPDEBUG")) fprintf(stderr, "two fans at v%u %.5f %.5f\n", origin(h), x(origin(h)), y(origin(h))); return "parts that touch at a point"; }
+    if (twin_[h] == none && ++count[origin(h)] > 1) return "parts that touch at a point";
   }
   std::vector<GridPoint> used;
   std::vector<char> seen(at_.size(), 0);
@@ -939,7 +910,6 @@ std::string TopSurface::fault(double shortest) const {
   });
   for (std::size_t i = 1; i < used.size(); ++i) {
     if (used[i].x == used[i - 1].x && used[i].y == used[i - 1].y) {
-      if (getenv("TOPDEBUG")) fprintf(stderr, "same place %.5f %.5f\n", used[i].x * step_, used[i].y * step_);
       return "parts that touch at a point";
     }
   }

@@ -51,7 +51,6 @@ class TopSurface {
   // The number of parts of the triangles kept.
   std::size_t parts() const;
   bool empty() const;
-  void debugNear(const char* stage) const;
 
  private:
   uint32_t origin(uint32_t h) const { return tri_[h / 3][h % 3]; }
@@ -92,20 +91,20 @@ class TopSurface {
 
   std::vector<GridPoint> at_;
   std::vector<double> height_;
-  std::vector<uint32_t> place_;  // per vertex: the first vertex at its place, the same for the copies of a pinch
+  std::vector<uint32_t>
+      place_;  // per vertex: the first vertex at its place, the same for the copies of a pinch
   std::vector<Facet> tri_;
   std::vector<uint32_t> twin_;  // per half-edge 3t + k, from corner k to k + 1: the opposite one
   std::vector<char> alive_;     // per triangle
   double step_;
-  int why_ = 0;
   struct Undo {
     enum Kind : uint8_t { corner, twin, alive, place, added } kind;
     uint32_t index;
     int64_t a, b;
   };
   std::vector<uint32_t> blockers_;  // half-edges out of a moving vertex whose triangle would turn
-  std::vector<Undo> journal_;  // the changes of the step being taken, to take it back
+  std::vector<Undo> journal_;       // the changes of the step being taken, to take it back
   std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;  // boundary half-edges per cell
-  double cellSteps_ = 1;  // a cell's side in grid steps
+  double cellSteps_ = 1;                                       // a cell's side in grid steps
   bool tangled_ = false;  // an edge of three or more triangles, or two the same way
 };

@@ -15,10 +15,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <map>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -254,11 +254,13 @@ Counts checkAgainstArrays(const GlbFile& file, float width) {
     }
     const double area = fromAbove(p[0], p[1], p[2]);
     // A sliver may round a hair the other way, as the viewer's own arrays do.
-    EXPECT_GE(area, -1e-9 * half * half) << "file triangle " << t / 3 << " counter-clockwise seen from above";
+    EXPECT_GE(area, -1e-9 * half * half)
+        << "file triangle " << t / 3 << " counter-clockwise seen from above";
     EXPECT_FALSE(noArea(p));
     fileArea += area;
     std::array<std::pair<std::array<uint32_t, 3>, Vec>, 3> byCorner;
-    for (int k = 0; k < 3; ++k) byCorner[k] = {{bitsOf(p[k].x), bitsOf(p[k].y), bitsOf(p[k].z)}, c[k]};
+    for (int k = 0; k < 3; ++k)
+      byCorner[k] = {{bitsOf(p[k].x), bitsOf(p[k].y), bitsOf(p[k].z)}, c[k]};
     std::sort(byCorner.begin(), byCorner.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     inFileTriangles[keyOf(p)] = {byCorner[0].second, byCorner[1].second, byCorner[2].second};
@@ -294,7 +296,8 @@ Counts checkAgainstArrays(const GlbFile& file, float width) {
       return counts;
     }
     std::array<std::pair<std::array<uint32_t, 3>, Vec>, 3> byCorner;
-    for (int k = 0; k < 3; ++k) byCorner[k] = {{bitsOf(p[k].x), bitsOf(p[k].y), bitsOf(p[k].z)}, c[k]};
+    for (int k = 0; k < 3; ++k)
+      byCorner[k] = {{bitsOf(p[k].x), bitsOf(p[k].y), bitsOf(p[k].z)}, c[k]};
     std::sort(byCorner.begin(), byCorner.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     for (int k = 0; k < 3; ++k) {
@@ -393,9 +396,10 @@ TEST_F(GlbFileTest, TwoCellsAtTwoMetresByHand) {
 // ends'; a cell wholly beyond is left out.
 TEST_F(GlbFileTest, CellsAcrossAndBeyondTheRim) {
   const float s = w;  // map units
-  installCells({{{1.3f * s, 0.4f * s}, {1.7f * s, 0.4f * s}, {1.7f * s, 0.6f * s}, {1.3f * s, 0.6f * s}},
-                {{1.8f * s, 0.4f * s}, {1.9f * s, 0.4f * s}, {1.9f * s, 0.6f * s}, {1.8f * s, 0.6f * s}}},
-               {{1.5f * s, 0.5f * s}, {1.85f * s, 0.5f * s}});
+  installCells(
+      {{{1.3f * s, 0.4f * s}, {1.7f * s, 0.4f * s}, {1.7f * s, 0.6f * s}, {1.3f * s, 0.6f * s}},
+       {{1.8f * s, 0.4f * s}, {1.9f * s, 0.4f * s}, {1.9f * s, 0.6f * s}, {1.8f * s, 0.6f * s}}},
+      {{1.5f * s, 0.5f * s}, {1.85f * s, 0.5f * s}});
   for (const auto& site : centers) altitudes[site] = 0.1f, infos2[site] = 0.5f;
   for (const auto& cell : facets) {
     for (const cv::Point2f& corner : cell) altitudes[corner] = 0.3f;
@@ -404,7 +408,8 @@ TEST_F(GlbFileTest, CellsAcrossAndBeyondTheRim) {
   updateRepr(1.0f, 1.0f);
   const GlbFile file = glbFile(cellMesh(), {}, 1.0f);
   const Counts counts = checkAgainstArrays(file, 1.0f);
-  EXPECT_EQ(counts.beyond, 5) << "the second cell, and the first's triangle beyond its site on the rim";
+  EXPECT_EQ(counts.beyond, 5)
+      << "the second cell, and the first's triangle beyond its site on the rim";
   ReadBack back;
   readGlb(file.bytes, back);
   const Json& land = back.gltf["meshes"][0]["primitives"][0]["attributes"];

@@ -166,8 +166,8 @@ double shortestEdge(const LandSolid& solid) {
   for (const auto& t : solid.triangles) {
     for (int k = 0; k < 3; ++k) {
       const auto &p = solid.vertices[t[k]], &q = solid.vertices[t[(k + 1) % 3]];
-      shortest = std::min(shortest, std::hypot(double(p[0]) - q[0], double(p[1]) - q[1],
-                                               double(p[2]) - q[2]));
+      shortest = std::min(
+          shortest, std::hypot(double(p[0]) - q[0], double(p[1]) - q[1], double(p[2]) - q[2]));
     }
   }
   return shortest;
