@@ -41,28 +41,20 @@ TopSurface::TopSurface(std::vector<GridPoint> at, std::vector<double> height,
     : at_(std::move(at)), height_(std::move(height)), step_(step) {
   // Vertices within four grid steps of each other become one, at the place
   // of the lowest numbered: rounding to the grid may move two points that lay
-  // apart by less than a step past each other. Cells of four steps, each
-  // vertex looked for in its cell and the eight around it.
+  // apart by less than a step past each other. A sweep in x: each vertex
+  // against those after it in x order up to four steps further.
   constexpr int64_t near = 4;
-  std::unordered_map<uint64_t, std::vector<uint32_t>> cells;
-  auto cellKey = [](int64_t cx, int64_t cy) {
-    return (static_cast<uint64_t>(cx + (1 << 30)) << 32) | static_cast<uint64_t>(cy + (1 << 30));
-  };
-  auto floorDiv = [](int64_t a) { return a >= 0 ? a / near : -((-a + near - 1) / near); };
-  for (uint32_t v = 0; v < at_.size(); ++v) {
-    cells[cellKey(floorDiv(at_[v].x), floorDiv(at_[v].y))].push_back(v);
-  }
+  std::vector<uint32_t> order(at_.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    const GridPoint &p = at_[a], &q = at_[b];
+    return p.x != q.x ? p.x < q.x : p.y != q.y ? p.y < q.y : a < b;
+  });
   Groups joined(at_.size());
-  for (uint32_t v = 0; v < at_.size(); ++v) {
-    const int64_t cx = floorDiv(at_[v].x), cy = floorDiv(at_[v].y);
-    for (int64_t dx = -1; dx <= 1; ++dx) {
-      for (int64_t dy = -1; dy <= 1; ++dy) {
-        const auto found = cells.find(cellKey(cx + dx, cy + dy));
-        if (found == cells.end()) continue;
-        for (uint32_t u : found->second) {
-          if (u < v && squaredDistance(at_[u], at_[v]) <= near * near) joined.join(u, v);
-        }
-      }
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const GridPoint& p = at_[order[i]];
+    for (std::size_t k = i + 1; k < order.size() && at_[order[k]].x - p.x <= near; ++k) {
+      if (squaredDistance(p, at_[order[k]]) <= near * near) joined.join(order[i], order[k]);
     }
   }
   std::vector<uint32_t> same(at_.size());
