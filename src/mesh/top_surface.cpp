@@ -90,6 +90,16 @@ TopSurface::TopSurface(std::vector<GridPoint> at, std::vector<double> height,
   buildTwins();
   cellSteps_ = 0x1p12;  // 2^-10 of the grid, which spans the width in 2^22 steps
   splitAtVertices();
+  // The triangles of an edge that three or more share, or two the same way
+  // (cells that rounding folded over each other, far smaller than an edge a
+  // solid keeps), go; the hole they leave is mended like any coast. Three
+  // rounds at most.
+  for (int round = 0; round < 3 && !tangles_.empty(); ++round) {
+    for (uint32_t t : tangles_) alive_[t] = 0;
+    tangles_.clear();
+    buildTwins();
+  }
+  tangled_ = !tangles_.empty();
   // A vertex with several boundary half-edges out of it has as many fans.
   std::vector<uint32_t> first(at_.size(), none);
   for (uint32_t h = 0; h < twin_.size(); ++h) {
@@ -202,6 +212,7 @@ void TopSurface::buildTwins() {
     return a.edge != b.edge ? a.edge < b.edge : a.h < b.h;
   });
   twin_.assign(3 * tri_.size(), none);
+  tangles_.clear();
   for (std::size_t i = 0; i < entries.size();) {
     std::size_t j = i;
     while (j < entries.size() && entries[j].edge == entries[i].edge) ++j;
@@ -211,7 +222,7 @@ void TopSurface::buildTwins() {
       // Slivers (rounded flat or over) on an edge with sound triangles: pairs
       // turned opposite ways, the thinnest together, which mending takes out.
     } else if (j - i > 1) {
-      tangled_ = true;
+      for (std::size_t k = i; k < j; ++k) tangles_.push_back(entries[k].h / 3);
     }
     i = j;
   }

@@ -106,5 +106,6 @@ class TopSurface {
   std::vector<Undo> journal_;       // the changes of the step being taken, to take it back
   std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;  // boundary half-edges per cell
   double cellSteps_ = 1;                                       // a cell's side in grid steps
-  bool tangled_ = false;  // an edge of three or more triangles, or two the same way
+  std::vector<uint32_t> tangles_;  // triangles of an edge of three or more, or two the same way
+  bool tangled_ = false;           // some are left
 };
