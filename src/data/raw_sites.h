@@ -8,6 +8,9 @@
 constexpr const char* cityFileName = "villes.csv";      // the town table
 constexpr const char* borderFileName = "fra.geo.json";  // the border file
 
+// Metres of altitude in a unit of a site's height: the town table divides by it.
+constexpr double altitudeMetresPerUnit = 20000.0;
+
 // Town rows from this one on are read and converted but not stored; both
 // readers' summaries print it.
 constexpr int32_t maxCities = 10000000;

@@ -193,9 +193,12 @@ CLI::App* addGlbCommand(CLI::App& app, CommonOptions& common, GlbOptions& glb) {
   command->add_option("OUT.glb", glb.output, "The glb file to write")->required();
   command
       ->add_option("--width-m", glb.widthMetres,
-                   "Metres the map's square measures (the sea quad is twice as wide)")
+                   "Metres the map's square measures along its longer side on the ground (the "
+                   "sea quad is twice as wide)")
       ->check(positiveMetres)
       ->capture_default_str();
+  command->add_flag("--square", glb.square,
+                    "The viewer's square: longitude and latitude each fill it, no true ratio");
   addCommonOptions(*command, common);
   return command;
 }
@@ -228,6 +231,8 @@ CLI::App* addStlCommand(CLI::App& app, CommonOptions& common, StlOptions& stl) {
       ->capture_default_str();
   command->add_flag("--plate", stl.plate,
                     "All land on one rectangular plate instead of a solid per island");
+  command->add_flag("--square", stl.square,
+                    "The viewer's square: longitude and latitude each fill it, no true ratio");
   addCommonOptions(*command, common);
   return command;
 }

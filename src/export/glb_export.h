@@ -11,7 +11,8 @@
 // The options of `glb`.
 struct GlbOptions {
   std::string output;                      // the .glb file to write
-  float widthMetres = defaultWidthMetres;  // metres the map's unit square measures
+  float widthMetres = defaultWidthMetres;  // metres the square's longer side measures
+  bool square = false;                     // the viewer's square instead of the true ratio
 };
 
 // The whole subcommand, each stage said on standard error with its time.

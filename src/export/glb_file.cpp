@@ -39,15 +39,26 @@ struct Part {
   std::vector<uint32_t> indices;
 };
 
+// Metres per map unit in the model: east-west, north-south, and of height.
+struct Placement {
+  float east, north, up;
+};
+
+Placement placement(float widthMetres, const ModelProportions& proportions) {
+  if (!proportions.trueRatio) return {widthMetres, widthMetres, widthMetres};
+  return {static_cast<float>(widthMetres * proportions.eastWest),
+          static_cast<float>(widthMetres * proportions.northSouth), widthMetres};
+}
+
 // Map space (x east, y north, z up, the unit square) to glTF's Y-up space in
 // metres, centred on the map's middle: x stays x, the height becomes y, north
 // becomes -z. Float arithmetic: the offset from the middle, then the product.
-void addVertex(Part& part, float x, float y, float z, const glm::vec3& colour, float widthMetres) {
-  const float p[3] = {widthMetres * (x - 0.5f), widthMetres * z, -(widthMetres * (y - 0.5f))};
+void addVertex(Part& part, float x, float y, float z, const glm::vec3& colour, Placement at) {
+  const float p[3] = {at.east * (x - 0.5f), at.up * z, -(at.north * (y - 0.5f))};
   for (float v : p) {
     if (!std::isfinite(v)) {
       std::ostringstream message;
-      message << "a width of " << widthMetres
+      message << "a width of " << at.up
               << " m makes coordinates of the model overflow single precision";
       throw std::runtime_error(message.str());
     }
@@ -86,7 +97,7 @@ bool hasNoArea(const Part& part, uint32_t a, uint32_t b, uint32_t c) {
 // an edge of the fan leaves the square one more, its colour between its ends'.
 // Triangles run counter-clockwise seen from above, as glTF's front faces run
 // around their normal, which a reader computes flat when none is given.
-void gatherParts(const CellMesh& mesh, MeshScales scales, float widthMetres, Part& land, Part& sea,
+void gatherParts(const CellMesh& mesh, MeshScales scales, Placement place, Part& land, Part& sea,
                  int64_t& leftOut, int64_t& beyond) {
   leftOut = beyond = 0;
   std::vector<ClipPoint> points;
@@ -145,7 +156,7 @@ void gatherParts(const CellMesh& mesh, MeshScales scales, float widthMetres, Par
         const ClipPoint& c = at[p.corner[i]];
         v = static_cast<uint32_t>(land.positions.size() / 3);
         addVertex(land, static_cast<float>(c.x), static_cast<float>(c.y), static_cast<float>(c.z),
-                  colourOf(p.corner[i]), widthMetres);
+                  colourOf(p.corner[i]), place);
       }
       p.corner[i] = v;
     }
@@ -170,13 +181,13 @@ void gatherParts(const CellMesh& mesh, MeshScales scales, float widthMetres, Par
     for (int v = 0; v < 3; ++v) {
       uint32_t i = 0;
       const uint32_t n = static_cast<uint32_t>(sea.positions.size() / 3);
-      while (i < n && !(sea.positions[3 * i] == widthMetres * (p.corner[v].x - 0.5f) &&
-                        sea.positions[3 * i + 2] == -(widthMetres * (p.corner[v].y - 0.5f)))) {
+      while (i < n && !(sea.positions[3 * i] == place.east * (p.corner[v].x - 0.5f) &&
+                        sea.positions[3 * i + 2] == -(place.north * (p.corner[v].y - 0.5f)))) {
         ++i;
       }
       if (i == n) {
         addVertex(sea, p.corner[v].x, p.corner[v].y, p.corner[v].z,
-                  CellMesh::sea.colours[k].corner[v], widthMetres);
+                  CellMesh::sea.colours[k].corner[v], place);
       }
       corner[v] = i;
     }
@@ -252,10 +263,28 @@ Json primitive(const Part& part, int materialIndex, std::string& bin, Json& gltf
 
 }  // namespace
 
-GlbFile glbFile(const CellMesh& mesh, MeshScales scales, float widthMetres) {
+// The asset's extras of a true-ratio model: metres per map unit in the model
+// and on the ground, east-west, north-south and up, and the heights'
+// exaggeration (model metres per metre of altitude over model metres per
+// metre on the ground across).
+Json scaleExtras(Placement at, const ModelProportions& p, float heightScale) {
+  return {{"modelMetresPerMapUnit",
+           {{"eastWest", static_cast<double>(at.east)},
+            {"northSouth", static_cast<double>(at.north)},
+            {"up", static_cast<double>(at.up)}}},
+          {"groundMetresPerMapUnit",
+           {{"eastWest", p.groundEastWest},
+            {"northSouth", p.groundNorthSouth},
+            {"up", altitudeMetresPerUnit / heightScale}}},
+          {"verticalExaggeration", exaggerationNorthSouth(p, heightScale)}};
+}
+
+GlbFile glbFile(const CellMesh& mesh, MeshScales scales, float widthMetres,
+                const ModelProportions& proportions) {
   Part land, sea;
   int64_t leftOut = 0, beyond = 0;
-  gatherParts(mesh, scales, widthMetres, land, sea, leftOut, beyond);
+  const Placement at = placement(widthMetres, proportions);
+  gatherParts(mesh, scales, at, land, sea, leftOut, beyond);
 
   Json gltf = {{"asset", {{"version", "2.0"}, {"generator", "relief-export"}}},
                {"scene", 0},
@@ -264,6 +293,9 @@ GlbFile glbFile(const CellMesh& mesh, MeshScales scales, float widthMetres) {
                {"materials", {material("land"), material("sea")}},
                {"bufferViews", Json::array()},
                {"accessors", Json::array()}};
+  if (proportions.trueRatio) {
+    gltf["asset"]["extras"] = scaleExtras(at, proportions, scales.heightScale);
+  }
   std::string bin;
   Json primitives = {primitive(land, 0, bin, gltf), primitive(sea, 1, bin, gltf)};
   gltf["meshes"] = {{{"name", "relief map"}, {"primitives", primitives}}};
@@ -299,8 +331,8 @@ GlbFile glbFile(const CellMesh& mesh, MeshScales scales, float widthMetres) {
 }
 
 GlbFile writeGlb(const std::string& path, const CellMesh& mesh, MeshScales scales,
-                 float widthMetres) {
-  GlbFile file = glbFile(mesh, scales, widthMetres);
+                 float widthMetres, const ModelProportions& proportions) {
+  GlbFile file = glbFile(mesh, scales, widthMetres, proportions);
   const std::string failure = writeWholeFile(path, [&](OutputStream& out) {
     out.write(file.bytes);
     return std::string();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "export/model_proportions.h"
 #include "mesh/cell_mesh.h"
 
 // The map's unit square measures this many metres unless asked otherwise.
@@ -22,17 +23,20 @@ struct GlbFile {
 };
 
 // The .glb file of `mesh` at `scales`. Map x - 0.5 becomes x, map y - 0.5
-// becomes -z and the height y, each times widthMetres (float). The cell fans,
+// becomes -z and the height y, each times widthMetres (float); in a model of
+// true ratio x and z times widthMetres times the proportions' shares instead
+// (rounded to float once), and the asset's extras say the scales. The cell fans,
 // clipped to the sea quad's square (-0.5 to 1.5), are the land, the sea quad
 // the sea. Each cell's site and corners are one vertex each for its fan; the
 // vertices have a position and a colour, no normal: a reader makes the flat
 // normals of the triangles, which run counter-clockwise seen from above. Left
 // out: triangles of no area, which draw nothing. Colours are clamped to 0..1.
 // Throws std::runtime_error when a coordinate overflows a float at this width.
-GlbFile glbFile(const CellMesh& mesh, MeshScales scales, float widthMetres);
+GlbFile glbFile(const CellMesh& mesh, MeshScales scales, float widthMetres,
+                const ModelProportions& proportions = {});
 
-// Writes glbFile(mesh, scales, widthMetres) to `path` and returns it. Throws
+// Writes glbFile(mesh, scales, widthMetres, proportions) to `path` and returns it. Throws
 // std::runtime_error "path: cannot be written: reason" when the file cannot be
 // written; it is written whole or not at all (writeWholeFile).
 GlbFile writeGlb(const std::string& path, const CellMesh& mesh, MeshScales scales,
-                 float widthMetres);
+                 float widthMetres, const ModelProportions& proportions = {});

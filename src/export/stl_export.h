@@ -15,6 +15,7 @@ struct StlOptions {
   float seaLevel = 0.0f;      // height of the sea plane in the map's units (the sea quad's is 0)
   double minFeatureMm = 0.4;  // parts thinner than this are left out
   bool plate = false;         // the islands on one rectangular plate
+  bool square = false;        // the viewer's square instead of the true ratio
 };
 
 // The whole subcommand, each stage said on standard error with its time.

@@ -39,19 +39,19 @@ struct Fans {
 };
 
 // The surface of the cell fans: one point per site and per distinct corner of
-// the cell mesh, at the heights of the viewer's arrays; one triangle per fan
-// triangle (site, corner j, corner j - 1), a triangle with a repeated corner
-// left out.
-Fans readFans(const CellMesh& mesh, float heightScale) {
+// the cell mesh, at the heights of the viewer's arrays, x and y times the map
+// unit's lengths east-west and north-south; one triangle per fan triangle
+// (site, corner j, corner j - 1), a triangle with a repeated corner left out.
+Fans readFans(const CellMesh& mesh, float heightScale, double eastWest, double northSouth) {
   Fans fans;
   fans.points.reserve(mesh.corners().size() + mesh.cells().size());
   for (const MeshCorner& c : mesh.corners()) {
-    fans.points.push_back({c.x, c.y, cornerHeight(heightScale, c.sum)});
+    fans.points.push_back({c.x * eastWest, c.y * northSouth, cornerHeight(heightScale, c.sum)});
   }
   const uint32_t* corners = mesh.cellCorners().data();
   for (const MeshCell& cell : mesh.cells()) {
     const uint32_t site = static_cast<uint32_t>(fans.points.size());
-    fans.points.push_back({cell.x, cell.y, heightScale * cell.height});
+    fans.points.push_back({cell.x * eastWest, cell.y * northSouth, heightScale * cell.height});
     const uint32_t n = cell.cornerCount;
     // A cell of fewer than three distinct corners covers nothing: its fan
     // triangles would lie on each other, turned both ways.
@@ -167,12 +167,15 @@ std::unique_ptr<TopSurface> mendedTop(const std::vector<ClipPoint>& points,
 }  // namespace
 
 LandSolid buildLandSolid(const CellMesh& mesh, float heightScale, const LandSolidOptions& options) {
-  Fans fans = readFans(mesh, heightScale);
+  Fans fans = readFans(mesh, heightScale, options.eastWest, options.northSouth);
   const double sea = options.seaLevel;
 
-  // 1. Land above the sea plane within the square; with a plate the sea too.
+  // 1. Land above the sea plane within the square (as stretched); with a plate
+  // the sea too.
   std::vector<ClipPlane> planes = {{2, sea, 1.0}};
-  for (const ClipPlane& side : boxSides(0, 1, 0, 1)) planes.push_back(side);
+  for (const ClipPlane& side : boxSides(0, options.eastWest, 0, options.northSouth)) {
+    planes.push_back(side);
+  }
   PolygonClipper clipper(std::move(fans.points), planes);
   std::vector<ClipPolygon> land, water;
   Box box;
@@ -245,8 +248,8 @@ LandSolid buildLandSolid(const CellMesh& mesh, float heightScale, const LandSoli
   }
   LandSolid solid;
   solid.scale = s;
-  solid.originX = originX;
-  solid.originY = originY;
+  solid.originX = originX / options.eastWest;
+  solid.originY = originY / options.northSouth;
 
   // The vertex table: each top vertex used, then its copy on the bottom.
   const std::vector<Facet> kept = top->triangles();

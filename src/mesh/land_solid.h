@@ -18,6 +18,10 @@ struct LandSolidOptions {
   double baseMm = 2.0;        // depth of the flat bottom below the sea plane, in millimetres
   double minFeatureMm = 0.4;  // parts thinner than this are left out (a nozzle's width)
   bool plate = false;         // all land on one rectangular plate instead of one solid per region
+  // The map unit's lengths east-west (x) and north-south (y) beside a unit of
+  // height: 1 and 1 keep the viewer's square.
+  double eastWest = 1.0;
+  double northSouth = 1.0;
 };
 
 // The shortest edge a solid has, in millimetres.
@@ -33,6 +37,8 @@ struct LandSolid {
   double scale = 0.0;     // millimetres per unit of the map's square
   double originX = 0.0;   // the map position at x = 0 mm
   double originY = 0.0;   // the map position at y = 0 mm
+  // Millimetres per map unit east-west is scale times options.eastWest, and
+  // north-south scale times options.northSouth.
 };
 
 // Builds the solid from the cell fans of `mesh` (the sea quad is left out),

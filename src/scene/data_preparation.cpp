@@ -43,7 +43,11 @@ MeshInputs meshInputs(CellValues values, const std::vector<Tint>& tints) {
   return inputs;
 }
 
+BoundingBox lastBox;  // of the raw sites of the last readData
+
 }  // namespace
+
+const BoundingBox& siteBox() { return lastBox; }
 
 void readData() {
   std::cout << "readData " << std::endl;
@@ -64,6 +68,7 @@ void readData() {
 
   std::vector<cv::Point2f> normSites;  // the seed point, then the scaled sites
   const std::vector<SiteCopy> copies = normaliseSites(rawSites, box, normSites);
+  lastBox = box;
   buildTessellation(subdiv, normSites, copies);
 }
 

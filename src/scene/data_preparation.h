@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data/raw_sites.h"
 #include "data/site_normalisation.h"
 #include "mesh/cell_mesh.h"
 
@@ -18,6 +19,10 @@
 // cannot be scaled, an OpenCV error or a failed allocation throws
 // std::runtime_error whose message is one line; the caller decides to stop.
 void readData();
+
+// The bounding box of the raw sites (the towns and the border's positions, in
+// radians) that the last readData scaled into the square; empty before it.
+const BoundingBox& siteBox();
 
 // readData in `folder`, the working folder put back after it however it
 // ends, so that other paths stay relative to where the program started. A
