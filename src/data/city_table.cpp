@@ -107,7 +107,8 @@ void readCityTable(std::istream& in, const char* name, std::vector<cv::Point2f>&
 
       box.widen(x, y);
       const cv::Point2f p(x, y);
-      const float height = static_cast<float>(static_cast<double>(altitude) / altitudeMetresPerUnit);
+      const float height =
+          static_cast<float>(static_cast<double>(altitude) / altitudeMetresPerUnit);
       const float ratio = static_cast<float>(numerator) / denominator;  // float division
       if (!std::isfinite(ratio)) {
         field = 0;  // the fault is the row's pair of fields, not one of them

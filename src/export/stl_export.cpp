@@ -34,8 +34,8 @@ int exportStl(const CommonOptions& common, const StlOptions& stl) {
     size[1] = std::max(size[1], v[1]);
   }
   built << "solid built: " << solid.triangles.size() << " facets, " << solid.parts
-        << (solid.parts == 1 ? " part" : " parts") << ", " << size[0] << " x " << size[1]
-        << " mm, " << exaggerationLine(proportions, scales.heightScale);
+        << (solid.parts == 1 ? " part" : " parts") << ", " << size[0] << " x " << size[1] << " mm, "
+        << exaggerationLine(proportions, scales.heightScale);
   sayDone(built.str(), start);
 
   start = Clock::now();

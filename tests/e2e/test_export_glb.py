@@ -5,6 +5,7 @@ and sea apart; the bounding box is the sea quad's square, centred, no deeper
 than the lowest land inside it; the key frames and the width reach the file;
 bad invocations end with their line and status, and leave no file."""
 
+import hashlib
 import json
 import os
 import re
@@ -89,6 +90,21 @@ def read_glb(path):
     return parts
 
 
+def read_extras(path):
+    """The asset's extras of a glb file, None when it has none."""
+    with open(path, "rb") as f:
+        data = f.read()
+    json_length = struct.unpack_from("<I", data, 12)[0]
+    return json.loads(data[20:20 + json_length])["asset"].get("extras")
+
+
+# The strip's true ratio: cos(0.8) * 0.02 / 0.2 on the ground; its exaggeration
+# at height scale 1: a map unit spans 0.2 / 0.8 rad north-south, a unit of
+# height 20000 m of altitude.
+STRIP_RATIO = numpy.cos(0.8) * 0.02 / 0.2
+STRIP_EXAGGERATION = 6371008.8 * 0.2 / 0.8 / 20000
+
+
 class ValidFiles(unittest.TestCase):
 
     @classmethod
@@ -115,6 +131,16 @@ class ValidFiles(unittest.TestCase):
                                  "--down", "2", "--left", "1", "--width-m", "0.3"),
             "towns 3e38 m high": Export(out("high.glb"), "--data", high),
         }
+        # A strip ten times as tall in latitude as wide in longitude.
+        strip = os.path.join(cls.folder, "strip")
+        os.mkdir(strip)
+        with open(os.path.join(strip, "villes.csv"), "w") as f:
+            f.write(rows[0] + "\n" + "".join(
+                f"1;S{i}_{j};{200 + 50 * i + 30 * j};01;{0.10 + 0.005 * i};{0.70 + 0.02 * j};100;1\n"
+                for i in range(5) for j in range(11)))
+        cls.exports["strip"] = Export(out("strip.glb"), "--data", strip, "--width-m", "2")
+        cls.exports["strip square"] = Export(out("strip-square.glb"), "--data", strip,
+                                             "--width-m", "2", "--square")
         cls.reports = dict(zip(cls.exports, validate([e.path for e in cls.exports.values()])))
 
     @classmethod
@@ -148,15 +174,37 @@ class ValidFiles(unittest.TestCase):
                 self.assertLess(export.vertices, 3 * export.land, "vertices shared")
 
     def test_the_box_is_the_sea_quads_square_centred(self):
-        for name, width in [("shipped", 1.0), ("shipped raised", 150.0), ("towns-2000", 0.3)]:
+        for name, width in [("shipped", 1.0), ("shipped raised", 150.0), ("towns-2000", 0.3),
+                            ("strip", 2.0), ("strip square", 2.0)]:
             with self.subTest(name):
                 land, sea = read_glb(self.exports[name].path)
                 (lo, hi), (sea_lo, sea_hi) = land["POSITION bounds"], sea["POSITION bounds"]
-                w = float(numpy.float32(width))  # the file's float
-                self.assertEqual(sea_lo, [-w, 0.0, -w])
-                self.assertEqual(sea_hi, [w, 0.0, w])
-                self.assertGreaterEqual(min(lo[0], lo[2]), -w)
-                self.assertLessEqual(max(hi[0], hi[2]), w)
+                extras = read_extras(self.exports[name].path)
+                if name == "strip square":
+                    self.assertIsNone(extras)
+                    ew = ns = float(numpy.float32(width))  # the file's float
+                else:
+                    # The extras say the model's metres per map unit; the longer side keeps
+                    # the width, the shorter the ground's share of it.
+                    model, ground = extras["modelMetresPerMapUnit"], extras[
+                        "groundMetresPerMapUnit"]
+                    ew, ns = model["eastWest"], model["northSouth"]
+                    self.assertEqual(model["up"], float(numpy.float32(width)))
+                    self.assertEqual(max(ew, ns), model["up"])
+                    self.assertAlmostEqual(ew / ns, ground["eastWest"] / ground["northSouth"],
+                                           delta=1e-6)
+                    # model metres per metre of altitude over model metres per metre across,
+                    # the model's lengths in float
+                    said = extras["verticalExaggeration"]
+                    self.assertAlmostEqual(
+                        said, model["up"] / ground["up"] / (ns / ground["northSouth"]),
+                        delta=1e-6 * said)
+                self.assertEqual(sea_lo, [-ew, 0.0, -ns])
+                self.assertEqual(sea_hi, [ew, 0.0, ns])
+                self.assertGreaterEqual(lo[0], -ew)
+                self.assertGreaterEqual(lo[2], -ns)
+                self.assertLessEqual(hi[0], ew)
+                self.assertLessEqual(hi[2], ns)
                 self.assertEqual(lo[1], float(land["POSITION"][:, 1].min()), "the lowest land")
                 print(f"glb box of {name}: {lo} to {hi}", file=sys.stderr)
 
@@ -176,6 +224,30 @@ class ValidFiles(unittest.TestCase):
         raised_greys = raised[0]["COLOR_0"][:, 0].astype(float)
         self.assertTrue(numpy.all(raised_greys >= plain_greys - 1e-6))
         self.assertGreater(raised_greys.mean(), plain_greys.mean())
+
+
+    def test_a_tall_strip_comes_out_tall_by_its_ratio(self):
+        extras = read_extras(self.exports["strip"].path)
+        model = extras["modelMetresPerMapUnit"]
+        self.assertAlmostEqual(model["eastWest"] / model["northSouth"], STRIP_RATIO, delta=1e-6)
+        self.assertEqual(model["northSouth"], 2.0)
+        self.assertAlmostEqual(extras["verticalExaggeration"], STRIP_EXAGGERATION, delta=1e-3)
+        # The same vertices as the square's, x times the ratio, z and heights kept.
+        true, square = read_glb(self.exports["strip"].path), read_glb(
+            self.exports["strip square"].path)
+        for a, b in zip(true, square):
+            p, q = a["POSITION"].astype(float), b["POSITION"].astype(float)
+            numpy.testing.assert_allclose(p[:, 0], STRIP_RATIO * q[:, 0], rtol=1e-6, atol=1e-9)
+            numpy.testing.assert_array_equal(p[:, 1:], q[:, 1:])
+
+    def test_square_writes_the_file_as_before(self):
+        # The shipped map's file before the true ratio, made by the program then.
+        with tempfile.TemporaryDirectory() as folder:
+            out = os.path.join(folder, "square.glb")
+            self.assertEqual(export(out, "--data", DATA, "--square").returncode, 0)
+            with open(out, "rb") as f:
+                self.assertEqual(hashlib.sha256(f.read()).hexdigest(),
+                                 "1c3303ace017c3e294a8953db3db1fbb50230603e8c4f076c515c6ea661ff414")
 
 
 class BadInvocations(unittest.TestCase):

@@ -7,6 +7,7 @@ edge cases with their status, message and file, and bad invocations that leave
 no file. The solid's volume against the viewer's own triangles is checked in
 process (tests/mesh/land_solid_test.cpp)."""
 
+import hashlib
 import os
 import re
 import shutil
@@ -168,6 +169,51 @@ class RealData(StlTestCase):
         self.assertIn(np.float32(5.0), set(points[:, 2].astype(np.float32).tolist()))
 
 
+def strip_towns():
+    """Towns filling a strip ten times as tall in latitude as wide in
+    longitude, radians 0.10 to 0.12 east and 0.70 to 0.90 north, no border:
+    on the ground cos(0.8) * 0.02 / 0.2 = 0.0697 as wide as tall."""
+    return [town(f"S{i}_{j}", 200 + 50 * i + 30 * j, 0.10 + 0.005 * i, 0.70 + 0.02 * j)
+            for i in range(5) for j in range(11)]
+
+
+STRIP_RATIO = np.cos(0.8) * 0.02 / 0.2
+# vertical exaggeration: a map unit spans 0.2 / 0.8 rad north-south, a unit of
+# height 20000 m of altitude
+STRIP_EXAGGERATION = 6371008.8 * 0.2 / 0.8 / 20000
+
+
+class TrueRatio(StlTestCase):
+    def test_a_tall_strip_comes_out_tall_and_says_its_exaggeration(self):
+        data = folder_with(strip_towns())
+        self.addCleanup(shutil.rmtree, data, ignore_errors=True)
+        for options, ratio, said in [
+                ([], STRIP_RATIO, r"vertical exaggeration ([\d.]+) \(true ratio\)"),
+                (["--up", "2"], STRIP_RATIO, r"vertical exaggeration ([\d.]+) \(true ratio\)"),
+                (["--square"], 1.0, r"vertical exaggeration [\d.]+ east-west, ([\d.]+) "
+                                    r"north-south \(square\)")]:
+            with self.subTest(options=options):
+                corners, parts = self.export(data, *options)
+                points = corners.reshape(-1, 3)
+                extent = points.max(axis=0) - points.min(axis=0)
+                # The land fills the square: the solid is the square as stretched.
+                self.assertAlmostEqual(extent[1], 150.0, delta=0.01)
+                self.assertAlmostEqual(extent[0] / extent[1], ratio, delta=1e-3)
+                run = run_export(data, os.path.join(self.out_folder, "again.stl"), *options)
+                self.assertIn(f"{extent[0]:.6g} x {extent[1]:.6g} mm", run.stderr)
+                factor = 2.25 if "--up" in options else 1.0
+                self.assertAlmostEqual(float(re.search(said, run.stderr).group(1)),
+                                       factor * STRIP_EXAGGERATION, delta=0.05)
+
+    def test_square_writes_the_file_as_before(self):
+        # The shipped map's file before the true ratio, made by the program then.
+        out = os.path.join(self.out_folder, "square.stl")
+        self.assertEqual(run_export(DATA, out, "--square").returncode, 0)
+        with open(out, "rb") as f:
+            self.assertEqual(hashlib.sha256(f.read()).hexdigest(),
+                             "3cf6c3ddebd8e3ad6d923d5a511a4b11f2b0772b31d58a53d5b48248ca91dccc")
+
+
 class ExactCheckOfDamagedFiles(StlTestCase):
     """stl_check reads the file as written: a facet turned or a corner moved in
     the bytes of a sound file is what it reports."""
@@ -217,7 +263,7 @@ class EdgeCases(StlTestCase):
              ["--sea-level", repr(170 / 20000)], None),
             ("a site below the plane surrounded by land: a hole",
              folder_with(pit, SQUARE_BORDER), [], "hole"),
-            ("land reaching the square's edge", folder_with(grid), [], "square"),
+            ("land reaching the square's edge", folder_with(grid), ["--square"], "square"),
             ("a single town inside a border", folder_with([town("Solo", 800, 0.1, 0.79)],
                                                           SQUARE_BORDER), [], "one part"),
             ("heights scaled to nothing by Down: flat land",
