@@ -194,7 +194,7 @@ CLI::App* addGlbCommand(CLI::App& app, CommonOptions& common, GlbOptions& glb) {
   command
       ->add_option("--width-m", glb.widthMetres,
                    "Metres the map's square measures along its longer side on the ground (the "
-                   "sea quad is twice as wide)")
+                   "sea quad is twice as long)")
       ->check(positiveMetres)
       ->capture_default_str();
   command->add_flag("--square", glb.square,
