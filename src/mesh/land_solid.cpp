@@ -155,7 +155,8 @@ std::unique_ptr<TopSurface> mendedTop(const std::vector<ClipPoint>& points,
     throw noLand(options, why.str().c_str());
   }
   top->moveCopiesApart(shortestEdgeMm);
-  const std::string fault = top->fault(shortestEdgeMm);
+  std::string fault = top->fault(shortestEdgeMm);
+  if (fault.empty()) fault = top->crossingFault();
   if (fault != "") {
     std::ostringstream message;
     message << "the land makes no sound solid at " << options.widthMm << " mm wide: " << fault;

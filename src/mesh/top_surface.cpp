@@ -919,6 +919,17 @@ std::string TopSurface::fault(double shortest) const {
   return "";
 }
 
+std::string TopSurface::crossingFault() {
+  cells_.clear();
+  for (uint32_t t = 0; t < tri_.size(); ++t) indexBoundary(t);
+  std::string fault;
+  for (uint32_t h = 0; h < twin_.size() && fault.empty(); ++h) {
+    if (alive_[h / 3] && twin_[h] == none && crossesBoundary(h)) fault = "coasts that cross";
+  }
+  cells_.clear();
+  return fault;
+}
+
 std::vector<Facet> TopSurface::triangles() const {
   std::vector<Facet> out;
   for (uint32_t t = 0; t < tri_.size(); ++t) {

@@ -37,6 +37,9 @@ class TopSurface {
   // "" when every edge has two triangles or none, every vertex one fan, every triangle turns
   // counter-clockwise and every edge is at least `shortest` long; else the first fault.
   std::string fault(double shortest) const;
+  // "" when no two coast edges meet but at an end they share; else the fault. For the
+  // finished surface: it indexes the coast anew, as it is.
+  std::string crossingFault();
 
   // Millimetres, in mm: position and height of vertex v.
   double x(uint32_t v) const { return static_cast<double>(at_[v].x) * step_; }
