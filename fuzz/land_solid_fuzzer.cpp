@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   options.plate = flags & 1;
   static const float seas[] = {0.0f, 0.02f, -0.05f, 1e-7f};
   options.seaLevel = seas[(flags >> 1) & 3];
-  static const double widths[] = {150, 60, 1, 10000, 3.3, 150, 400, 20};
+  static const double widths[] = {150, 60, 1, 1000, 3.3, 150, 400, 20};
   options.widthMm = widths[(flags >> 3) & 7];
   static const double bases[] = {2, 1, 0.01, 1000};
   options.baseMm = bases[(flags >> 6) & 3];

@@ -56,8 +56,8 @@ const CLI::Validator positiveMetres =
 // shortest edge a solid has) up, a sea plane within a thousand map units of the
 // viewer's sea (heights of 20,000 km), a smallest feature up to 10 mm.
 const CLI::Validator widthRange =
-    numberCheck<double>([](double value) { return value >= 1 && value <= 10000; },
-                        "not a width from 1 to 10000 mm", "MM");
+    numberCheck<double>([](double value) { return value >= 1 && value <= 1000; },
+                        "not a width from 1 to 1000 mm", "MM");
 const CLI::Validator baseRange =
     numberCheck<double>([](double value) { return value >= 0.01 && value <= 1000; },
                         "not a depth from 0.01 to 1000 mm", "MM");
@@ -210,7 +210,7 @@ CLI::App* addStlCommand(CLI::App& app, CommonOptions& common, StlOptions& stl) {
       "millimetres");
   command->add_option("OUT.stl", stl.output, "The STL file to write")->required();
   command
-      ->add_option("--width-mm", stl.widthMm, "Length of the land's longest extent, 1 to 10000 mm")
+      ->add_option("--width-mm", stl.widthMm, "Length of the land's longest extent, 1 to 1000 mm")
       ->check(widthRange)
       ->capture_default_str();
   command
