@@ -1179,25 +1179,24 @@ class EdgeBuckets:
                                        int(math.floor(max(a[1], b[1]) / size)) + 1):
                             self.cells.setdefault((i, j), []).append((g, a, b))
 
-    def within(self, points, group=None):
-        """The edges (of one group, or of all) whose buckets meet the box of the points,
-        each once."""
+    def by_group(self, points):
+        """The edges whose buckets meet the box of the points, each once, by group."""
         xs, ys = [p[0] for p in points], [p[1] for p in points]
-        seen = set()
+        seen, groups = set(), {}
         for i in range(int(math.floor(min(xs) / self.size)), int(math.floor(max(xs) / self.size)) + 1):
             for j in range(int(math.floor(min(ys) / self.size)), int(math.floor(max(ys) / self.size)) + 1):
                 for g, a, b in self.cells.get((i, j), ()):
-                    if group in (None, g) and (a, b) not in seen:
+                    if (a, b) not in seen:
                         seen.add((a, b))
-                        yield a, b
+                        groups.setdefault(g, []).append((a, b))
+        return groups
 
 
-def land_hull(cell, edges, inside_part):
-    """The convex hull, counter-clockwise, of the land of a part that lies in a town's
-    cell ([(corner, label)]): of the part's corners inside the cell, the points where its
-    edges cross the cell's edges, and the cell's corners inside the part. Returned with
-    the hull's sea edges, those that do not lie on an edge of the cell (an edge lies on
-    one when both its ends do: crossings and corners know theirs)."""
+def land_points(cell, edges, inside_part):
+    """The points that bound the land of a part in a town's cell ([(corner, label)]): the
+    part's corners inside the cell, the points where its edges cross the cell's edges,
+    and the cell's corners inside the part; each with the labels of the cell's edges it
+    lies on."""
     polygon = [corner for corner, _ in cell]
     on_edges = {}
     for a, b in edges:
@@ -1208,9 +1207,41 @@ def land_hull(cell, edges, inside_part):
     for (corner, label), (_, before) in zip(cell, cell[-1:] + cell[:-1]):
         if inside_part(corner):
             on_edges.setdefault(corner, set()).update((label, before))
+    return on_edges
+
+
+def land_hull(on_edges):
+    """The convex hull, counter-clockwise, of land points (land_points), with its sea
+    edges: those that do not lie on an edge of the cell (an edge lies on one when both
+    its ends do: crossings and corners know theirs)."""
     hull = convex_hull(list(on_edges))
     sea = [(p, q) for p, q in zip(hull, hull[1:] + hull[:1]) if not on_edges[p] & on_edges[q]]
     return hull, sea
+
+
+def widest_land(own, others, samples, step):
+    """The land a town's cell is to show: the land points of its own part (`own`) and of
+    the other parts nearest first (`others`, land points each, in that order) taken in
+    while the cost of their hull (hull_cost) falls, the cheapest of these hulls winning;
+    returned with its sea edges and how many other parts it takes in. One pass over the
+    parts: each grown hull holds the one before, so only the samples left outside it
+    are tried again."""
+    points = dict(own)
+    hull, sea = land_hull(points)
+    outside = [p for p in samples if not inside_convex(p, hull)]
+    best = (hull_cost(hull, len(samples) - len(outside), len(samples), step), hull, sea, 0)
+    for n, part in enumerate(others, 1):
+        if not outside:
+            break  # the hull holds all the cell's land: more parts only add sea
+        for p, labels in part.items():
+            points.setdefault(p, set()).update(labels)
+        hull, sea = land_hull(points)
+        points = {p: points[p] for p in hull}  # only the hull's corners can bound a larger one
+        outside = [p for p in outside if not inside_convex(p, hull)]
+        cost = hull_cost(hull, len(samples) - len(outside), len(samples), step)
+        if cost < best[0]:
+            best = (cost, hull, sea, n)
+    return best[1:]
 
 
 class IntendedLand:
@@ -1251,13 +1282,12 @@ class IntendedLand:
         return count * self.step * self.step
 
 
-def hull_cost(hull, samples, step):
-    """What showing a hull as land costs: its town's land outside it (shown as sea) and,
-    weighed at SEA_SHOWN_COST, the sea inside it (shown as land), from the samples of the
-    land in the town's cell."""
-    inside = sum(inside_convex(p, hull) for p in samples)
+def hull_cost(hull, inside, count, step):
+    """What showing a hull as land costs, when `inside` of the `count` samples of its
+    town's land lie in it: that land outside it (shown as sea) and, weighed at
+    SEA_SHOWN_COST, the sea inside it (shown as land)."""
     area = polygon_area(hull) if len(hull) >= 3 else 0.0
-    return (len(samples) - inside) * step * step + SEA_SHOWN_COST * max(0.0, area - inside * step * step)
+    return (count - inside) * step * step + SEA_SHOWN_COST * max(0.0, area - inside * step * step)
 
 
 SEA_DEPTHS = (1.0, 0.5, 0.25, 0.125, 0.0)  # a sea site's distance past its edge, in shares
@@ -1297,13 +1327,12 @@ def sea_sites(towns, polygons):
     points = [frame((t["lon"], t["lat"])) for t in towns]
     parts = [[[frame(p) for p in ring] for ring in polygon] for polygon in polygons]
     outer_indexes = [PolygonIndex([polygon[:1]]) for polygon in polygons]
-    outer_index = PolygonIndex([polygon[:1] for polygon in polygons])
     part_indexes = [PolygonIndex([polygon]) for polygon in polygons]
     own = [next(i for i, index in enumerate(part_indexes) if index.inside(t["lon"], t["lat"]))
            for t in towns]
     edges = EdgeBuckets([part[:1] for part in parts], 10.0)
     grid = SiteGrid(points) if points else None
-    figures = {"mirrors": 0, "nearer": 0, "none": 0, "wider": 0}
+    figures = {"mirrors": 0, "nearer": 0, "none": 0, "wider": 0, "taken_in": 0}
 
     samples_of = [[] for _ in points]
     for x, y in samples_inside([ring for part in parts for ring in part], LAND_SAMPLE_STEP) if points else []:
@@ -1311,18 +1340,19 @@ def sea_sites(towns, polygons):
     cells, hulls, faces = [], [], []  # faces: (town, foot, outward normal, depth)
     for k, t in enumerate(points):
         cell = voronoi_cell(grid, t, map_box, skip=k)
-        corners = [c for c, _ in cell]
-        part = own[k]
-        hull, sea = land_hull(cell, edges.within(corners, part),
-                              lambda p, part=part: outer_indexes[part].inside(*frame.degrees(p)))
-        if not all(inside_convex(p, hull) for p in samples_of[k]):
-            # Land of other parts in the cell: their hull too, when it costs less.
-            wider, wider_sea = land_hull(cell, edges.within(corners),
-                                         lambda p: outer_index.inside(*frame.degrees(p)))
-            if hull_cost(wider, samples_of[k], LAND_SAMPLE_STEP) < \
-                    hull_cost(hull, samples_of[k], LAND_SAMPLE_STEP):
-                hull, sea = wider, wider_sea
-                figures["wider"] += 1
+        near = edges.by_group([c for c, _ in cell])
+
+        def points_of(part, cell=cell, near=near):
+            return land_points(cell, near.get(part, ()),
+                               lambda p: outer_indexes[part].inside(*frame.degrees(p)))
+
+        # Land of other parts in the cell (islands off its coast), nearest first.
+        others = [(min(math.dist(t, p) for p in ps), g, ps)
+                  for g, ps in ((g, points_of(g)) for g in sorted(near) if g != own[k]) if ps]
+        hull, sea, wider = widest_land(points_of(own[k]), [ps for _, _, ps in sorted(others)],
+                                       samples_of[k], LAND_SAMPLE_STEP)
+        figures["wider"] += wider > 0
+        figures["taken_in"] += wider
         cells.append(cell)
         hulls.append(hull)
         for p, q in sea:
@@ -1356,20 +1386,160 @@ def sea_sites(towns, polygons):
                 figures["none"] += 1
                 continue
         figures["mirrors" if best[2] else "nearer"] += 1
-        chosen.append((own[k], foot, best[1]))
+        chosen.append((own[k], foot, best[1], (nx, ny), d))
 
-    pins = box_pins(box, [site for _, _, site in chosen], land)
+    pins = box_pins(box, [c[2] for c in chosen], land)
     figures["pins"] = len(pins)
+    holes = [frame(p) for polygon in polygons for ring in polygon[1:] for p in ring]
+    chosen = second_pass(points, chosen, pins + holes, box, parts,
+                         lambda p: land_index.inside(*frame.degrees(p)), figures)
     figures["bare"] = sorted(set(range(len(polygons))) - set(own))
     rings = []
     for i, (polygon, part) in enumerate(zip(polygons, parts)):
-        mine = [(foot, site) for p, foot, site in chosen if p == i]
+        mine = [(foot, site) for p, foot, site, _, _ in chosen if p == i]
         if not mine:
             continue
         corners = SiteGrid(part[0])
         mine.sort(key=lambda fs: corners.nearest(*fs[0]))
         rings.append([[frame.degrees(site) for _, site in mine]] + polygon[1:])
     return rings, [frame.degrees(p) for p in pins], figures
+
+
+SECOND_DEPTHS = (2.0, 4.0, 8.0)  # where the second pass tries a sea site, in shares of its
+                                 # town's distance past its edge
+SECOND_ROUNDS = 3  # the second pass's rounds over the sea sites that still take land
+SEA_SAMPLE_STEP = 8.0  # units between two samples of the sea in the second pass: the sea
+                       # weighs only against the land, and its cells are wide
+
+
+class NearestSites:
+    """The samples of the land and of the sea around it in the viewer's square, each with
+    its nearest site, as sea sites move or go: what a change would gain (land that shows,
+    less sea that shows as land at SEA_SHOWN_COST) is found from the samples the site holds
+    and those of its new cell alone."""
+
+    def __init__(self, sites, towns, land, sea, land_step, sea_step, size=8.0):
+        self.grid = SiteGrid(list(sites))
+        self.towns = towns  # sites below this index are towns
+        self.samples = land + sea
+        self.weight = [land_step * land_step] * len(land) + \
+            [-SEA_SHOWN_COST * sea_step * sea_step] * len(sea)  # per sample that shows as land
+        self.size, self.buckets = size, {}
+        self.near, self.held = [], {}
+        for i, (x, y) in enumerate(self.samples):
+            j = self.grid.nearest(x, y)
+            self.near.append((j, dist2((x, y), self.grid.points[j])))
+            self.held.setdefault(j, set()).add(i)
+            self.buckets.setdefault((int(math.floor(x / size)), int(math.floor(y / size))), []).append(i)
+
+    def land_held(self, e):
+        return sum(self.weight[i] > 0 for i in self.held.get(e, ()))
+
+    def change(self, e, place, square):
+        """(gain, the samples' new nearest sites) when site e moves to `place` (None: the
+        site goes)."""
+        grid, new = self.grid, {}
+        # What the site holds goes to its neighbours (a wide box: those beyond the
+        # square's side may hold some of the square too).
+        x0, y0, x1, y1 = square
+        wide = (2 * x0 - x1, 2 * y0 - y1, 2 * x1 - x0, 2 * y1 - y0)
+        neighbours = [(j, grid.points[j]) for j in
+                      {label for _, label in voronoi_cell(grid, grid.points[e], wide, skip=e) if label >= 0}]
+        for i in self.held.get(e, ()):
+            p = self.samples[i]
+            new[i] = min((dist2(p, q), j) for j, q in neighbours)[::-1]
+        if place is not None:
+            # Only the samples in the site's new cell come to it.
+            cell = [c for c, _ in voronoi_cell(grid, place, square, skip=e)]
+            xs, ys = [c[0] for c in cell], [c[1] for c in cell]
+            for bi in range(int(math.floor(min(xs) / self.size)), int(math.floor(max(xs) / self.size)) + 1):
+                for bj in range(int(math.floor(min(ys) / self.size)), int(math.floor(max(ys) / self.size)) + 1):
+                    for i in self.buckets.get((bi, bj), ()):
+                        d = dist2(self.samples[i], place)
+                        if d < new.get(i, self.near[i])[1]:
+                            new[i] = (e, d)
+        gain = sum(self.weight[i] * ((j < self.towns) - (self.near[i][0] < self.towns))
+                   for i, (j, _) in new.items())
+        return gain, new
+
+    def apply(self, new):
+        """The samples' nearest sites as `change` found them, once the site has moved."""
+        for i, (j, d) in new.items():
+            self.held[self.near[i][0]].discard(i)
+            self.near[i] = (j, d)
+            self.held.setdefault(j, set()).add(i)
+
+
+def second_pass(towns, chosen, fixed, box, parts, on_land, figures):
+    """The sea sites of the first pass (`chosen`: part, foot, site, outward normal, the
+    town's distance to its edge) with those that still take land moved farther out along
+    their normal (SECOND_DEPTHS) or left out, where that shows more land than it shows
+    sea as land (weighed at SEA_SHOWN_COST), no town's cell then reaches outside the map,
+    and no site comes onto the land; `fixed` sites (the box's pins, the holes' positions)
+    stay. Each site is tried once, the one that takes most land first."""
+    width = box[2] - box[0]
+    # The viewer's square: the box of the sites spans 0.8 of it; the towns' cells must
+    # close a little inside it, so that the file's rounding cannot take one outside.
+    square = (box[0] - width / 8, box[1] - width / 8, box[2] + width / 8, box[3] + width / 8)
+    inner = tuple(v + f * width / 200 for v, f in zip(square, (1, 1, -1, -1)))
+    near = 1e-9 * width
+
+    def sides(p):
+        return [p[0] <= box[0] + near, p[1] <= box[1] + near, p[0] >= box[2] - near, p[1] >= box[3] - near]
+
+    rings = [ring for part in parts for ring in part]
+    origin = (square[0], square[1])
+    shifted = [[(x - origin[0], y - origin[1]) for x, y in ring] for ring in rings]
+    sea = [(x + origin[0], y + origin[1])
+           for x, y in samples_outside(shifted, SEA_SAMPLE_STEP, square[2] - square[0])]
+    n = len(towns)
+    state = NearestSites(towns + [c[2] for c in chosen] + fixed, n,
+                         samples_inside(rings, LAND_SAMPLE_STEP), sea,
+                         LAND_SAMPLE_STEP, SEA_SAMPLE_STEP)
+    on_side = [sum(s) for s in zip(*(sides(p) for p in state.grid.points[n:]))]
+    places = [c[2] for c in chosen]
+    figures["moved"] = figures["dropped"] = 0
+    figures["regained"] = 0.0
+    for _ in range(SECOND_ROUNDS):
+        # Sites close together share the land they take: one of them left out alone gains
+        # nothing, so it goes when it costs nothing, and the next round tries the others.
+        order = sorted((-state.land_held(n + c), c) for c in range(len(chosen)) if places[c] is not None)
+        for held, c in order:  # each sea site once a round
+            if held == 0:
+                break
+            e = n + c
+            _, foot, _, normal, d = chosen[c]
+            site = places[c]
+            options = [None] if all(count > 1 for count, on in zip(on_side, sides(site)) if on) else []
+            for depth in SECOND_DEPTHS:
+                reach = ray_in_box(foot, normal, d * depth, box)
+                place = (foot[0] + normal[0] * reach, foot[1] + normal[1] * reach)
+                if dist2(place, site) > near * near and not on_land(place):
+                    options.append(place)
+            best = None
+            for place in options:
+                gain, new = state.change(e, place, square)
+                if gain > 0 or (place is None and gain == 0):
+                    if best is None or gain > best[0]:
+                        best = (gain, place, new)
+            if best is None:
+                continue
+            gain, place, new = best
+            neighbours = {label for _, label in voronoi_cell(state.grid, site, square, skip=e)
+                          if 0 <= label < n}
+            state.grid.move(e, place)
+            if not all(cell_within(state.grid, t, inner) for t in neighbours):
+                state.grid.move(e, site)  # a town's cell would reach outside the map
+                continue
+            state.apply(new)
+            if place is None:
+                on_side = [count - on for count, on in zip(on_side, sides(site))]
+                figures["dropped"] += 1
+            else:
+                figures["moved"] += 1
+            places[c] = place
+            figures["regained"] += gain
+    return [c[:2] + (place,) + c[3:] for c, place in zip(chosen, places) if place is not None]
 
 
 def ray_in_box(start, direction, length, box):
@@ -2158,6 +2328,15 @@ class SiteGrid:
             self.cells.setdefault(self.cell(x, y), []).append(i)
         self.span = (min(i for i, _ in self.cells), max(i for i, _ in self.cells),
                      min(j for _, j in self.cells), max(j for _, j in self.cells))
+
+    def move(self, i, p):
+        """Point i moved to p, or taken out when p is None (p lies within the points' first
+        span: the buckets searched stay the same)."""
+        if self.points[i] is not None:
+            self.cells[self.cell(*self.points[i])].remove(i)
+        self.points[i] = p
+        if p is not None:
+            self.cells.setdefault(self.cell(*p), []).append(i)
 
     def reach_from(self, ci, cj):
         """The last ring of buckets around bucket (ci, cj) that holds a bucket of points."""
