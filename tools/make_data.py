@@ -921,6 +921,15 @@ def write_country_files(out, towns, kept, centre, properties, fill=False):
             counted(len(apart), "town"),
             figures["mirrors"], figures["nearer"], figures["none"], figures["pins"],
             "" if figures["grown"] == 1 else " (grown by {:.1%} to hold them)".format(figures["grown"] - 1)))
+    if figures["wider"]:
+        say("  {} take(s) in the land of {} other part(s) in its cell (islands off its coast), "
+            "where that shows more land than sea".format(counted(figures["wider"], "town"),
+                                                        figures["taken_in"]))
+    if figures["moved"] or figures["dropped"]:
+        say("  a second pass over the sea sites that still take land: {} moved farther out, {} "
+            "of those above left out, {:.3f} of the land's area gained (less the sea shown as "
+            "land)".format(
+                figures["moved"], figures["dropped"], figures["regained"] / figures["land_area"]))
     bare = [kept[i] for i in figures["bare"]]
     if bare:
         say("  {} of {} parts hold no town, {:.0f} km2 ({:.3f} of the land's area in the map): "
@@ -1292,7 +1301,7 @@ def hull_cost(hull, inside, count, step):
 
 SEA_DEPTHS = (1.0, 0.5, 0.25, 0.125, 0.0)  # a sea site's distance past its edge, in shares
                                            # of its town's distance to that edge
-SEA_SHOWN_COST = 1.0    # a unit of sea shown as land weighs as much as one of land lost
+SEA_SHOWN_COST = 0.8    # a unit of sea shown as land weighs 0.8 of one of land lost
 LEAST_DEPTH = 0.01      # the least distance from a town to the edge of its land, in units
 MARGIN_LIMIT = 1.25     # the map's box may grow by this factor at most to hold the sea sites
 
@@ -1306,8 +1315,10 @@ def sea_sites(towns, polygons):
     grown by one factor on both axes), so that the bisectors found here are the
     viewer's.
 
-    Each town's land is the land of its own part in its Voronoi cell among the towns;
-    the convex hull of it is what its cell shall show. For each edge of that hull that
+    Each town's land is the land of its own part in its Voronoi cell among the towns,
+    and the land of other parts there (islands off its coast) nearest first as long as
+    that lowers the hull's cost (widest_land); the convex hull of it is what its cell
+    shall show. For each edge of that hull that
     does not lie on the cell's edge (so faces the sea, or a neighbour's land of another
     part), the town is mirrored across the edge's line: the bisector of a town and its
     mirror is that line, so the town's cell ends there, and as no point on the town's
@@ -1319,7 +1330,8 @@ def sea_sites(towns, polygons):
     within the map (that sea then shows as land, weighed at SEA_SHOWN_COST). The least
     costly is taken, the deepest among equals; a place on the land of any part costs
     more than every place off it (it sinks land that may be thinner than the samples
-    see, or an islet's that no hull holds)."""
+    see, or an islet's that no hull holds). The sites that still take land then go
+    farther out or go (second_pass), where the land shown, all parts counted, gains."""
     frame = SquareFrame([p for polygon in polygons for ring in polygon for p in ring]
                         + [(t["lon"], t["lat"]) for t in towns])
     land_box = (0.0, 0.0, 0.8 * MAP_SIDE, 0.8 * MAP_SIDE)  # the frame's box of the land
@@ -1432,6 +1444,9 @@ class NearestSites:
             self.held.setdefault(j, set()).add(i)
             self.buckets.setdefault((int(math.floor(x / size)), int(math.floor(y / size))), []).append(i)
 
+    def land_held_all(self):
+        return sum(w > 0 for w in self.weight)
+
     def land_held(self, e):
         return sum(self.weight[i] > 0 for i in self.held.get(e, ()))
 
@@ -1476,7 +1491,8 @@ def second_pass(towns, chosen, fixed, box, parts, on_land, figures):
     their normal (SECOND_DEPTHS) or left out, where that shows more land than it shows
     sea as land (weighed at SEA_SHOWN_COST), no town's cell then reaches outside the map,
     and no site comes onto the land; `fixed` sites (the box's pins, the holes' positions)
-    stay. Each site is tried once, the one that takes most land first."""
+    stay, and so does the last site on a side of the box. Each round tries each site
+    that takes land once, the one that takes most first."""
     width = box[2] - box[0]
     # The viewer's square: the box of the sites spans 0.8 of it; the towns' cells must
     # close a little inside it, so that the file's rounding cannot take one outside.
@@ -1500,6 +1516,7 @@ def second_pass(towns, chosen, fixed, box, parts, on_land, figures):
     places = [c[2] for c in chosen]
     figures["moved"] = figures["dropped"] = 0
     figures["regained"] = 0.0
+    figures["land_area"] = state.land_held_all() * LAND_SAMPLE_STEP * LAND_SAMPLE_STEP
     for _ in range(SECOND_ROUNDS):
         # Sites close together share the land they take: one of them left out alone gains
         # nothing, so it goes when it costs nothing, and the next round tries the others.

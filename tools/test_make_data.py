@@ -765,9 +765,11 @@ class SeaSitesTest(unittest.TestCase):
         self.assertLess(math.dist(naive, (0.7, 0.65)), math.dist(points[1], (0.7, 0.65)))
         before, after, sea, figures = self.measure([[bay]], points, 3)
         self.assertGreater(figures["nearer"] + figures["none"], 0, "some mirror refused")
-        self.assertGreater(after, before + 0.4)
-        self.assertGreater(after, 0.8)
-        self.assertLess(sea, 0.05)
+        # The second pass leaves out the sites refused there that still took land: the
+        # land all shows, for a little of the bay shown as land.
+        self.assertGreater(figures["dropped"] + figures["moved"], 0)
+        self.assertGreater(after, 0.99)
+        self.assertLess(sea, 0.1)
 
     def test_no_mirror_on_an_islet_off_the_coast(self):
         # An islet without a town 0.1 off the east coast, 0.002 wide, where the east
@@ -776,12 +778,58 @@ class SeaSitesTest(unittest.TestCase):
         self.assertTrue(md.PolygonIndex([[islet]]).inside(2 * 1 - 0.9, 0.5))
         _, _, sea, figures = self.measure([[self.SQUARE], [islet]], self.GRID)
         self.assertEqual(figures["bare"], [1])
-        self.assertLess(sea, 0.01)
+        self.assertLess(sea, 0.02)
+
+    def test_a_group_of_islands_without_a_town_joins_the_nearest_towns_land(self):
+        # Three islands 0.01 off the east coast beside the town at (0.9, 0.5), 0.01 apart:
+        # its hull takes them in (the channels are less sea than the islands' land), but
+        # not a fourth island 0.3 out, whose sea would outweigh it.
+        group = [cut_ring([(1.01, y), (1.05, y), (1.05, y + 0.05), (1.01, y + 0.05)], 0.01)
+                 for y in (0.42, 0.48, 0.54)]
+        far = cut_ring([(1.3, 0.45), (1.32, 0.45), (1.32, 0.55), (1.3, 0.55)], 0.01)
+        polygons = [[self.SQUARE]] + [[ring] for ring in group] + [[far]]
+        _, _, sea, figures = self.measure(polygons, self.GRID)
+        self.assertEqual(figures["bare"], [1, 2, 3, 4])
+        self.assertEqual((figures["wider"], figures["taken_in"]), (1, 3))
+        sites, _ = self.sites(polygons, self.GRID)
+        # The neighbours' mirrors still take the group's outer corners.
+        for name, rings, low, high in (("the group", group, 0.9, 1.0), ("the far island", [far], 0.0, 0.01)):
+            with self.subTest(name):
+                got = md.land_shown(radians(self.GRID), radians(sites), [radians(r) for r in rings])[0]
+                self.assertTrue(low <= got <= high, got)
+        self.assertLess(sea, 0.02)
 
     def test_an_island_without_a_town_is_named(self):
         island = cut_ring([(1.2, 0.4), (1.3, 0.4), (1.3, 0.6), (1.2, 0.6)], 0.01)
         _, figures = self.sites([[self.SQUARE], [island]], self.GRID)
         self.assertEqual(figures["bare"], [1])
+
+    def test_the_second_pass_counts_a_change_as_a_recount_would(self):
+        # What moving or leaving out a sea site gains, found from the samples it holds and
+        # those of its new cell, against the samples' nearest sites counted anew.
+        rng = random.Random(7)
+        towns = [(rng.uniform(30, 70), rng.uniform(30, 70)) for _ in range(6)]
+        sea_sites = [(rng.uniform(0, 100), rng.uniform(0, 100)) for _ in range(30)]
+        grid = [(x + 0.5, y + 0.5) for x in range(0, 100, 2) for y in range(0, 100, 2)]
+        land = [p for p in grid if math.dist(p, (50, 50)) < 30]
+        sea = [p for p in grid if math.dist(p, (50, 50)) >= 30]
+        square = (-20.0, -20.0, 120.0, 120.0)
+
+        def shown(sites):
+            near = [min(range(len(sites)), key=lambda j: md.dist2(p, sites[j])) < len(towns)
+                    for p in land + sea]
+            return sum(near[:len(land)]) * 4 - md.SEA_SHOWN_COST * 4 * sum(near[len(land):])
+
+        state = md.NearestSites(towns + sea_sites, len(towns), land, sea, 2.0, 2.0)
+        sites = towns + sea_sites
+        for e, place in [(6, None), (7, (95.0, 5.0)), (8, (50.0, 50.0)), (9, None), (10, (60.0, 20.0))]:
+            with self.subTest(site=e, place=place):
+                gain, new = state.change(e, place, square)
+                after = sites[:e] + ([place] if place else []) + sites[e + 1:]
+                self.assertAlmostEqual(gain, shown(after) - shown(sites))
+                state.grid.move(e, place)
+                state.apply(new)
+                sites = sites[:e] + [place if place else (1e9, 1e9)] + sites[e + 1:]
 
     def test_the_coast_tolerance_follows_the_positions_spacing(self):
         cases = [("a position every 1.1 km", 0.01, 2 * 1.112), ("every 110 m", 0.001, 2.0),
