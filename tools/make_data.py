@@ -922,12 +922,13 @@ def write_country_files(out, towns, kept, centre, properties, fill=False):
             figures["mirrors"], figures["nearer"], figures["none"], figures["pins"],
             "" if figures["grown"] == 1 else " (grown by {:.1%} to hold them)".format(figures["grown"] - 1)))
     if figures["wider"]:
-        say("  {} take(s) in the land of {} other part(s) in its cell (islands off its coast), "
-            "where that shows more land than sea".format(counted(figures["wider"], "town"),
-                                                        figures["taken_in"]))
+        say("  the hulls of {} take in the land of {} in their cells (islands off the coast), "
+            "where it outweighs {:g} of the sea they then cover".format(
+                counted(figures["wider"], "town"), counted(figures["taken_in"], "other part"),
+                SEA_SHOWN_COST))
     if figures["moved"] or figures["dropped"]:
-        say("  a second pass over the sea sites that still take land: {} moved farther out, {} "
-            "of those above left out, {:.3f} of the land's area gained (less the sea shown as "
+        say("  a second pass over the sea sites that took land: {} moved farther out, {} of "
+            "those above left out, {:.3f} of the land's area gained (less the sea shown as "
             "land)".format(
                 figures["moved"], figures["dropped"], figures["regained"] / figures["land_area"]))
     bare = [kept[i] for i in figures["bare"]]
@@ -1230,16 +1231,16 @@ def land_hull(on_edges):
 
 def widest_land(own, others, samples, step):
     """The land a town's cell is to show: the land points of its own part (`own`) and of
-    the other parts nearest first (`others`, land points each, in that order) taken in
-    while the cost of their hull (hull_cost) falls, the cheapest of these hulls winning;
-    returned with its sea edges and how many other parts it takes in. One pass over the
-    parts: each grown hull holds the one before, so only the samples left outside it
-    are tried again."""
+    the other parts nearest first (`others()`, land points each, in that order; asked
+    for only when the town's samples are not all in its own part's hull) taken in
+    one by one, the cheapest of these hulls (hull_cost) winning; returned with its sea
+    edges and how many other parts it takes in. One pass over the parts: each grown
+    hull holds the one before, so only the samples left outside it are tried again."""
     points = dict(own)
     hull, sea = land_hull(points)
     outside = [p for p in samples if not inside_convex(p, hull)]
     best = (hull_cost(hull, len(samples) - len(outside), len(samples), step), hull, sea, 0)
-    for n, part in enumerate(others, 1):
+    for n, part in enumerate(others() if outside else (), 1):
         if not outside:
             break  # the hull holds all the cell's land: more parts only add sea
         for p, labels in part.items():
@@ -1358,11 +1359,14 @@ def sea_sites(towns, polygons):
             return land_points(cell, near.get(part, ()),
                                lambda p: outer_indexes[part].inside(*frame.degrees(p)))
 
-        # Land of other parts in the cell (islands off its coast), nearest first.
-        others = [(min(math.dist(t, p) for p in ps), g, ps)
-                  for g, ps in ((g, points_of(g)) for g in sorted(near) if g != own[k]) if ps]
-        hull, sea, wider = widest_land(points_of(own[k]), [ps for _, _, ps in sorted(others)],
-                                       samples_of[k], LAND_SAMPLE_STEP)
+        def others(k=k, t=t, points_of=points_of, near=near):
+            """The land points of the other parts in the cell (islands off its coast),
+            nearest first."""
+            found = [(min(math.dist(t, p) for p in ps), g, ps)
+                     for g, ps in ((g, points_of(g)) for g in sorted(near) if g != own[k]) if ps]
+            return [ps for _, _, ps in sorted(found, key=lambda f: f[:2])]
+
+        hull, sea, wider = widest_land(points_of(own[k]), others, samples_of[k], LAND_SAMPLE_STEP)
         figures["wider"] += wider > 0
         figures["taken_in"] += wider
         cells.append(cell)
@@ -1444,9 +1448,6 @@ class NearestSites:
             self.held.setdefault(j, set()).add(i)
             self.buckets.setdefault((int(math.floor(x / size)), int(math.floor(y / size))), []).append(i)
 
-    def land_held_all(self):
-        return sum(w > 0 for w in self.weight)
-
     def land_held(self, e):
         return sum(self.weight[i] > 0 for i in self.held.get(e, ()))
 
@@ -1454,12 +1455,8 @@ class NearestSites:
         """(gain, the samples' new nearest sites) when site e moves to `place` (None: the
         site goes)."""
         grid, new = self.grid, {}
-        # What the site holds goes to its neighbours (a wide box: those beyond the
-        # square's side may hold some of the square too).
-        x0, y0, x1, y1 = square
-        wide = (2 * x0 - x1, 2 * y0 - y1, 2 * x1 - x0, 2 * y1 - y0)
-        neighbours = [(j, grid.points[j]) for j in
-                      {label for _, label in voronoi_cell(grid, grid.points[e], wide, skip=e) if label >= 0}]
+        # What the site holds goes to its neighbours.
+        neighbours = [(j, grid.points[j]) for j in voronoi_neighbours(grid, e, square)]
         for i in self.held.get(e, ()):
             p = self.samples[i]
             new[i] = min((dist2(p, q), j) for j, q in neighbours)[::-1]
@@ -1483,6 +1480,15 @@ class NearestSites:
             self.held[self.near[i][0]].discard(i)
             self.near[i] = (j, d)
             self.held.setdefault(j, set()).add(i)
+
+
+def voronoi_neighbours(grid, i, box):
+    """The points whose bisector with point i bounds its Voronoi cell, the cell cut to
+    the box widened by its own size on each side (those beyond the box's sides may hold
+    some of it too)."""
+    x0, y0, x1, y1 = box
+    wide = (2 * x0 - x1, 2 * y0 - y1, 2 * x1 - x0, 2 * y1 - y0)
+    return {label for _, label in voronoi_cell(grid, grid.points[i], wide, skip=i) if label >= 0}
 
 
 def second_pass(towns, chosen, fixed, box, parts, on_land, figures):
@@ -1509,14 +1515,13 @@ def second_pass(towns, chosen, fixed, box, parts, on_land, figures):
     sea = [(x + origin[0], y + origin[1])
            for x, y in samples_outside(shifted, SEA_SAMPLE_STEP, square[2] - square[0])]
     n = len(towns)
-    state = NearestSites(towns + [c[2] for c in chosen] + fixed, n,
-                         samples_inside(rings, LAND_SAMPLE_STEP), sea,
+    land = samples_inside(rings, LAND_SAMPLE_STEP)
+    state = NearestSites(towns + [c[2] for c in chosen] + fixed, n, land, sea,
                          LAND_SAMPLE_STEP, SEA_SAMPLE_STEP)
     on_side = [sum(s) for s in zip(*(sides(p) for p in state.grid.points[n:]))]
     places = [c[2] for c in chosen]
-    figures["moved"] = figures["dropped"] = 0
     figures["regained"] = 0.0
-    figures["land_area"] = state.land_held_all() * LAND_SAMPLE_STEP * LAND_SAMPLE_STEP
+    figures["land_area"] = len(land) * LAND_SAMPLE_STEP * LAND_SAMPLE_STEP
     for _ in range(SECOND_ROUNDS):
         # Sites close together share the land they take: one of them left out alone gains
         # nothing, so it goes when it costs nothing, and the next round tries the others.
@@ -1542,8 +1547,7 @@ def second_pass(towns, chosen, fixed, box, parts, on_land, figures):
             if best is None:
                 continue
             gain, place, new = best
-            neighbours = {label for _, label in voronoi_cell(state.grid, site, square, skip=e)
-                          if 0 <= label < n}
+            neighbours = {j for j in voronoi_neighbours(state.grid, e, square) if j < n}
             state.grid.move(e, place)
             if not all(cell_within(state.grid, t, inner) for t in neighbours):
                 state.grid.move(e, site)  # a town's cell would reach outside the map
@@ -1551,11 +1555,10 @@ def second_pass(towns, chosen, fixed, box, parts, on_land, figures):
             state.apply(new)
             if place is None:
                 on_side = [count - on for count, on in zip(on_side, sides(site))]
-                figures["dropped"] += 1
-            else:
-                figures["moved"] += 1
             places[c] = place
             figures["regained"] += gain
+    figures["dropped"] = places.count(None)
+    figures["moved"] = sum(place is not None and place != c[2] for c, place in zip(chosen, places))
     return [c[:2] + (place,) + c[3:] for c, place in zip(chosen, places) if place is not None]
 
 
