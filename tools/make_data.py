@@ -1463,9 +1463,10 @@ class NearestSites:
         if place is not None:
             # Only the samples in the site's new cell come to it.
             cell = [c for c, _ in voronoi_cell(grid, place, square, skip=e)]
+            size = self.size
             xs, ys = [c[0] for c in cell], [c[1] for c in cell]
-            for bi in range(int(math.floor(min(xs) / self.size)), int(math.floor(max(xs) / self.size)) + 1):
-                for bj in range(int(math.floor(min(ys) / self.size)), int(math.floor(max(ys) / self.size)) + 1):
+            for bi in range(int(math.floor(min(xs) / size)), int(math.floor(max(xs) / size)) + 1):
+                for bj in range(int(math.floor(min(ys) / size)), int(math.floor(max(ys) / size)) + 1):
                     for i in self.buckets.get((bi, bj), ()):
                         d = dist2(self.samples[i], place)
                         if d < new.get(i, self.near[i])[1]:

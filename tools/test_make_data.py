@@ -708,8 +708,10 @@ class LandShownTest(unittest.TestCase):
 
 class SeaSitesTest(unittest.TestCase):
     """The sea sites around the towns: a town's mirror across the edge of its land ends
-    its cell on that edge; a mirror that would take land is pulled back or left out; no
-    sea site stands on the land, and none of the towns' cells reaches out of the map."""
+    its cell on that edge; a mirror that would take land is pulled back or left out, and
+    the second pass moves farther out or leaves out those that still take it; a town's
+    land takes in the islands near its coast that pay for their sea; no sea site stands on
+    the land, and none of the towns' cells reaches out of the map."""
 
     @staticmethod
     def sites(polygons, points, margin=None):
