@@ -21,17 +21,19 @@
 //    power of two at least the width, which single precision holds exactly:
 //    the file's corners are the grid's points, and every decision on them is an
 //    exact integer orientation.
-// 3. The triangulation is mended there (TopSurface): edges shorter than twice
-//    the shortest a printer takes are collapsed, triangles that rounding
-//    turned flat or over are flipped or collapsed, parts thinner than the
-//    minimum feature dropped, pinches split.
+// 3. The triangulation is mended there (TopSurface): edges shorter than what
+//    a slicer keeps apart are collapsed, triangles that rounding turned flat
+//    or over are flipped or collapsed, parts thinner than the minimum feature
+//    dropped, pinches split and crowded vertices moved apart.
 
 namespace {
 
-// Collapsed below this length, twice the shortest edge a solid has: rounding
-// to the grid moves a vertex by less than a step, which keeps every edge the
-// shortest length long.
-constexpr double collapsedMm = 2 * shortestEdgeMm;
+// No two vertices of the top closer than this: a slicer melds vertices within
+// about 0.03 mm of each other into one, which tears its mesh where an edge or
+// a sliver is shorter. Edges shorter are collapsed, crowded vertices moved
+// apart; rounding to the grid moves a vertex by less than a step, far less
+// than the margin to the shortest edge a solid has.
+constexpr double apartMm = 0.05;
 
 struct Fans {
   std::vector<ClipPoint> points;  // map units
@@ -147,14 +149,14 @@ std::unique_ptr<TopSurface> mendedTop(const std::vector<ClipPoint>& points,
 
   auto top =
       std::make_unique<TopSurface>(std::move(at), std::move(height), std::move(triangles), step);
-  top->mend(collapsedMm);
+  top->mend(apartMm);
   top->dropThinParts(options.minFeatureMm);
   if (top->empty()) {
     std::ostringstream why;
     why << " thicker than " << options.minFeatureMm << " mm at " << options.widthMm << " mm wide";
     throw noLand(options, why.str().c_str());
   }
-  top->moveCopiesApart(shortestEdgeMm);
+  top->moveCrowdedApart(apartMm, shortestEdgeMm);
   std::string fault = top->fault(shortestEdgeMm);
   if (fault.empty()) fault = top->crossingFault();
   if (fault != "") {

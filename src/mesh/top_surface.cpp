@@ -18,6 +18,20 @@ int64_t squaredDistance(const GridPoint& a, const GridPoint& b) {
   return (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
 }
 
+// Whether the closed segments pq and rs have a point in common.
+bool segmentsMeet(const GridPoint& p, const GridPoint& q, const GridPoint& r, const GridPoint& s) {
+  auto sign = [](int64_t v) { return (v > 0) - (v < 0); };
+  auto within = [](const GridPoint& a, const GridPoint& b, const GridPoint& c) {
+    return std::min(a.x, b.x) <= c.x && c.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= c.y &&
+           c.y <= std::max(a.y, b.y);
+  };
+  const int d1 = sign(orientation(p, q, r)), d2 = sign(orientation(p, q, s));
+  const int d3 = sign(orientation(r, s, p)), d4 = sign(orientation(r, s, q));
+  return (d1 * d2 < 0 && d3 * d4 < 0) || (d1 == 0 && within(p, q, r)) ||
+         (d2 == 0 && within(p, q, s)) || (d3 == 0 && within(r, s, p)) ||
+         (d4 == 0 && within(r, s, q));
+}
+
 // Union-find whose roots are the smallest members.
 struct Groups {
   std::vector<uint32_t> parent;
@@ -273,6 +287,11 @@ void TopSurface::moveVertex(uint32_t v, const GridPoint& to) {
   at_[v] = to;
 }
 
+void TopSurface::setPlace(uint32_t v, uint32_t first) {
+  journal_.push_back({Undo::shared, v, place_[v], 0});
+  place_[v] = first;
+}
+
 uint32_t TopSurface::copyVertex(uint32_t v) {
   journal_.push_back({Undo::added, v, 0, 0});
   at_.push_back(at_[v]);
@@ -295,6 +314,9 @@ void TopSurface::rollBack() {
         break;
       case Undo::place:
         at_[it->index] = {it->a, it->b};
+        break;
+      case Undo::shared:
+        place_[it->index] = static_cast<uint32_t>(it->a);
         break;
       case Undo::added:
         at_.pop_back();
@@ -334,11 +356,6 @@ void TopSurface::forCells(const GridPoint& p, const GridPoint& q, Visit&& visit)
 bool TopSurface::crossesBoundary(uint32_t h) const {
   const uint32_t a = origin(h), b = dest(h);
   const GridPoint &p = at_[a], &q = at_[b];
-  auto sign = [](int64_t v) { return (v > 0) - (v < 0); };
-  auto within = [](const GridPoint& s, const GridPoint& t, const GridPoint& r) {
-    return std::min(s.x, t.x) <= r.x && r.x <= std::max(s.x, t.x) && std::min(s.y, t.y) <= r.y &&
-           r.y <= std::max(s.y, t.y);
-  };
   bool crossing = false;
   forCells(p, q, [&](uint64_t key) {
     const auto found = cells_.find(key);
@@ -363,11 +380,7 @@ bool TopSurface::crossesBoundary(uint32_t h) const {
         }
         continue;
       }
-      const int d1 = sign(orientation(p, q, r)), d2 = sign(orientation(p, q, s));
-      const int d3 = sign(orientation(r, s, p)), d4 = sign(orientation(r, s, q));
-      if ((d1 * d2 < 0 && d3 * d4 < 0) || (d1 == 0 && within(p, q, r)) ||
-          (d2 == 0 && within(p, q, s)) || (d3 == 0 && within(r, s, p)) ||
-          (d4 == 0 && within(r, s, q))) {
+      if (segmentsMeet(p, q, r, s)) {
         crossing = true;
         return;
       }
@@ -833,62 +846,171 @@ void TopSurface::separateFans(uint32_t h, uint32_t h2) {
   for (uint32_t e : around) setCorner(e, copy);
 }
 
-// Each vertex that shares its place with another (the copies of a pinch)
-// but the first moves into its fan, by the
-// largest of 0.05 mm, half that, ... (at most twelve tries) at which its
-// triangles still turn counter-clockwise and its edges stay `shortest` long.
-void TopSurface::moveCopiesApart(double shortest) {
+// Vertices closer than `apart` to another (the copies of a pinch, which
+// share a place; vertices across a sliver or a narrow strait) move away from
+// it: a slicer melds such vertices into one and tears its mesh there. One
+// pass over the vertices, square by square, so a vertex moves once. A crowded
+// one takes the first of nine places (1, 1.5 or 2 times `apart` from the
+// nearest crowding vertex, away from it; or as far into its fan, along the
+// bisector of its open side; or toward the middle of its neighbours) at which
+// its triangles still turn counter-clockwise, no vertex stands within `apart`
+// and no coast crosses another. A copy of a pinch that finds none still parts
+// from its twin: into its fan by the largest of 0.05 mm, half that, ... (at
+// most twelve tries) that keeps its triangles turning and every vertex
+// `shortest` away. A vertex that cannot move joins a neighbour instead.
+void TopSurface::moveCrowdedApart(double apart, double shortest) {
   std::vector<uint32_t> out(at_.size(), none);  // a half-edge out of each vertex used
   for (uint32_t h = 0; h < twin_.size(); ++h) {
     if (alive_[h / 3]) out[origin(h)] = h;
   }
-  std::vector<uint32_t> order;
+  const double reach = apart / step_, weakest = (shortest / step_) * (shortest / step_);
+  const double apartSquared = reach * reach;
+  // A vertex moves by at most max(2 apart, 0.05 mm) and two steps: two within
+  // `apart` now stood within a square's side of each other before any move, so
+  // in squares side by side or the same.
+  const double side = std::max(5 * reach + 4, reach + 0.1 / step_) + 1;
+  auto square = [&](const GridPoint& p, int dx, int dy) {
+    const int64_t sx = static_cast<int64_t>(std::floor(static_cast<double>(p.x) / side)) + dx;
+    const int64_t sy = static_cast<int64_t>(std::floor(static_cast<double>(p.y) / side)) + dy;
+    return (static_cast<uint64_t>(sx + (1 << 30)) << 32) | static_cast<uint64_t>(sy + (1 << 30));
+  };
+  // The vertices used, by square, then by number.
+  std::vector<std::pair<uint64_t, uint32_t>> order;
   for (uint32_t v = 0; v < at_.size(); ++v) {
-    if (out[v] != none) order.push_back(v);
+    if (out[v] != none) order.push_back({square(at_[v], 0, 0), v});
   }
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    const GridPoint &p = at_[a], &q = at_[b];
-    return p.x != q.x ? p.x < q.x : p.y != q.y ? p.y < q.y : a < b;
-  });
-  const double limit = (shortest / step_) * (shortest / step_);
-  std::vector<uint32_t> around, near;
-  std::vector<GridPoint> was(order.size());  // the places before any move
-  for (std::size_t i = 0; i < order.size(); ++i) was[i] = at_[order[i]];
-  for (std::size_t i = 1; i < order.size(); ++i) {
-    const uint32_t u = order[i];
-    if (was[i].x != was[i - 1].x || was[i].y != was[i - 1].y) continue;
+  std::sort(order.begin(), order.end());
+  std::vector<GridPoint> was(at_.size());  // the places before any move
+  for (const auto& entry : order) was[entry.second] = at_[entry.second];
+  std::vector<uint32_t> around, others;
+  std::vector<char> gone(at_.size(), 0);  // joined to another here
+  for (const auto& entry : order) {
+    const uint32_t u = entry.second;
+    if (gone[u]) continue;
     const GridPoint place = at_[u];
+    others.clear();
+    for (int dx = -1; dx <= 1; ++dx) {
+      for (int dy = -1; dy <= 1; ++dy) {
+        const uint64_t near = square(was[u], dx, dy);
+        auto k = std::lower_bound(order.begin(), order.end(), std::make_pair(near, 0u));
+        for (; k != order.end() && k->first == near; ++k) {
+          if (k->second != u && !gone[k->second]) others.push_back(k->second);
+        }
+      }
+    }
+    uint32_t nearest = none;
+    bool copy = false;
+    double least = apartSquared;
+    for (uint32_t w : others) {
+      const double d = static_cast<double>(squaredDistance(place, at_[w]));
+      copy = copy || d == 0;
+      if (d < least) least = d, nearest = w;
+    }
+    if (nearest == none) continue;
     const bool open = fan(out[u], around);
-    neighbours(around, open, near);
-    // Into the fan: along the bisector of the angle from its first boundary
-    // edge counter-clockwise to its last.
-    auto angle = [&](uint32_t w) {
-      return std::atan2(static_cast<double>(at_[w].y - place.y),
-                        static_cast<double>(at_[w].x - place.x));
-    };
-    const double first = angle(dest(around.front()));
-    double span = angle(origin(prev(around.back()))) - first;
-    if (span <= 0) span += 2 * M_PI;
-    const double dx = std::cos(first + span / 2), dy = std::sin(first + span / 2);
-    const double length = 1.0;
-    if (!open) continue;
-    for (int k = 0; k < 12; ++k) {
-      const double d = std::ldexp(0.05 / step_, -k);
-      const GridPoint moved{place.x + std::llround(d * dx / length),
-                            place.y + std::llround(d * dy / length)};
-      bool sound = true;
+    // A place keeps the fan a fan: its triangles turn counter-clockwise and, on
+    // the coast, its two coast edges meet no edge across it (else the fan
+    // would wrap past a full turn, its triangles on each other).
+    auto keeps = [&](const GridPoint& moved, double closest) {
       for (uint32_t e : around) {
-        sound = sound && orientation(moved, at_[dest(e)], at_[origin(prev(e))]) > 0;
+        if (!(orientation(moved, at_[dest(e)], at_[origin(prev(e))]) > 0)) return false;
       }
-      for (uint32_t w : near) {
-        sound = sound && static_cast<double>(squaredDistance(moved, at_[w])) >= limit;
+      const uint32_t first = dest(around.front()), last = origin(prev(around.back()));
+      for (std::size_t k = 0; open && k < around.size(); ++k) {
+        const uint32_t a = dest(around[k]), b = origin(prev(around[k]));
+        for (uint32_t end : {first, last}) {
+          if (a != end && b != end && segmentsMeet(moved, at_[end], at_[a], at_[b])) return false;
+        }
       }
-      if (!sound) continue;
+      for (uint32_t w : others) {
+        if (static_cast<double>(squaredDistance(moved, at_[w])) < closest) return false;
+      }
       journal_.clear();
       moveVertex(u, moved);
+      // Alone at its new place; the copies it leaves keep theirs, named after
+      // the lowest of them.
+      uint32_t rest = none;
+      for (uint32_t w : others) {
+        if (place_[w] == place_[u]) rest = std::min(rest, w);
+      }
+      for (uint32_t w : others) {
+        if (place_[w] == u) setPlace(w, rest);
+      }
+      setPlace(u, u);
       std::vector<uint32_t> touched;
       for (uint32_t e : around) touched.push_back(e / 3);
-      if (keepIfClear(touched, 0)) break;
+      return keepIfClear(touched, 0);
+    };
+    // Into the fan: along the bisector of the angle from its first boundary
+    // edge counter-clockwise to its last (none when the fan is closed).
+    double dx = 0, dy = 0;
+    if (open) {
+      auto angle = [&](uint32_t w) {
+        return std::atan2(static_cast<double>(at_[w].y - place.y),
+                          static_cast<double>(at_[w].x - place.x));
+      };
+      const double first = angle(dest(around.front()));
+      double span = angle(origin(prev(around.back()))) - first;
+      if (span <= 0) span += 2 * M_PI;
+      dx = std::cos(first + span / 2), dy = std::sin(first + span / 2);
+    }
+    // Directions to try: away from the nearest, into the fan, toward the middle
+    // of its neighbours (unit vectors; a zero one is skipped).
+    const GridPoint& from = at_[nearest];
+    double mx = 0, my = 0;
+    for (uint32_t e : around) {
+      mx += static_cast<double>(at_[dest(e)].x - place.x);
+      my += static_cast<double>(at_[dest(e)].y - place.y);
+    }
+    const double ways[3][2] = {
+        {static_cast<double>(place.x - from.x), static_cast<double>(place.y - from.y)},
+        {dx, dy},
+        {mx, my}};
+    bool moved = false;
+    for (double f : {1.0, 1.5, 2.0}) {
+      const double d = f * reach + 2;  // two steps past, for the rounding
+      for (int w = 0; w < 3 && !moved; ++w) {
+        const double length = std::hypot(ways[w][0], ways[w][1]);
+        if (length == 0) continue;
+        const GridPoint& start = w == 0 ? from : place;  // to d from the nearest, or by d
+        moved = keeps({start.x + std::llround(d * ways[w][0] / length),
+                       start.y + std::llround(d * ways[w][1] / length)},
+                      apartSquared);
+      }
+    }
+    for (int k = 0; k < 12 && copy && open && !moved; ++k) {
+      const double d = std::ldexp(0.05 / step_, -k);
+      moved = keeps({place.x + std::llround(d * dx), place.y + std::llround(d * dy)}, weakest);
+    }
+    if (moved) continue;
+    // Else it joins a neighbour: the nearest, where one edge parts them (a
+    // sliver on either side), by flipping that edge and collapsing the new one;
+    // or the other end of its shortest edge that can be collapsed. Two coast
+    // vertices are not joined across the inside: parts would touch at a point.
+    std::vector<uint32_t> touched, scratch;
+    auto join = [&](uint32_t h) {
+      if (twin_[h] != none && fan(h, scratch) && fan(next(h), scratch)) return false;
+      return collapse(h, true, false, touched);
+    };
+    for (uint32_t e : around) {
+      const uint32_t opposite = next(e), across = twin_[opposite];
+      if (across == none || origin(prev(across)) != nearest || !flip(opposite, touched)) continue;
+      join(3 * (opposite / 3) + 1);  // the nearest into u, after the flip
+      break;
+    }
+    if (touched.empty()) {
+      std::sort(around.begin(), around.end(),
+                [&](uint32_t a, uint32_t b) { return squaredLength(a) < squaredLength(b); });
+      for (std::size_t k = 0; k < around.size() && !join(around[k]); ++k) {
+      }
+    }
+    for (uint32_t t : touched) {
+      for (uint32_t h = 3 * t; h < 3 * t + 3 && alive_[t]; ++h) out[origin(h)] = h;
+    }
+    for (uint32_t v : {u, nearest}) {
+      gone[v] = !touched.empty() && std::none_of(touched.begin(), touched.end(), [&](uint32_t t) {
+        return alive_[t] && (tri_[t][0] == v || tri_[t][1] == v || tri_[t][2] == v);
+      });
     }
   }
 }

@@ -31,9 +31,11 @@ class TopSurface {
   // Drops the parts (triangles joined across edges) thinner than `thinnest`: twice their area
   // over their perimeter, the width of a long strip, half the diameter of a disc.
   void dropThinParts(double thinnest);
-  // Moves the vertices that share a place (where parts touch at a point, each
-  // part has a vertex of its own there) a little into their fans.
-  void moveCopiesApart(double shortest);
+  // Moves the vertices that stand within `apart` of another away from it: the
+  // copies of a pinch (where parts touch at a point, each part has a vertex of
+  // its own there), which at least part by `shortest`, and vertices across a
+  // sliver or a narrow gap.
+  void moveCrowdedApart(double apart, double shortest);
   // "" when every edge has two triangles or none, every vertex one fan, every triangle turns
   // counter-clockwise and every edge is at least `shortest` long; else the first fault.
   std::string fault(double shortest) const;
@@ -81,6 +83,7 @@ class TopSurface {
   void setTwin(uint32_t h, uint32_t to);
   void kill(uint32_t t);
   void moveVertex(uint32_t v, const GridPoint& to);
+  void setPlace(uint32_t v, uint32_t first);
   uint32_t copyVertex(uint32_t v);
   void rollBack();
   void indexBoundary(uint32_t t);
@@ -101,7 +104,7 @@ class TopSurface {
   std::vector<char> alive_;     // per triangle
   double step_;
   struct Undo {
-    enum Kind : uint8_t { corner, twin, alive, place, added } kind;
+    enum Kind : uint8_t { corner, twin, alive, place, shared, added } kind;
     uint32_t index;
     int64_t a, b;
   };

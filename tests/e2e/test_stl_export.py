@@ -206,12 +206,13 @@ class TrueRatio(StlTestCase):
                                        factor * STRIP_EXAGGERATION, delta=0.05)
 
     def test_square_writes_the_file_as_before(self):
-        # The shipped map's file before the true ratio, made by the program then.
+        # The shipped map's file in the viewer's square, pinned: the true ratio
+        # left it as it was, and a change of the solid renews it on purpose.
         out = os.path.join(self.out_folder, "square.stl")
         self.assertEqual(run_export(DATA, out, "--square").returncode, 0)
         with open(out, "rb") as f:
             self.assertEqual(hashlib.sha256(f.read()).hexdigest(),
-                             "3cf6c3ddebd8e3ad6d923d5a511a4b11f2b0772b31d58a53d5b48248ca91dccc")
+                             "f546a0655964f2a6628e722007fd669b4642077ea7289157a681918bfb3b07f5")
 
 
 class ExactCheckOfDamagedFiles(StlTestCase):

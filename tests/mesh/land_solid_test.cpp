@@ -173,6 +173,24 @@ double shortestEdge(const LandSolid& solid) {
   return shortest;
 }
 
+// The least distance between two vertices of the bottom, which copies every
+// vertex of the top at z = 0: a sweep in x.
+double closestOnTheBottom(const LandSolid& solid) {
+  std::vector<std::array<float, 3>> bottom;
+  for (const auto& v : solid.vertices) {
+    if (v[2] == 0.0f) bottom.push_back(v);
+  }
+  std::sort(bottom.begin(), bottom.end());
+  double least = HUGE_VAL;
+  for (std::size_t i = 0; i < bottom.size(); ++i) {
+    for (std::size_t k = i + 1; k < bottom.size() && bottom[k][0] - bottom[i][0] < least; ++k) {
+      least = std::min(least, std::hypot(double(bottom[k][0]) - bottom[i][0],
+                                         double(bottom[k][1]) - bottom[i][1]));
+    }
+  }
+  return least;
+}
+
 // Builds the solid of the cell mesh at the height scale that updateRepr was
 // last called with and checks it whole: invariants, width, volume and parts
 // against the reference, which reads the arrays. Returns the solid.
@@ -200,7 +218,7 @@ LandSolid checkSolid(const LandSolidOptions& options, float heightScale = 1.0f) 
                               ? s * s * s * ref.plateAbove + options.baseMm * s * s * plateArea
                               : s * s * s * ref.above + options.baseMm * s * s * ref.area;
   // Mending takes off slivers: corners cut 0.05 mm short where land touches
-  // land at a point, edges under 0.02 mm joined; and thin parts are left out
+  // land at a point, edges under 0.05 mm joined; and thin parts are left out
   // (the shipped data's islets: 0.3 % of its volume at a sea level of 0.02).
   const double volume = solidVolume(solid);
   EXPECT_NEAR(volume / expected, 1.0, 1e-2) << "volume " << volume << " mm3, expected " << expected;
@@ -371,7 +389,9 @@ TEST_F(LandSolidTest, RandomHeightsOnAndAroundThePlane) {
     for (bool plate : {false, true}) {
       LandSolidOptions options;
       options.plate = plate;
-      checkSolid(options);
+      // A slicer melds vertices within 0.03 mm of each other (CuraEngine), which
+      // tears the mesh: none stand that close.
+      EXPECT_GE(closestOnTheBottom(checkSolid(options)), 0.03);
     }
   }
 }
@@ -395,7 +415,9 @@ TEST_P(LandSolidDataTest, SolidsAtTwoSeaLevelsWithAndWithoutPlate) {
       LandSolidOptions options;
       options.seaLevel = sea;
       options.plate = plate;
-      checkSolid(options);
+      // A slicer melds vertices within 0.03 mm of each other (CuraEngine), which
+      // tears the mesh: none stand that close.
+      EXPECT_GE(closestOnTheBottom(checkSolid(options)), 0.03);
     }
   }
 }
@@ -478,10 +500,10 @@ TEST_F(LandSolidTest, NoLandAboveThePlaneIsAnError) {
 }
 
 // An island of four cells by ten and a strip along a row of corners a hair
-// above the plane, about 0.06 mm wide at 150 mm: the strip is left out at the
+// above the plane, about 0.3 mm wide at 150 mm: the strip is left out at the
 // default smallest feature (0.4 mm) and kept at 0.01 mm; alone, it is refused.
 TEST_F(LandSolidTest, ThinPartsAreLeftOut) {
-  const float up = 0.1f, down = -0.1f, hair = 0.0002f;
+  const float up = 0.1f, down = -0.1f, hair = 0.001f;
   auto corner = [&](bool island) {
     return [=](int i, int j) {
       if (island && i < 4) return up;
