@@ -869,15 +869,15 @@ void TopSurface::moveCrowdedApart(double apart, double shortest) {
   // `apart` now stood within a square's side of each other before any move, so
   // in squares side by side or the same.
   const double side = std::max(5 * reach + 4, reach + 0.1 / step_) + 1;
-  auto square = [&](const GridPoint& p, int dx, int dy) {
-    const int64_t sx = static_cast<int64_t>(std::floor(static_cast<double>(p.x) / side)) + dx;
-    const int64_t sy = static_cast<int64_t>(std::floor(static_cast<double>(p.y) / side)) + dy;
+  auto square = [&](const GridPoint& p) {
+    const int64_t sx = static_cast<int64_t>(std::floor(static_cast<double>(p.x) / side));
+    const int64_t sy = static_cast<int64_t>(std::floor(static_cast<double>(p.y) / side));
     return (static_cast<uint64_t>(sx + (1 << 30)) << 32) | static_cast<uint64_t>(sy + (1 << 30));
   };
   // The vertices used, by square, then by number.
   std::vector<std::pair<uint64_t, uint32_t>> order;
   for (uint32_t v = 0; v < at_.size(); ++v) {
-    if (out[v] != none) order.push_back({square(at_[v], 0, 0), v});
+    if (out[v] != none) order.push_back({square(at_[v]), v});
   }
   std::sort(order.begin(), order.end());
   std::vector<GridPoint> was(at_.size());  // the places before any move
@@ -888,25 +888,29 @@ void TopSurface::moveCrowdedApart(double apart, double shortest) {
     const uint32_t u = entry.second;
     if (gone[u]) continue;
     const GridPoint place = at_[u];
-    others.clear();
-    for (int dx = -1; dx <= 1; ++dx) {
-      for (int dy = -1; dy <= 1; ++dy) {
-        const uint64_t near = square(was[u], dx, dy);
-        auto k = std::lower_bound(order.begin(), order.end(), std::make_pair(near, 0u));
-        for (; k != order.end() && k->first == near; ++k) {
-          if (k->second != u && !gone[k->second]) others.push_back(k->second);
+    // The vertices in its square and the eight around it: three runs of
+    // squares in the order, one per column.
+    const uint64_t mine = square(was[u]), column = uint64_t{1} << 32;
+    auto forNear = [&](auto&& visit) {
+      for (const uint64_t middle : {mine - column, mine, mine + column}) {
+        const uint64_t low = middle - 1, high = middle + 1;
+        auto k = std::lower_bound(order.begin(), order.end(), std::make_pair(low, 0u));
+        for (; k != order.end() && k->first <= high; ++k) {
+          if (k->second != u && !gone[k->second]) visit(k->second);
         }
       }
-    }
+    };
     uint32_t nearest = none;
     bool copy = false;
     double least = apartSquared;
-    for (uint32_t w : others) {
+    forNear([&](uint32_t w) {
       const double d = static_cast<double>(squaredDistance(place, at_[w]));
       copy = copy || d == 0;
       if (d < least) least = d, nearest = w;
-    }
+    });
     if (nearest == none) continue;
+    others.clear();
+    forNear([&](uint32_t w) { others.push_back(w); });
     const bool open = fan(out[u], around);
     // A place keeps the fan a fan: its triangles turn counter-clockwise and, on
     // the coast, its two coast edges meet no edge across it (else the fan
