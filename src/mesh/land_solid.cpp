@@ -156,7 +156,9 @@ std::unique_ptr<TopSurface> mendedTop(const std::vector<ClipPoint>& points,
     why << " thicker than " << options.minFeatureMm << " mm at " << options.widthMm << " mm wide";
     throw noLand(options, why.str().c_str());
   }
-  top->moveCrowdedApart(apartMm, shortestEdgeMm);
+  // Twice: a corner that the first pass went by before a move or a join
+  // brought another near it is crowded in the second.
+  for (int pass = 0; pass < 2; ++pass) top->moveCrowdedApart(apartMm, shortestEdgeMm);
   std::string fault = top->fault(shortestEdgeMm);
   if (fault.empty()) fault = top->crossingFault();
   if (fault != "") {
