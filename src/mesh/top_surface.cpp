@@ -452,7 +452,9 @@ bool TopSurface::collapse(uint32_t h, bool moveBoundary, bool midway,
                           std::vector<uint32_t>& touched) {
   const uint32_t u = origin(h), v = dest(h);
   const uint32_t g = twin_[h];
-  std::vector<uint32_t> aroundU, aroundV, nu, nv, common;
+  // The collapse's lists, kept between calls so that their room is reused.
+  auto& [aroundU, aroundV, nu, nv, common, out] = collapseLists_;
+  common.clear();
   const bool openU = fan(h, aroundU);
   const bool openV = fan(next(h), aroundV);
   const bool boundaryMoves = (openU && !openV) || (midway && openU != openV);
@@ -494,7 +496,7 @@ bool TopSurface::collapse(uint32_t h, bool moveBoundary, bool midway,
   }
   // Joining two boundary vertices across the inside leaves v with a fan on
   // each side of the edge, or more: each gets a vertex of its own.
-  std::vector<uint32_t> out;
+  out.clear();
   for (const std::vector<uint32_t>* around : {&aroundV, &aroundU}) {
     for (uint32_t e : *around) {
       if (alive_[e / 3]) out.push_back(e);

@@ -114,4 +114,5 @@ class TopSurface {
   double cellSteps_ = 1;                                       // a cell's side in grid steps
   std::vector<uint32_t> tangles_;  // triangles of an edge of three or more, or two the same way
   bool tangled_ = false;           // some are left
+  std::array<std::vector<uint32_t>, 6> collapseLists_;
 };
