@@ -668,6 +668,51 @@ bool TopSurface::peel(uint32_t h, std::vector<uint32_t>& touched) {
   return keepIfClear(touched, from);
 }
 
+// Takes away triangle t, flat, with the flat triangles joined to it across
+// edges: rounded onto one line, they cover nothing, where each alone could
+// only be peeled into coasts that run back along that line. Their edges to
+// the triangles around become coast; a vertex left with several fans gets one
+// vertex per fan. Visits each triangle of the group once.
+bool TopSurface::dropFlatGroup(uint32_t t, std::vector<uint32_t>& touched) {
+  std::vector<uint32_t> group = {t};
+  for (std::size_t i = 0; i < group.size(); ++i) {
+    for (uint32_t h = 3 * group[i]; h < 3 * group[i] + 3; ++h) {
+      const uint32_t g = twin_[h];
+      if (g != none && orient(g / 3) == 0 &&
+          std::find(group.begin(), group.end(), g / 3) == group.end()) {
+        group.push_back(g / 3);
+      }
+    }
+  }
+  journal_.clear();
+  const std::size_t from = touched.size();
+  std::vector<uint32_t> outward;  // half-edges around the group, now coast
+  for (uint32_t f : group) {
+    for (uint32_t h = 3 * f; h < 3 * f + 3; ++h) {
+      const uint32_t g = twin_[h];
+      if (g != none && std::find(group.begin(), group.end(), g / 3) == group.end()) {
+        setTwin(g, none);
+        outward.push_back(g);
+        touched.push_back(g / 3);
+      }
+      setTwin(h, none);
+    }
+  }
+  for (uint32_t f : group) kill(f);
+  // Each coast half-edge out of a vertex of the group: a second one in
+  // another fan gets a vertex of its own.
+  std::vector<uint32_t> around;
+  for (uint32_t g : outward) {
+    for (uint32_t e : {g, next(g)}) {
+      fan(e, around);
+      for (uint32_t k : outward) {
+        if (k != g && origin(k) == origin(e)) separateFans(k, e);
+      }
+    }
+  }
+  return keepIfClear(touched, from);
+}
+
 // Replaces the edge of h and the triangle across it by the other diagonal of
 // their quadrilateral, when both new triangles turn counter-clockwise and
 // that diagonal is no edge yet.
@@ -769,6 +814,7 @@ void TopSurface::mend(double shortest) {
     }
     mended = mended || flip(side[2], touched);
     for (int k = 0; k < 3 && !mended; ++k) mended = collapseEither(side[k], touched);
+    mended = mended || (orient(t) == 0 && dropFlatGroup(t, touched));
     if (mended) work.insert(work.end(), touched.begin(), touched.end());
   }
 

@@ -74,6 +74,7 @@ class TopSurface {
   void neighbours(const std::vector<uint32_t>& fan, bool open, std::vector<uint32_t>& out) const;
   bool collapse(uint32_t h, bool moveBoundary, bool midway, std::vector<uint32_t>& touched);
   bool peel(uint32_t h, std::vector<uint32_t>& touched);
+  bool dropFlatGroup(uint32_t t, std::vector<uint32_t>& touched);
   bool removeVertex(uint32_t h, std::vector<uint32_t>& touched);
   bool unpillow(uint32_t t, std::vector<uint32_t>& touched);
   void separateFans(uint32_t h, uint32_t h2);
