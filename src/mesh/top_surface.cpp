@@ -786,10 +786,11 @@ bool TopSurface::collapseEither(uint32_t h, std::vector<uint32_t>& touched) {
 // First the triangles that do not turn counter-clockwise, then the short
 // edges, shortest first. Every step that mends removes a vertex (a collapse)
 // or a triangle that does not turn counter-clockwise (a flip, whose two new
-// triangles do, while a collapse never turns one that did) or, on a short
-// edge, flips it to the other diagonal, which is longer; so there are at most
-// as many mending steps as vertices, triangles and short edges, and each
-// queues only the few triangles or edges it changed: both loops end.
+// triangles do, while a collapse never turns one that did; a flat group,
+// which goes and adds none) or, on a short edge, flips it to the other
+// diagonal, which is longer; so there are at most as many mending steps as
+// vertices, triangles and short edges, and each queues only the few
+// triangles or edges it changed: both loops end.
 void TopSurface::mend(double shortest) {
   std::vector<uint32_t> touched;
   std::vector<uint32_t> work;
