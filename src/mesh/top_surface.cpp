@@ -701,10 +701,8 @@ bool TopSurface::dropFlatGroup(uint32_t t, std::vector<uint32_t>& touched) {
   for (uint32_t f : group) kill(f);
   // Each coast half-edge out of a vertex of the group: a second one in
   // another fan gets a vertex of its own.
-  std::vector<uint32_t> around;
   for (uint32_t g : outward) {
     for (uint32_t e : {g, next(g)}) {
-      fan(e, around);
       for (uint32_t k : outward) {
         if (k != g && origin(k) == origin(e)) separateFans(k, e);
       }
