@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
-#include <queue>
 #include <utility>
 
 namespace {
@@ -209,29 +208,40 @@ void TopSurface::splitAtVertices() {
 
 // Twins by sorting the half-edges on their undirected edge: an edge of one
 // half-edge is on the boundary, one of two opposite ones inside; any other is
-// tangled, which no sound solid can be made of.
+// tangled, which no sound solid can be made of. The twins are set anew, not
+// as a step that could be taken back.
 void TopSurface::buildTwins() {
   struct Entry {
     uint64_t edge;
     uint32_t h;
   };
-  std::vector<Entry> entries;
-  entries.reserve(3 * tri_.size());
+  // Counted into runs by the lower end, in half-edge order, then each run
+  // (the few edges of one vertex) sorted by the other end.
+  std::vector<uint32_t> start(at_.size() + 1, 0);
+  for (uint32_t h = 0; h < 3 * tri_.size(); ++h) {
+    if (alive_[h / 3]) ++start[std::min(origin(h), dest(h)) + 1];
+  }
+  std::partial_sum(start.begin(), start.end(), start.begin());
+  std::vector<Entry> entries(start.back());
   for (uint32_t h = 0; h < 3 * tri_.size(); ++h) {
     if (!alive_[h / 3]) continue;
     const uint32_t a = origin(h), b = dest(h);
-    entries.push_back({(static_cast<uint64_t>(std::min(a, b)) << 32) | std::max(a, b), h});
+    entries[start[std::min(a, b)]++] = {
+        (static_cast<uint64_t>(std::min(a, b)) << 32) | std::max(a, b), h};
   }
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    return a.edge != b.edge ? a.edge < b.edge : a.h < b.h;
-  });
+  for (std::size_t v = 0, first = 0; v < at_.size(); first = start[v++]) {
+    std::sort(entries.begin() + first, entries.begin() + start[v],
+              [](const Entry& a, const Entry& b) {
+                return a.edge != b.edge ? a.edge < b.edge : a.h < b.h;
+              });
+  }
   twin_.assign(3 * tri_.size(), none);
   tangles_.clear();
   for (std::size_t i = 0; i < entries.size();) {
     std::size_t j = i;
     while (j < entries.size() && entries[j].edge == entries[i].edge) ++j;
     if (j - i == 2 && origin(entries[i].h) == dest(entries[i + 1].h)) {
-      link(entries[i].h, entries[i + 1].h);
+      twin_[entries[i].h] = entries[i + 1].h, twin_[entries[i + 1].h] = entries[i].h;
     } else if (j - i > 2 && pairFlat(entries, i, j)) {
       // Slivers (rounded flat or over) on an edge with sound triangles: pairs
       // turned opposite ways, the thinnest together, which mending takes out.
@@ -254,7 +264,9 @@ bool TopSurface::pairFlat(const Entries& entries, std::size_t i, std::size_t j) 
     std::sort(w.begin(), w.end(),
               [&](uint32_t a, uint32_t b) { return orient(a / 3) < orient(b / 3); });
   }
-  for (std::size_t k = 0; k < way[0].size(); ++k) link(way[0][k], way[1][k]);
+  for (std::size_t k = 0; k < way[0].size(); ++k) {
+    twin_[way[0][k]] = way[1][k], twin_[way[1][k]] = way[0][k];
+  }
   return true;
 }
 
@@ -741,8 +753,16 @@ bool TopSurface::flip(uint32_t h, std::vector<uint32_t>& touched) {
   return true;
 }
 
-// The edge of h collapsed one way or the other, or flipped: first without
-// moving a boundary vertex inwards, then moving one.
+// Whether the other diagonal of h's quadrilateral is longer than h: a short
+// edge is flipped only to a longer one, so flips cannot go round in a cycle.
+bool TopSurface::longerFlipped(uint32_t h) const {
+  const uint32_t g = twin_[h];
+  return g != none &&
+         squaredDistance(at_[origin(prev(h))], at_[origin(prev(g))]) > squaredLength(h);
+}
+
+// The edge of h collapsed one way or the other, or flipped to a longer one:
+// first without moving a boundary vertex inwards, then moving one.
 bool TopSurface::collapseEither(uint32_t h, std::vector<uint32_t>& touched) {
   const uint32_t g = twin_[h];
   const uint32_t u = origin(h), v = dest(h);
@@ -757,7 +777,7 @@ bool TopSurface::collapseEither(uint32_t h, std::vector<uint32_t>& touched) {
           return true;
         }
       }
-      if (!moveBoundary && round == 0 && flip(h, touched)) return true;
+      if (!moveBoundary && round == 0 && longerFlipped(h) && flip(h, touched)) return true;
     }
     bool flipped = false;
     for (std::size_t i = 0; i < blockers_.size() && !flipped && round < 2; ++i) {
@@ -786,9 +806,11 @@ bool TopSurface::collapseEither(uint32_t h, std::vector<uint32_t>& touched) {
 // or a triangle that does not turn counter-clockwise (a flip, whose two new
 // triangles do, while a collapse never turns one that did; a flat group,
 // which goes and adds none) or, on a short edge, flips it to the other
-// diagonal, which is longer; so there are at most as many mending steps as
-// vertices, triangles and short edges, and each queues only the few
-// triangles or edges it changed: both loops end.
+// diagonal, which is longer. Between two steps that remove something, flips
+// only lengthen edges, so the edge lengths, sorted, grow and no triangulation
+// of the same vertices comes back; there are finitely many, and at most as
+// many removing steps as vertices and triangles. Each step queues only the
+// few triangles or edges it changed: both loops end.
 void TopSurface::mend(double shortest) {
   std::vector<uint32_t> touched;
   std::vector<uint32_t> work;
@@ -819,17 +841,19 @@ void TopSurface::mend(double shortest) {
 
   const double limit = (shortest / step_) * (shortest / step_);
   struct Short {
-    int64_t length;  // squared, in grid steps
     uint32_t h, from, to;
-    bool operator>(const Short& o) const {
-      return length != o.length ? length > o.length : h > o.h;
-    }
   };
-  std::priority_queue<Short, std::vector<Short>, std::greater<Short>> edges;
+  // The short edges by squared length, in buckets of 1/1024 of the limit's:
+  // shortest first, with the cost of a push and a pop constant.
+  std::vector<std::vector<Short>> edges(1024);
+  std::size_t lowest = edges.size();  // no bucket below it holds an edge
   auto queue = [&](uint32_t h) {
-    const int64_t length = squaredLength(h);
-    if (static_cast<double>(length) < limit && (twin_[h] == none || h < twin_[h])) {
-      edges.push({length, h, origin(h), dest(h)});
+    const double length = static_cast<double>(squaredLength(h));
+    if (length < limit && (twin_[h] == none || h < twin_[h])) {
+      const auto bucket =
+          static_cast<std::size_t>(length / limit * static_cast<double>(edges.size()));
+      edges[bucket].push_back({h, origin(h), dest(h)});
+      lowest = std::min(lowest, bucket);
     }
   };
   // A pass over the short edges left, as long as the one before mended one,
@@ -839,9 +863,13 @@ void TopSurface::mend(double shortest) {
     for (uint32_t h = 0; h < twin_.size(); ++h) {
       if (alive_[h / 3]) queue(h);
     }
-    while (!edges.empty()) {
-      const Short e = edges.top();
-      edges.pop();
+    while (lowest < edges.size()) {
+      if (edges[lowest].empty()) {
+        ++lowest;
+        continue;
+      }
+      const Short e = edges[lowest].back();
+      edges[lowest].pop_back();
       if (!alive_[e.h / 3] || origin(e.h) != e.from || dest(e.h) != e.to) continue;
       touched.clear();
       if (!collapseEither(e.h, touched)) continue;

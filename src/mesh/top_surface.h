@@ -92,6 +92,7 @@ class TopSurface {
   void forCells(const GridPoint& p, const GridPoint& q, Visit&& visit) const;
   bool crossesBoundary(uint32_t h) const;
   bool keepIfClear(std::vector<uint32_t>& touched, std::size_t from);
+  bool longerFlipped(uint32_t h) const;
   bool collapseEither(uint32_t h, std::vector<uint32_t>& touched);
   bool flip(uint32_t h, std::vector<uint32_t>& touched);
   std::vector<uint32_t> partOf() const;

@@ -212,7 +212,7 @@ class TrueRatio(StlTestCase):
         self.assertEqual(run_export(DATA, out, "--square").returncode, 0)
         with open(out, "rb") as f:
             self.assertEqual(hashlib.sha256(f.read()).hexdigest(),
-                             "f546a0655964f2a6628e722007fd669b4642077ea7289157a681918bfb3b07f5")
+                             "56af8450d1528dd8ef9d65bbbd7444581e3544d713545629884c4b2229da9137")
 
 
 class ExactCheckOfDamagedFiles(StlTestCase):
