@@ -214,10 +214,10 @@ LandSolid buildLandSolid(const CellMesh& mesh, float heightScale, const LandSoli
     land.insert(land.end(), water.begin(), water.end());
   }
 
-  // 2. and 3., at the scale that makes the parts kept as long as asked: the
-  // first run's scale comes from all the land, and where thin parts left out
-  // narrow it, a second and a third run (at most) scale up to what is kept,
-  // with only the pieces that reach into it.
+  // 2. and 3., at the scale that makes the parts kept as long as asked, to
+  // 0.1 mm: the first run's scale comes from all the land, and where thin
+  // parts left out narrow it, a second and a third run (at most) scale up to
+  // what is kept, with only the pieces that reach into it.
   double s = options.widthMm / std::max(box.xMax - box.xMin, box.yMax - box.yMin);
   double originX = box.xMin, originY = box.yMin;
   std::vector<ClipPolygon> pieces = land;
@@ -231,9 +231,11 @@ LandSolid buildLandSolid(const CellMesh& mesh, float heightScale, const LandSoli
         yMin = std::min(yMin, top->y(v)), yMax = std::max(yMax, top->y(v));
       }
     }
+    // Mending moves a coast vertex by less than the margin: a run again for
+    // less would only undo that, at the cost of the whole mending.
     const double extent = std::max(xMax - xMin, yMax - yMin);
-    if (extent >= options.widthMm - shortestEdgeMm || run == 2) break;
-    const double margin = 0.1;  // mm: mending moves a vertex by less
+    const double margin = 0.1;  // mm
+    if (extent >= options.widthMm - margin || run == 2) break;
     const Box kept{originX + (xMin - margin) / s, originX + (xMax + margin) / s,
                    originY + (yMin - margin) / s, originY + (yMax + margin) / s};
     std::vector<ClipPolygon> within;

@@ -14,7 +14,7 @@
 
 struct LandSolidOptions {
   float seaLevel = 0.0f;      // height of the sea plane, in the map's units (the sea quad is at 0)
-  double widthMm = 150.0;     // length of the land's longest extent, x or y, in millimetres
+  double widthMm = 150.0;     // length of the land's longest extent, x or y, in millimetres, to 0.1
   double baseMm = 2.0;        // depth of the flat bottom below the sea plane, in millimetres
   double minFeatureMm = 0.4;  // parts thinner than this are left out (a nozzle's width)
   bool plate = false;         // all land on one rectangular plate instead of one solid per region

@@ -164,7 +164,9 @@ class RealData(StlTestCase):
                                  "--base-mm", "5")
         points = corners.reshape(-1, 3)
         extent = points.max(axis=0) - points.min(axis=0)
-        self.assertAlmostEqual(max(extent[0], extent[1]), 80.0, delta=0.01)
+        # To 0.1 mm: mending may take that much off the coast at the extent.
+        self.assertLessEqual(max(extent[0], extent[1]), 80.0 + 0.01)
+        self.assertGreaterEqual(max(extent[0], extent[1]), 80.0 - 0.1)
         # The coast stands at the sea plane, 5 mm above the bottom.
         self.assertIn(np.float32(5.0), set(points[:, 2].astype(np.float32).tolist()))
 
@@ -197,7 +199,8 @@ class TrueRatio(StlTestCase):
                 points = corners.reshape(-1, 3)
                 extent = points.max(axis=0) - points.min(axis=0)
                 # The land fills the square: the solid is the square as stretched.
-                self.assertAlmostEqual(extent[1], 150.0, delta=0.01)
+                self.assertLessEqual(extent[1], 150.0 + 0.01)
+                self.assertGreaterEqual(extent[1], 150.0 - 0.1)
                 self.assertAlmostEqual(extent[0] / extent[1], ratio, delta=1e-3)
                 run = run_export(data, os.path.join(self.out_folder, "again.stl"), *options)
                 self.assertIn(f"{extent[0]:.6g} x {extent[1]:.6g} mm", run.stderr)

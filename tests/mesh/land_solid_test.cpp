@@ -209,7 +209,10 @@ LandSolid checkSolid(const LandSolidOptions& options, float heightScale = 1.0f) 
   for (const auto& v : solid.vertices) {
     xMax = std::max(xMax, v[0]), yMax = std::max(yMax, v[1]), zMin = std::min(zMin, v[2]);
   }
-  EXPECT_NEAR(std::max(xMax, yMax), options.widthMm, 2e-2);
+  // Mending may take up to 0.1 mm off the coast where it reaches the extent
+  // (and move a crowded vertex out by a hair).
+  EXPECT_LE(std::max(xMax, yMax), options.widthMm + 2e-2);
+  EXPECT_GE(std::max(xMax, yMax), options.widthMm - 0.1);
   EXPECT_EQ(zMin, 0.0f);
 
   const double s = solid.scale;
