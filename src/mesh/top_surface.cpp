@@ -31,6 +31,53 @@ bool segmentsMeet(const GridPoint& p, const GridPoint& q, const GridPoint& r, co
          (d4 == 0 && within(r, s, q));
 }
 
+// Vertices sorted by the square of side `side` they stand in, then by number,
+// each with its place: those near a vertex are in its square and the eight
+// around it, three runs of the order, one per column of squares.
+struct Squares {
+  struct Entry {
+    uint64_t square;
+    uint32_t v;
+    GridPoint at;
+  };
+  using Runs = std::array<std::pair<const Entry*, const Entry*>, 3>;
+  double side;
+  std::vector<Entry> order;
+  Squares(double side, const std::vector<GridPoint>& at, const std::vector<uint32_t>& vertices)
+      : side(side) {
+    order.reserve(vertices.size());
+    for (uint32_t v : vertices) {
+      const int64_t sx = static_cast<int64_t>(std::floor(static_cast<double>(at[v].x) / side));
+      const int64_t sy = static_cast<int64_t>(std::floor(static_cast<double>(at[v].y) / side));
+      order.push_back(
+          {(static_cast<uint64_t>(sx + (1 << 30)) << 32) | static_cast<uint64_t>(sy + (1 << 30)), v,
+           at[v]});
+    }
+    std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
+      return a.square != b.square ? a.square < b.square : a.v < b.v;
+    });
+  }
+  // The runs of the nine squares around `at`, from those of an entry before
+  // it in the order (or of none, {begin, begin}): they only move forward, so
+  // runs kept through a loop over the order cost one sweep, no search.
+  void advance(Runs& runs, const Entry& at) const {
+    const uint64_t column = uint64_t{1} << 32;
+    const Entry* end = order.data() + order.size();
+    for (int c = 0; c < 3; ++c) {
+      const uint64_t middle = at.square - column + c * column;
+      auto& [from, to] = runs[c];
+      while (from != end && from->square < middle - 1) ++from;
+      to = std::max(to, from);
+      while (to != end && to->square < middle + 2) ++to;
+    }
+  }
+  Runs start() const {
+    Runs runs;
+    runs.fill({order.data(), order.data()});
+    return runs;
+  }
+};
+
 // Union-find whose roots are the smallest members.
 struct Groups {
   std::vector<uint32_t> parent;
@@ -924,7 +971,8 @@ void TopSurface::separateFans(uint32_t h, uint32_t h2) {
 // Vertices closer than `apart` to another (the copies of a pinch, which
 // share a place; vertices across a sliver or a narrow strait) move away from
 // it: a slicer melds such vertices into one and tears its mesh there. One
-// pass over the vertices, square by square, so a vertex moves once. A crowded
+// pass over the vertices crowded as it begins, square by square, so a vertex
+// moves once. A crowded
 // one takes the first of nine places (1, 1.5 or 2 times `apart` from the
 // nearest crowding vertex, away from it; or as far into its fan, along the
 // bisector of its open side; or toward the middle of its neighbours) at which
@@ -940,38 +988,42 @@ void TopSurface::moveCrowdedApart(double apart, double shortest) {
   }
   const double reach = apart / step_, weakest = (shortest / step_) * (shortest / step_);
   const double apartSquared = reach * reach;
+  std::vector<uint32_t> used;
+  for (uint32_t v = 0; v < at_.size(); ++v) {
+    if (out[v] != none) used.push_back(v);
+  }
+  // Only a vertex within `apart` of another as the pass begins is crowded in
+  // it: a move keeps every vertex `apart` away. Those that the copies of a
+  // join or a pinch's last resort bring near are the next pass's.
+  std::vector<char> crowded(at_.size(), 0);
+  const Squares fine(reach + 1, at_, used);
+  Squares::Runs runs = fine.start();
+  for (const Squares::Entry& u : fine.order) {
+    fine.advance(runs, u);
+    for (const auto& [from, to] : runs) {
+      for (const Squares::Entry* w = from; w != to && !crowded[u.v]; ++w) {
+        crowded[u.v] =
+            w->v != u.v && static_cast<double>(squaredDistance(u.at, w->at)) < apartSquared;
+      }
+    }
+  }
+  if (std::none_of(crowded.begin(), crowded.end(), [](char c) { return c != 0; })) return;
   // A vertex moves by at most max(2 apart, 0.05 mm) and two steps: two within
   // `apart` now stood within a square's side of each other before any move, so
   // in squares side by side or the same.
-  const double side = std::max(5 * reach + 4, reach + 0.1 / step_) + 1;
-  auto square = [&](const GridPoint& p) {
-    const int64_t sx = static_cast<int64_t>(std::floor(static_cast<double>(p.x) / side));
-    const int64_t sy = static_cast<int64_t>(std::floor(static_cast<double>(p.y) / side));
-    return (static_cast<uint64_t>(sx + (1 << 30)) << 32) | static_cast<uint64_t>(sy + (1 << 30));
-  };
-  // The vertices used, by square, then by number.
-  std::vector<std::pair<uint64_t, uint32_t>> order;
-  for (uint32_t v = 0; v < at_.size(); ++v) {
-    if (out[v] != none) order.push_back({square(at_[v]), v});
-  }
-  std::sort(order.begin(), order.end());
-  std::vector<GridPoint> was(at_.size());  // the places before any move
-  for (const auto& entry : order) was[entry.second] = at_[entry.second];
+  const Squares squares(std::max(5 * reach + 4, reach + 0.1 / step_) + 1, at_, used);
   std::vector<uint32_t> around, others;
   std::vector<char> gone(at_.size(), 0);  // joined to another here
-  for (const auto& entry : order) {
-    const uint32_t u = entry.second;
-    if (gone[u]) continue;
+  runs = squares.start();
+  for (const Squares::Entry& entry : squares.order) {
+    const uint32_t u = entry.v;
+    squares.advance(runs, entry);
+    if (gone[u] || !crowded[u]) continue;
     const GridPoint place = at_[u];
-    // The vertices in its square and the eight around it: three runs of
-    // squares in the order, one per column.
-    const uint64_t mine = square(was[u]), column = uint64_t{1} << 32;
     auto forNear = [&](auto&& visit) {
-      for (const uint64_t middle : {mine - column, mine, mine + column}) {
-        const uint64_t low = middle - 1, high = middle + 1;
-        auto k = std::lower_bound(order.begin(), order.end(), std::make_pair(low, 0u));
-        for (; k != order.end() && k->first <= high; ++k) {
-          if (k->second != u && !gone[k->second]) visit(k->second);
+      for (const auto& [from, to] : runs) {
+        for (const Squares::Entry* k = from; k != to; ++k) {
+          if (k->v != u && !gone[k->v]) visit(k->v);
         }
       }
     };
