@@ -10,22 +10,21 @@
 namespace {
 
 // The hosts this builds on are little-endian, as the format is.
-void put(std::string& out, const void* bytes, std::size_t size) {
-  out.append(static_cast<const char*>(bytes), size);
+char* put(char* at, const void* bytes, std::size_t size) {
+  std::memcpy(at, bytes, size);
+  return at + size;
 }
-
-void putFloat(std::string& out, float value) { put(out, &value, sizeof value); }
 
 }  // namespace
 
 std::string stlBytes(const LandSolid& solid) {
-  std::string out;
-  out.reserve(84 + 50 * solid.triangles.size());
+  std::string out(84 + 50 * solid.triangles.size(), '\0');
+  char* at = out.data();
   char header[80] = {};
   std::strncpy(header, "relief-export stl: land solid in millimetres", sizeof header - 1);
-  put(out, header, sizeof header);
+  at = put(at, header, sizeof header);
   const uint32_t count = static_cast<uint32_t>(solid.triangles.size());
-  put(out, &count, sizeof count);
+  at = put(at, &count, sizeof count);
   for (const auto& t : solid.triangles) {
     const auto& a = solid.vertices[t[0]];
     const auto& b = solid.vertices[t[1]];
@@ -38,12 +37,11 @@ std::string stlBytes(const LandSolid& solid) {
     const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
                          e1[0] * e2[1] - e1[1] * e2[0]};
     const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    for (double component : n) putFloat(out, static_cast<float>(component / length));
-    for (const auto* corner : {&a, &b, &c}) {
-      for (float v : *corner) putFloat(out, v);
-    }
-    const uint16_t attribute = 0;
-    put(out, &attribute, sizeof attribute);
+    float facet[12];
+    for (int i = 0; i < 3; ++i) facet[i] = static_cast<float>(n[i] / length);
+    for (int i = 0; i < 3; ++i) facet[3 + i] = a[i], facet[6 + i] = b[i], facet[9 + i] = c[i];
+    at = put(at, facet, sizeof facet);
+    at += 2;  // the attribute count, 0
   }
   return out;
 }

@@ -78,6 +78,31 @@ struct Squares {
   }
 };
 
+// The items itemOf(0), ..., itemOf(count - 1) whose lowest(item) is a vertex
+// (below `vertices`; `none` leaves the item out), sorted by `less`, which
+// orders them first by that vertex: counted into runs by it, in their order,
+// then each run (the few items of one vertex) sorted alone.
+template <typename ItemOf, typename Lowest, typename Less>
+auto sortedByVertex(std::size_t count, std::size_t vertices, ItemOf itemOf, Lowest lowest,
+                    Less less) {
+  std::vector<std::size_t> start(vertices + 1, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    const uint32_t v = lowest(itemOf(i));
+    if (v != none) ++start[v + 1];
+  }
+  std::partial_sum(start.begin(), start.end(), start.begin());
+  std::vector<decltype(itemOf(count))> sorted(start.back());
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto item = itemOf(i);
+    const uint32_t v = lowest(item);
+    if (v != none) sorted[start[v]++] = item;
+  }
+  for (std::size_t v = 0, first = 0; v < vertices; first = start[v++]) {
+    std::sort(sorted.begin() + first, sorted.begin() + start[v], less);
+  }
+  return sorted;
+}
+
 // Union-find whose roots are the smallest members.
 struct Groups {
   std::vector<uint32_t> parent;
@@ -104,17 +129,20 @@ TopSurface::TopSurface(std::vector<GridPoint> at, std::vector<double> height,
   // apart by less than a step past each other. A sweep in x: each vertex
   // against those after it in x order up to four steps further.
   constexpr int64_t near = 4;
-  std::vector<uint32_t> order(at_.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    const GridPoint &p = at_[a], &q = at_[b];
-    return p.x != q.x ? p.x < q.x : p.y != q.y ? p.y < q.y : a < b;
+  struct Placed {
+    GridPoint at;
+    uint32_t v;
+  };
+  std::vector<Placed> order(at_.size());
+  for (uint32_t v = 0; v < at_.size(); ++v) order[v] = {at_[v], v};
+  std::sort(order.begin(), order.end(), [](const Placed& a, const Placed& b) {
+    return a.at.x != b.at.x ? a.at.x < b.at.x : a.at.y != b.at.y ? a.at.y < b.at.y : a.v < b.v;
   });
   Groups joined(at_.size());
   for (std::size_t i = 0; i < order.size(); ++i) {
-    const GridPoint& p = at_[order[i]];
-    for (std::size_t k = i + 1; k < order.size() && at_[order[k]].x - p.x <= near; ++k) {
-      if (squaredDistance(p, at_[order[k]]) <= near * near) joined.join(order[i], order[k]);
+    const GridPoint& p = order[i].at;
+    for (std::size_t k = i + 1; k < order.size() && order[k].at.x - p.x <= near; ++k) {
+      if (squaredDistance(p, order[k].at) <= near * near) joined.join(order[i].v, order[k].v);
     }
   }
   std::vector<uint32_t> same(at_.size());
@@ -126,13 +154,15 @@ TopSurface::TopSurface(std::vector<GridPoint> at, std::vector<double> height,
   }
   // Two triangles on the same three vertices, turned opposite ways, cover
   // nothing between them (both lie flat, from cells that have no area): both go.
-  std::vector<std::pair<Facet, uint32_t>> sorted;
-  for (uint32_t t = 0; t < tri_.size(); ++t) {
-    Facet key = tri_[t];
-    std::sort(key.begin(), key.end());
-    sorted.push_back({key, t});
-  }
-  std::sort(sorted.begin(), sorted.end());
+  using Keyed = std::pair<Facet, uint32_t>;  // the corners sorted, and the triangle
+  const std::vector<Keyed> sorted = sortedByVertex(
+      tri_.size(), at_.size(),
+      [&](std::size_t t) {
+        Keyed keyed = {tri_[t], static_cast<uint32_t>(t)};
+        std::sort(keyed.first.begin(), keyed.first.end());
+        return keyed;
+      },
+      [](const Keyed& k) { return k.first[0]; }, std::less<Keyed>());
   std::vector<char> keep(tri_.size(), 1);
   for (std::size_t i = 0; i + 1 < sorted.size(); ++i) {
     if (sorted[i].first != sorted[i + 1].first) continue;
@@ -262,26 +292,17 @@ void TopSurface::buildTwins() {
     uint64_t edge;
     uint32_t h;
   };
-  // Counted into runs by the lower end, in half-edge order, then each run
-  // (the few edges of one vertex) sorted by the other end.
-  std::vector<uint32_t> start(at_.size() + 1, 0);
-  for (uint32_t h = 0; h < 3 * tri_.size(); ++h) {
-    if (alive_[h / 3]) ++start[std::min(origin(h), dest(h)) + 1];
-  }
-  std::partial_sum(start.begin(), start.end(), start.begin());
-  std::vector<Entry> entries(start.back());
-  for (uint32_t h = 0; h < 3 * tri_.size(); ++h) {
-    if (!alive_[h / 3]) continue;
-    const uint32_t a = origin(h), b = dest(h);
-    entries[start[std::min(a, b)]++] = {
-        (static_cast<uint64_t>(std::min(a, b)) << 32) | std::max(a, b), h};
-  }
-  for (std::size_t v = 0, first = 0; v < at_.size(); first = start[v++]) {
-    std::sort(entries.begin() + first, entries.begin() + start[v],
-              [](const Entry& a, const Entry& b) {
-                return a.edge != b.edge ? a.edge < b.edge : a.h < b.h;
-              });
-  }
+  const std::vector<Entry> entries = sortedByVertex(
+      3 * tri_.size(), at_.size(),
+      [&](std::size_t h) {
+        const uint32_t a = origin(h), b = dest(h);
+        return Entry{(static_cast<uint64_t>(std::min(a, b)) << 32) | std::max(a, b),
+                     static_cast<uint32_t>(h)};
+      },
+      [&](const Entry& e) { return alive_[e.h / 3] ? static_cast<uint32_t>(e.edge >> 32) : none; },
+      [](const Entry& a, const Entry& b) {
+        return a.edge != b.edge ? a.edge < b.edge : a.h < b.h;
+      });
   twin_.assign(3 * tri_.size(), none);
   tangles_.clear();
   for (std::size_t i = 0; i < entries.size();) {
