@@ -911,9 +911,10 @@ void TopSurface::mend(double shortest) {
   struct Short {
     uint32_t h, from, to;
   };
-  // The short edges by squared length, in buckets of 1/1024 of the limit's:
-  // shortest first, with the cost of a push and a pop constant.
-  std::vector<std::vector<Short>> edges(1024);
+  // The short edges by squared length, in four bands of the limit's: the
+  // shortest first, each band last in first out, so that the edges a step
+  // queues, beside it, come next while their triangles are in the cache.
+  std::vector<std::vector<Short>> edges(4);
   std::size_t lowest = edges.size();  // no bucket below it holds an edge
   auto queue = [&](uint32_t h) {
     const double length = static_cast<double>(squaredLength(h));

@@ -215,7 +215,7 @@ class TrueRatio(StlTestCase):
         self.assertEqual(run_export(DATA, out, "--square").returncode, 0)
         with open(out, "rb") as f:
             self.assertEqual(hashlib.sha256(f.read()).hexdigest(),
-                             "56af8450d1528dd8ef9d65bbbd7444581e3544d713545629884c4b2229da9137")
+                             "8ee3d05fc9cac98ac58d38e9b113b3cd9b31e3432d49e0434d4736303597f233")
 
 
 class ExactCheckOfDamagedFiles(StlTestCase):
