@@ -4,7 +4,8 @@
 // of an edge (collinear, shared by the two cells); heights lie on and around
 // the sea plane, so that regions touch at one point and coasts run through
 // corners. Every input gives a solid that the exact check finds clean, with
-// no edge shorter than the shortest a solid has, or the refusal for no land
+// no edge shorter than the shortest a solid has and no two corners within
+// what a slicer melds into one, or the refusal for no land
 // (std::runtime_error "no land above the sea plane ...") or the refusal of a
 // surface that mending left unsound ("the land makes no sound solid ..."), so
 // that no broken solid is ever written; anything else aborts.
@@ -157,6 +158,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::sort(sorted.begin(), sorted.end());
   if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
     finding("two vertices at one place");
+  // No two corners within what a slicer melds into one (0.03 mm): the bottom
+  // holds a copy of every corner of the top, so they are compared in its
+  // plane, swept in x.
+  constexpr double melded = 0.03;
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    for (std::size_t j = i + 1; j < sorted.size() && sorted[j][0] - sorted[i][0] < melded; ++j) {
+      const double apart =
+          std::hypot(double(sorted[j][0]) - sorted[i][0], double(sorted[j][1]) - sorted[i][1]);
+      if (sorted[i][2] == 0 && sorted[j][2] == 0 && apart < melded)
+        finding("corners " + std::to_string(apart) + " mm apart");
+    }
+  }
   for (const auto& t : solid.triangles) {
     for (int e = 0; e < 3; ++e) {
       const auto &p = solid.vertices[t[e]], &q = solid.vertices[t[(e + 1) % 3]];
