@@ -150,7 +150,10 @@ TopSurface::TopSurface(std::vector<GridPoint> at, std::vector<double> height,
   for (uint32_t v = 0; v < at_.size(); ++v) at_[v] = at_[same[v]];
   for (Facet t : triangles) {
     for (uint32_t& v : t) v = same[v];
-    if (t[0] != t[1] && t[1] != t[2] && t[0] != t[2]) tri_.push_back(t);
+    // A triangle whose corners lie on one line (two of them at one place
+    // included) covers nothing: it goes, and the edges along that line
+    // beside it are split below to meet, so that no coast runs back along it.
+    if (orientation(at_[t[0]], at_[t[1]], at_[t[2]]) != 0) tri_.push_back(t);
   }
   // Two triangles on the same three vertices, turned opposite ways, cover
   // nothing between them (both lie flat, from cells that have no area): both go.
@@ -231,16 +234,18 @@ void TopSurface::splitAtVertices() {
       for (uint32_t e : cell->second) {
         // A vertex of a boundary edge that runs back along this one: the two
         // sides of one line, whose vertices rounding left apart.
-        const uint32_t c = origin(e);
-        if (c == a || c == b || orientation(p, q, at_[c]) != 0 ||
-            orientation(p, q, at_[dest(e)]) != 0) {
+        const GridPoint &r = at_[origin(e)], &d = at_[dest(e)];
+        if (orientation(p, q, r) != 0 || orientation(p, q, d) != 0 ||
+            (d.x - r.x) * (q.x - p.x) + (d.y - r.y) * (q.y - p.y) >= 0) {
           continue;
         }
-        const GridPoint& d = at_[dest(e)];
-        if ((d.x - at_[c].x) * (q.x - p.x) + (d.y - at_[c].y) * (q.y - p.y) >= 0) continue;
-        const GridPoint& r = at_[c];
-        const int64_t along = (r.x - p.x) * (q.x - p.x) + (r.y - p.y) * (q.y - p.y);
-        if (along > 0 && along < squaredDistance(p, q)) found.push_back(c);
+        // Either end of it inside this one: the last edge of a run along the
+        // line ends inside this one as the first begins there.
+        for (const uint32_t c : {origin(e), dest(e)}) {
+          const GridPoint& m = at_[c];
+          const int64_t along = (m.x - p.x) * (q.x - p.x) + (m.y - p.y) * (q.y - p.y);
+          if (c != a && c != b && along > 0 && along < squaredDistance(p, q)) found.push_back(c);
+        }
       }
     });
     std::sort(found.begin(), found.end());
