@@ -193,15 +193,22 @@ TopSurface::TopSurface(std::vector<GridPoint> at, std::vector<double> height,
     buildTwins();
   }
   tangled_ = !tangles_.empty();
-  // A vertex with several boundary half-edges out of it has as many fans.
-  std::vector<uint32_t> first(at_.size(), none);
+  // Every fan of a vertex but its first (two on the coast, or one closed
+  // and one open, where vertices joined above bring two surfaces to one
+  // point) gets a vertex of its own at the same place. Each alive half-edge
+  // is walked in one fan.
+  std::vector<char> walked(twin_.size(), 0), fanned(at_.size(), 0);
+  std::vector<uint32_t> around;
   for (uint32_t h = 0; h < twin_.size(); ++h) {
-    if (twin_[h] != none) continue;
-    if (first[origin(h)] == none) {
-      first[origin(h)] = h;
-    } else {
-      separateFans(h, first[origin(h)]);
+    if (!alive_[h / 3] || walked[h]) continue;
+    fan(h, around);
+    for (uint32_t e : around) walked[e] = 1;
+    if (!fanned[origin(h)]) {
+      fanned[origin(h)] = 1;
+      continue;
     }
+    const uint32_t copy = copyVertex(origin(h));
+    for (uint32_t e : around) setCorner(e, copy);
   }
   journal_.clear();
   cellSteps_ = 0x1p12;  // 2^-10 of the grid, which spans the width in 2^22 steps
