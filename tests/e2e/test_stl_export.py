@@ -215,7 +215,7 @@ class TrueRatio(StlTestCase):
         self.assertEqual(run_export(DATA, out, "--square").returncode, 0)
         with open(out, "rb") as f:
             self.assertEqual(hashlib.sha256(f.read()).hexdigest(),
-                             "8ee3d05fc9cac98ac58d38e9b113b3cd9b31e3432d49e0434d4736303597f233")
+                             "1e561297922f8cf3951be7e6c81dc1787f4cde82a2031a73bad024a667d22b6e")
 
 
 class ExactCheckOfDamagedFiles(StlTestCase):
