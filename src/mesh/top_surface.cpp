@@ -923,11 +923,12 @@ void TopSurface::mend(double shortest) {
   struct Short {
     uint32_t h, from, to;
   };
-  // The short edges by squared length, in four bands of the limit's: the
-  // shortest first, each band last in first out, so that the edges a step
-  // queues, beside it, come next while their triangles are in the cache.
+  // The short edges in four bands of squared length, each a quarter of the
+  // limit's: the shortest band first, each band last in first out, so that
+  // the edges a step queues, beside it, come next while their triangles are
+  // in the cache.
   std::vector<std::vector<Short>> edges(4);
-  std::size_t lowest = edges.size();  // no bucket below it holds an edge
+  std::size_t lowest = edges.size();  // no band below it holds an edge
   auto queue = [&](uint32_t h) {
     const double length = static_cast<double>(squaredLength(h));
     if (length < limit && (twin_[h] == none || h < twin_[h])) {
