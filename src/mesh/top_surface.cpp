@@ -181,7 +181,6 @@ TopSurface::TopSurface(std::vector<GridPoint> at, std::vector<double> height,
   place_.resize(at_.size());
   std::iota(place_.begin(), place_.end(), 0u);
   buildTwins();
-  cellSteps_ = 0x1p12;  // 2^-10 of the grid, which spans the width in 2^22 steps
   splitAtVertices();
   // The triangles of an edge that three or more share, or two the same way
   // (cells that rounding folded over each other, far smaller than an edge a
@@ -211,7 +210,6 @@ TopSurface::TopSurface(std::vector<GridPoint> at, std::vector<double> height,
     for (uint32_t e : around) setCorner(e, copy);
   }
   journal_.clear();
-  cellSteps_ = 0x1p12;  // 2^-10 of the grid, which spans the width in 2^22 steps
   for (uint32_t t = 0; t < tri_.size(); ++t) indexBoundary(t);
 }
 

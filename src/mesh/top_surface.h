@@ -113,7 +113,8 @@ class TopSurface {
   std::vector<uint32_t> blockers_;  // half-edges out of a moving vertex whose triangle would turn
   std::vector<Undo> journal_;       // the changes of the step being taken, to take it back
   std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;  // boundary half-edges per cell
-  double cellSteps_ = 1;                                       // a cell's side in grid steps
+  // A cell's side in grid steps: 2^-10 of the grid, which spans the width in 2^22 steps.
+  static constexpr double cellSteps_ = 0x1p12;
   std::vector<uint32_t> tangles_;  // triangles of an edge of three or more, or two the same way
   bool tangled_ = false;           // some are left
   std::array<std::vector<uint32_t>, 6> collapseLists_;
