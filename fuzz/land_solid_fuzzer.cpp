@@ -6,9 +6,8 @@
 // corners. Every input gives a solid that the exact check finds clean, with
 // no edge shorter than the shortest a solid has and no two corners within
 // what a slicer melds into one, or the refusal for no land
-// (std::runtime_error "no land above the sea plane ...") or the refusal of a
-// surface that mending left unsound ("the land makes no sound solid ..."), so
-// that no broken solid is ever written; anything else aborts.
+// (std::runtime_error "no land above the sea plane ..."); anything else, a
+// refusal of a surface that mending left unsound included, aborts.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -148,10 +147,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   try {
     solid = buildLandSolid(mesh, heightScale, options);
   } catch (const std::runtime_error& e) {
-    // No land, or a surface the mending could not make sound: refused, never written.
+    // No land: refused, never written.
     const std::string why = e.what();
     if (why.rfind("no land above the sea plane", 0) == 0) return 0;
-    if (why.rfind("the land makes no sound solid", 0) == 0) return 0;
     finding(std::string("refused: ") + e.what());
   }
   std::vector<std::array<float, 3>> sorted = solid.vertices;

@@ -441,15 +441,15 @@ void TopSurface::forCells(const GridPoint& p, const GridPoint& q, Visit&& visit)
   }
 }
 
-// Whether boundary half-edge h meets another boundary edge elsewhere than at
-// an end they share, by exact orientations.
-bool TopSurface::crossesBoundary(uint32_t h) const {
+// A boundary half-edge that boundary half-edge h meets elsewhere than at an
+// end they share, by exact orientations; none when there is none.
+uint32_t TopSurface::crossing(uint32_t h) const {
   const uint32_t a = origin(h), b = dest(h);
   const GridPoint &p = at_[a], &q = at_[b];
-  bool crossing = false;
+  uint32_t crossed = none;
   forCells(p, q, [&](uint64_t key) {
     const auto found = cells_.find(key);
-    if (crossing || found == cells_.end()) return;
+    if (crossed != none || found == cells_.end()) return;
     for (uint32_t e : found->second) {
       if (e == h || !alive_[e / 3] || twin_[e] != none) continue;
       const uint32_t c = origin(e), d = dest(e);
@@ -465,27 +465,48 @@ bool TopSurface::crossesBoundary(uint32_t h) const {
         const int64_t ax = mine.x - end.x, ay = mine.y - end.y;
         const int64_t bx = theirs.x - end.x, by = theirs.y - end.y;
         if (ax * by - ay * bx == 0 && ax * bx + ay * by > 0) {
-          crossing = true;
+          crossed = e;
           return;
         }
         continue;
       }
       if (segmentsMeet(p, q, r, s)) {
-        crossing = true;
+        crossed = e;
         return;
       }
     }
   });
-  return crossing;
+  return crossed;
+}
+
+// Whether the fan of coast half-edge h, out of a coast vertex, turns past a
+// full turn: every triangle turns counter-clockwise, by less than a half
+// turn, so the fan lies on itself when a turn after its first comes round to
+// the direction of its first coast edge again. Only the directions of its two
+// coast edges can change that count: a triangle inside the fan turns the
+// same sum as before whichever way its edges point.
+bool TopSurface::wraps(uint32_t h, std::vector<uint32_t>& around) const {
+  if (!fan(h, around)) return false;
+  const GridPoint& v = at_[origin(h)];
+  auto way = [&](uint32_t w) { return GridPoint{at_[w].x - v.x, at_[w].y - v.y}; };
+  auto cross = [](const GridPoint& a, const GridPoint& b) { return a.x * b.y - a.y * b.x; };
+  const GridPoint first = way(dest(around.front()));
+  for (std::size_t i = 1; i < around.size(); ++i) {
+    const GridPoint from = way(dest(around[i])), to = way(origin(prev(around[i])));
+    if (cross(from, first) > 0 && cross(first, to) >= 0) return true;
+  }
+  return false;
 }
 
 // Keeps the step just taken when no boundary edge of the triangles it touched
-// crosses another, and indexes them; else takes it back.
+// crosses another and no fan at their ends lies on itself, and indexes them;
+// else takes it back.
 bool TopSurface::keepIfClear(std::vector<uint32_t>& touched, std::size_t from) {
   for (std::size_t i = from; i < touched.size(); ++i) {
     const uint32_t t = touched[i];
     for (uint32_t h = 3 * t; h < 3 * t + 3; ++h) {
-      if (alive_[t] && twin_[h] == none && crossesBoundary(h)) {
+      if (alive_[t] && twin_[h] == none &&
+          (crossing(h) != none || wraps(h, fanScratch_) || wraps(next(h), fanScratch_))) {
         rollBack();
         touched.resize(from);
         return false;
@@ -776,6 +797,13 @@ bool TopSurface::dropFlatGroup(uint32_t t, std::vector<uint32_t>& touched) {
   }
   journal_.clear();
   const std::size_t from = touched.size();
+  takeAway(group, touched);
+  return keepIfClear(touched, from);
+}
+
+// Takes the triangles of `group` away: their edges to the triangles around
+// become coast, and a vertex left with several fans gets one vertex per fan.
+void TopSurface::takeAway(const std::vector<uint32_t>& group, std::vector<uint32_t>& touched) {
   std::vector<uint32_t> outward;  // half-edges around the group, now coast
   for (uint32_t f : group) {
     for (uint32_t h = 3 * f; h < 3 * f + 3; ++h) {
@@ -798,7 +826,6 @@ bool TopSurface::dropFlatGroup(uint32_t t, std::vector<uint32_t>& touched) {
       }
     }
   }
-  return keepIfClear(touched, from);
 }
 
 // Replaces the edge of h and the triangle across it by the other diagonal of
@@ -879,8 +906,94 @@ bool TopSurface::collapseEither(uint32_t h, std::vector<uint32_t>& touched) {
   return peel(h, touched);
 }
 
-// First the triangles that do not turn counter-clockwise, then the short
-// edges, shortest first. Every step that mends removes a vertex (a collapse)
+// The coast vertices that lie in or on a triangle turning counter-clockwise
+// of which they are no corner, each by a coast half-edge out of it, with that
+// triangle: land on land. The coast vertices are sorted by the column and row
+// of their cell; each triangle looks up the cells of its bounding box, a
+// column at a time.
+std::vector<std::pair<uint32_t, uint32_t>> TopSurface::cornersInside() const {
+  std::vector<uint32_t> coast, out(at_.size(), none);
+  for (uint32_t h = 0; h < twin_.size(); ++h) {
+    if (alive_[h / 3] && twin_[h] == none) coast.push_back(origin(h)), out[origin(h)] = h;
+  }
+  const Squares cells(cellSteps_, at_, coast);
+  auto key = [&](int64_t c) {
+    return static_cast<int64_t>(std::floor(c / cellSteps_)) + (1 << 30);
+  };
+  std::vector<std::pair<uint32_t, uint32_t>> inside;
+  for (uint32_t t = 0; t < tri_.size(); ++t) {
+    if (!alive_[t] || !(orient(t) > 0)) continue;
+    const GridPoint &a = at_[tri_[t][0]], &b = at_[tri_[t][1]], &c = at_[tri_[t][2]];
+    const int64_t x0 = key(std::min({a.x, b.x, c.x})), x1 = key(std::max({a.x, b.x, c.x}));
+    const int64_t y0 = key(std::min({a.y, b.y, c.y})), y1 = key(std::max({a.y, b.y, c.y}));
+    for (int64_t x = x0; x <= x1; ++x) {
+      const uint64_t column = static_cast<uint64_t>(x) << 32;
+      auto from = std::lower_bound(
+          cells.order.begin(), cells.order.end(), column | static_cast<uint64_t>(y0),
+          [](const Squares::Entry& e, uint64_t k) { return e.square < k; });
+      for (; from != cells.order.end() && from->square <= (column | static_cast<uint64_t>(y1));
+           ++from) {
+        const GridPoint& p = from->at;
+        const uint32_t v = from->v;
+        if (place_[v] == place_[tri_[t][0]] || place_[v] == place_[tri_[t][1]] ||
+            place_[v] == place_[tri_[t][2]]) {
+          continue;
+        }
+        if (orientation(a, b, p) >= 0 && orientation(b, c, p) >= 0 && orientation(c, a, p) >= 0) {
+          inside.push_back({out[v], t});
+        }
+      }
+    }
+  }
+  return inside;
+}
+
+// Rounding to the grid can put a corner across another coast, turn a fan
+// past a full turn or put a thin island onto other land, which no step could
+// mend since each keeps the coasts it touches clear and the fans at them
+// single. A triangle goes: of the triangles of two crossing coast edges, the
+// one of less signed area; of a fan that lies on itself, the less of its
+// first and last, which lie on each other; for a coast vertex on a triangle,
+// the less of that triangle and the least of the vertex's fan. Each round
+// but the last takes a triangle away, so there are no more rounds than
+// triangles.
+void TopSurface::cutOverlaps() {
+  std::vector<uint32_t> group, touched, around;
+  auto cutAway = [&](uint32_t t) {
+    group = {t};
+    touched.clear();
+    takeAway(group, touched);
+    journal_.clear();
+    for (uint32_t u : touched) indexBoundary(u);
+  };
+  auto lesser = [&](uint32_t t, uint32_t u) { return orient(u) < orient(t) ? u : t; };
+  for (bool cut = true; cut;) {
+    cut = false;
+    for (uint32_t h = 0; h < twin_.size(); ++h) {
+      if (!alive_[h / 3] || twin_[h] != none) continue;
+      const uint32_t e = crossing(h);
+      if (e != none) {
+        cutAway(lesser(h / 3, e / 3));
+        cut = true;
+      } else if (wraps(h, around)) {
+        cutAway(lesser(around.front() / 3, around.back() / 3));
+        cut = true;
+      }
+    }
+    for (const auto& [h, t] : cornersInside()) {
+      if (!alive_[t] || !alive_[h / 3]) continue;
+      fan(h, around);
+      uint32_t least = t;
+      for (uint32_t e : around) least = lesser(least, e / 3);
+      cutAway(least);
+      cut = true;
+    }
+  }
+}
+
+// First the triangles that do not turn counter-clockwise, in two rounds with
+// the overlaps cut away between them, then the short edges, shortest first.
+// Every step that mends removes a vertex (a collapse)
 // or a triangle that does not turn counter-clockwise (a flip, whose two new
 // triangles do, while a collapse never turns one that did; a flat group,
 // which goes and adds none) or, on a short edge, flips it to the other
@@ -892,29 +1005,35 @@ bool TopSurface::collapseEither(uint32_t h, std::vector<uint32_t>& touched) {
 void TopSurface::mend(double shortest) {
   std::vector<uint32_t> touched;
   std::vector<uint32_t> work;
-  for (uint32_t t = 0; t < tri_.size(); ++t) {
-    if (!(orient(t) > 0)) work.push_back(t);
-  }
-  while (!work.empty()) {
-    const uint32_t t = work.back();
-    work.pop_back();
-    if (!alive_[t] || orient(t) > 0) continue;
-    uint32_t side[3] = {3 * t, 3 * t + 1, 3 * t + 2};  // shortest first
-    std::sort(side, side + 3,
-              [&](uint32_t a, uint32_t b) { return squaredLength(a) < squaredLength(b); });
-    // The corner opposite the longest side joins an end of that side (it lies
-    // on or beyond it), or the side is flipped, or another side collapses.
-    touched.clear();
-    const uint32_t toP = prev(side[2]), toQ = next(side[2]);  // from the corner, to its ends
-    bool mended = unpillow(t, touched);
-    for (bool moveBoundary : {false, true}) {
-      mended = mended || collapse(toP, moveBoundary, false, touched);
-      mended = mended || (twin_[toQ] != none && collapse(twin_[toQ], moveBoundary, false, touched));
+  // The second round takes the steps that the overlaps cut away kept from
+  // being taken.
+  for (int round = 0; round < 2; ++round) {
+    if (round == 1) cutOverlaps();
+    for (uint32_t t = 0; t < tri_.size(); ++t) {
+      if (!(orient(t) > 0)) work.push_back(t);
     }
-    mended = mended || flip(side[2], touched);
-    for (int k = 0; k < 3 && !mended; ++k) mended = collapseEither(side[k], touched);
-    mended = mended || (orient(t) == 0 && dropFlatGroup(t, touched));
-    if (mended) work.insert(work.end(), touched.begin(), touched.end());
+    while (!work.empty()) {
+      const uint32_t t = work.back();
+      work.pop_back();
+      if (!alive_[t] || orient(t) > 0) continue;
+      uint32_t side[3] = {3 * t, 3 * t + 1, 3 * t + 2};  // shortest first
+      std::sort(side, side + 3,
+                [&](uint32_t a, uint32_t b) { return squaredLength(a) < squaredLength(b); });
+      // The corner opposite the longest side joins an end of that side (it lies
+      // on or beyond it), or the side is flipped, or another side collapses.
+      touched.clear();
+      const uint32_t toP = prev(side[2]), toQ = next(side[2]);  // from the corner, to its ends
+      bool mended = unpillow(t, touched);
+      for (bool moveBoundary : {false, true}) {
+        mended = mended || collapse(toP, moveBoundary, false, touched);
+        mended =
+            mended || (twin_[toQ] != none && collapse(twin_[toQ], moveBoundary, false, touched));
+      }
+      mended = mended || flip(side[2], touched);
+      for (int k = 0; k < 3 && !mended; ++k) mended = collapseEither(side[k], touched);
+      mended = mended || (orient(t) == 0 && dropFlatGroup(t, touched));
+      if (mended) work.insert(work.end(), touched.begin(), touched.end());
+    }
   }
 
   const double limit = (shortest / step_) * (shortest / step_);
@@ -1182,12 +1301,13 @@ void TopSurface::moveCrowdedApart(double apart, double shortest) {
 std::string TopSurface::fault(double shortest) const {
   if (tangled_) return "an edge of more than two triangles";
   const double limit = (shortest / step_) * (shortest / step_);
-  std::vector<uint32_t> count(at_.size(), 0);
+  std::vector<uint32_t> count(at_.size(), 0), around;
   for (uint32_t h = 0; h < twin_.size(); ++h) {
     if (!alive_[h / 3]) continue;
     if (!(orient(h / 3) > 0)) return "a triangle that does not turn counter-clockwise";
     if (static_cast<double>(squaredLength(h)) < limit) return "an edge too short to print";
     if (twin_[h] == none && ++count[origin(h)] > 1) return "parts that touch at a point";
+    if (twin_[h] == none && wraps(h, around)) return "land that lies on itself around a corner";
   }
   std::vector<GridPoint> used;
   std::vector<char> seen(at_.size(), 0);
@@ -1210,7 +1330,7 @@ std::string TopSurface::crossingFault() {
   for (uint32_t t = 0; t < tri_.size(); ++t) indexBoundary(t);
   std::string fault;
   for (uint32_t h = 0; h < twin_.size() && fault.empty(); ++h) {
-    if (alive_[h / 3] && twin_[h] == none && crossesBoundary(h)) fault = "coasts that cross";
+    if (alive_[h / 3] && twin_[h] == none && crossing(h) != none) fault = "coasts that cross";
   }
   cells_.clear();
   return fault;

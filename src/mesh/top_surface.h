@@ -1,7 +1,8 @@
 // The top of the land solid as a triangulation on an integer grid, with one
 // twin array: mended by edge collapses and flips decided on exact integer
-// orientations until every triangle turns counter-clockwise and every edge is
-// long enough to print, then its thin parts dropped and its pinches split.
+// orientations until every triangle turns counter-clockwise, no land lies on
+// land and every edge is long enough to print, then its thin parts dropped
+// and its pinches split.
 #pragma once
 
 #include <array>
@@ -26,7 +27,8 @@ class TopSurface {
              double step);
 
   // Collapses the edges shorter than `shortest` and the triangles that do not turn
-  // counter-clockwise, or flips them away.
+  // counter-clockwise, or flips them away; cuts away the smaller of two
+  // triangles that rounding laid on each other.
   void mend(double shortest);
   // Drops the parts (triangles joined across edges) thinner than `thinnest`: twice their area
   // over their perimeter, the width of a long strip, half the diameter of a disc.
@@ -74,6 +76,9 @@ class TopSurface {
   void neighbours(const std::vector<uint32_t>& fan, bool open, std::vector<uint32_t>& out) const;
   bool collapse(uint32_t h, bool moveBoundary, bool midway, std::vector<uint32_t>& touched);
   bool peel(uint32_t h, std::vector<uint32_t>& touched);
+  void takeAway(const std::vector<uint32_t>& group, std::vector<uint32_t>& touched);
+  std::vector<std::pair<uint32_t, uint32_t>> cornersInside() const;
+  void cutOverlaps();
   bool dropFlatGroup(uint32_t t, std::vector<uint32_t>& touched);
   bool removeVertex(uint32_t h, std::vector<uint32_t>& touched);
   bool unpillow(uint32_t t, std::vector<uint32_t>& touched);
@@ -90,7 +95,8 @@ class TopSurface {
   void indexBoundary(uint32_t t);
   template <typename Visit>
   void forCells(const GridPoint& p, const GridPoint& q, Visit&& visit) const;
-  bool crossesBoundary(uint32_t h) const;
+  uint32_t crossing(uint32_t h) const;
+  bool wraps(uint32_t h, std::vector<uint32_t>& around) const;
   bool keepIfClear(std::vector<uint32_t>& touched, std::size_t from);
   bool longerFlipped(uint32_t h) const;
   bool collapseEither(uint32_t h, std::vector<uint32_t>& touched);
@@ -118,4 +124,5 @@ class TopSurface {
   std::vector<uint32_t> tangles_;  // triangles of an edge of three or more, or two the same way
   bool tangled_ = false;           // some are left
   std::array<std::vector<uint32_t>, 6> collapseLists_;
+  std::vector<uint32_t> fanScratch_;  // room for a fan, kept between steps
 };
