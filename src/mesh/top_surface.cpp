@@ -951,12 +951,13 @@ std::vector<std::pair<uint32_t, uint32_t>> TopSurface::cornersInside() const {
 // Rounding to the grid can put a corner across another coast, turn a fan
 // past a full turn or put a thin island onto other land, which no step could
 // mend since each keeps the coasts it touches clear and the fans at them
-// single. A triangle goes: of the triangles of two crossing coast edges, the
-// one of less signed area; of a fan that lies on itself, the less of its
-// first and last, which lie on each other; for a coast vertex on a triangle,
-// the less of that triangle and the least of the vertex's fan. Each round
-// but the last takes a triangle away, so there are no more rounds than
-// triangles.
+// single; and it can tangle triangles so that no step turns them back. A
+// triangle goes: one that does not turn counter-clockwise; of the triangles
+// of two crossing coast edges, the one of less signed area; of a fan that
+// lies on itself, the less of its first and last, which lie on each other;
+// for a coast vertex on a triangle, the less of that triangle and the least
+// of the vertex's fan. Each round but the last takes a triangle away, so
+// there are no more rounds than triangles.
 void TopSurface::cutOverlaps() {
   std::vector<uint32_t> group, touched, around;
   auto cutAway = [&](uint32_t t) {
@@ -969,6 +970,9 @@ void TopSurface::cutOverlaps() {
   auto lesser = [&](uint32_t t, uint32_t u) { return orient(u) < orient(t) ? u : t; };
   for (bool cut = true; cut;) {
     cut = false;
+    for (uint32_t t = 0; t < tri_.size(); ++t) {
+      if (alive_[t] && !(orient(t) > 0)) cutAway(t), cut = true;
+    }
     for (uint32_t h = 0; h < twin_.size(); ++h) {
       if (!alive_[h / 3] || twin_[h] != none) continue;
       const uint32_t e = crossing(h);
@@ -991,50 +995,46 @@ void TopSurface::cutOverlaps() {
   }
 }
 
-// First the triangles that do not turn counter-clockwise, in two rounds with
-// the overlaps cut away between them, then the short edges, shortest first.
-// Every step that mends removes a vertex (a collapse)
-// or a triangle that does not turn counter-clockwise (a flip, whose two new
-// triangles do, while a collapse never turns one that did; a flat group,
-// which goes and adds none) or, on a short edge, flips it to the other
-// diagonal, which is longer. Between two steps that remove something, flips
-// only lengthen edges, so the edge lengths, sorted, grow and no triangulation
-// of the same vertices comes back; there are finitely many, and at most as
-// many removing steps as vertices and triangles. Each step queues only the
-// few triangles or edges it changed: both loops end.
+// First the triangles that do not turn counter-clockwise; then those left,
+// and the overlaps, are cut away; then the short edges, shortest first.
+// Every step that mends removes a vertex (a collapse) or a triangle that does
+// not turn counter-clockwise (a flip, whose two new triangles do, while a
+// collapse never turns one that did; a flat group, which goes and adds none)
+// or, on a short edge, flips it to the other diagonal, which is longer.
+// Between two steps that remove something, flips only lengthen edges, so the
+// edge lengths, sorted, grow and no triangulation of the same vertices comes
+// back; there are finitely many, and at most as many removing steps as
+// vertices and triangles. Each step queues only the few triangles or edges it
+// changed: both loops end.
 void TopSurface::mend(double shortest) {
   std::vector<uint32_t> touched;
   std::vector<uint32_t> work;
-  // The second round takes the steps that the overlaps cut away kept from
-  // being taken.
-  for (int round = 0; round < 2; ++round) {
-    if (round == 1) cutOverlaps();
-    for (uint32_t t = 0; t < tri_.size(); ++t) {
-      if (!(orient(t) > 0)) work.push_back(t);
-    }
-    while (!work.empty()) {
-      const uint32_t t = work.back();
-      work.pop_back();
-      if (!alive_[t] || orient(t) > 0) continue;
-      uint32_t side[3] = {3 * t, 3 * t + 1, 3 * t + 2};  // shortest first
-      std::sort(side, side + 3,
-                [&](uint32_t a, uint32_t b) { return squaredLength(a) < squaredLength(b); });
-      // The corner opposite the longest side joins an end of that side (it lies
-      // on or beyond it), or the side is flipped, or another side collapses.
-      touched.clear();
-      const uint32_t toP = prev(side[2]), toQ = next(side[2]);  // from the corner, to its ends
-      bool mended = unpillow(t, touched);
-      for (bool moveBoundary : {false, true}) {
-        mended = mended || collapse(toP, moveBoundary, false, touched);
-        mended =
-            mended || (twin_[toQ] != none && collapse(twin_[toQ], moveBoundary, false, touched));
-      }
-      mended = mended || flip(side[2], touched);
-      for (int k = 0; k < 3 && !mended; ++k) mended = collapseEither(side[k], touched);
-      mended = mended || (orient(t) == 0 && dropFlatGroup(t, touched));
-      if (mended) work.insert(work.end(), touched.begin(), touched.end());
-    }
+  for (uint32_t t = 0; t < tri_.size(); ++t) {
+    if (!(orient(t) > 0)) work.push_back(t);
   }
+  while (!work.empty()) {
+    const uint32_t t = work.back();
+    work.pop_back();
+    if (!alive_[t] || orient(t) > 0) continue;
+    uint32_t side[3] = {3 * t, 3 * t + 1, 3 * t + 2};  // shortest first
+    std::sort(side, side + 3,
+              [&](uint32_t a, uint32_t b) { return squaredLength(a) < squaredLength(b); });
+    // The corner opposite the longest side joins an end of that side (it lies
+    // on or beyond it), or the side is flipped, or another side collapses.
+    touched.clear();
+    const uint32_t toP = prev(side[2]), toQ = next(side[2]);  // from the corner, to its ends
+    bool mended = unpillow(t, touched);
+    for (bool moveBoundary : {false, true}) {
+      mended = mended || collapse(toP, moveBoundary, false, touched);
+      mended = mended || (twin_[toQ] != none && collapse(twin_[toQ], moveBoundary, false, touched));
+    }
+    mended = mended || flip(side[2], touched);
+    for (int k = 0; k < 3 && !mended; ++k) mended = collapseEither(side[k], touched);
+    mended = mended || (orient(t) == 0 && dropFlatGroup(t, touched));
+    if (mended) work.insert(work.end(), touched.begin(), touched.end());
+  }
+
+  cutOverlaps();
 
   const double limit = (shortest / step_) * (shortest / step_);
   struct Short {
@@ -1132,7 +1132,9 @@ void TopSurface::separateFans(uint32_t h, uint32_t h2) {
 // and no coast crosses another. A copy of a pinch that finds none still parts
 // from its twin: into its fan by the largest of 0.05 mm, half that, ... (at
 // most twelve tries) that keeps its triangles turning and every vertex
-// `shortest` away. A vertex that cannot move joins a neighbour instead.
+// `shortest` away. A vertex that cannot move joins a neighbour instead, and
+// where it cannot join either, the smaller of its fan and the crowding
+// vertex's goes.
 void TopSurface::moveCrowdedApart(double apart, double shortest) {
   std::vector<uint32_t> out(at_.size(), none);  // a half-edge out of each vertex used
   for (uint32_t h = 0; h < twin_.size(); ++h) {
@@ -1287,14 +1289,27 @@ void TopSurface::moveCrowdedApart(double apart, double shortest) {
       for (std::size_t k = 0; k < around.size() && !join(around[k]); ++k) {
       }
     }
+    // Neither moves nor joins (the tip of a spike in a narrow gap, say): of
+    // the two, the fan that covers less goes.
+    if (touched.empty()) {
+      auto area = [&](std::vector<uint32_t>& fanOf, uint32_t v) {
+        fan(out[v], fanOf);
+        int64_t sum = 0;
+        for (uint32_t e : fanOf) sum += orient(e / 3);
+        return sum;
+      };
+      if (area(scratch, nearest) < area(around, u)) around.swap(scratch);
+      std::vector<uint32_t> group;
+      for (uint32_t e : around) group.push_back(e / 3);
+      journal_.clear();
+      takeAway(group, touched);
+      keepIfClear(touched, 0);
+    }
     for (uint32_t t : touched) {
       for (uint32_t h = 3 * t; h < 3 * t + 3 && alive_[t]; ++h) out[origin(h)] = h;
     }
-    for (uint32_t v : {u, nearest}) {
-      gone[v] = !touched.empty() && std::none_of(touched.begin(), touched.end(), [&](uint32_t t) {
-        return alive_[t] && (tri_[t][0] == v || tri_[t][1] == v || tri_[t][2] == v);
-      });
-    }
+    // A vertex whose triangles all went, joined or cut away, is gone.
+    for (uint32_t v : {u, nearest}) gone[v] = !alive_[out[v] / 3] || origin(out[v]) != v;
   }
 }
 
