@@ -151,14 +151,19 @@ std::unique_ptr<TopSurface> mendedTop(const std::vector<ClipPoint>& points,
       std::make_unique<TopSurface>(std::move(at), std::move(height), std::move(triangles), step);
   top->mend(apartMm);
   top->dropThinParts(options.minFeatureMm);
+  // Twice: a corner that the first pass went by before a move or a join
+  // brought another near it is crowded in the second. Then, as long as a
+  // pass cut a fan away or left a fault whose triangles are cut away, again:
+  // each further pass follows a cut, so there are fewer than triangles.
+  for (int pass = 0, cut = 1; pass < 2 || cut; ++pass) {
+    cut = top->moveCrowdedApart(apartMm, shortestEdgeMm);
+    if (pass > 0 && !cut) cut = top->cutFaults(shortestEdgeMm);
+  }
   if (top->empty()) {
     std::ostringstream why;
     why << " thicker than " << options.minFeatureMm << " mm at " << options.widthMm << " mm wide";
     throw noLand(options, why.str().c_str());
   }
-  // Twice: a corner that the first pass went by before a move or a join
-  // brought another near it is crowded in the second.
-  for (int pass = 0; pass < 2; ++pass) top->moveCrowdedApart(apartMm, shortestEdgeMm);
   std::string fault = top->fault(shortestEdgeMm);
   if (fault.empty()) fault = top->crossingFault();
   if (fault != "") {

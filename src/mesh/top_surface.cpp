@@ -1135,7 +1135,7 @@ void TopSurface::separateFans(uint32_t h, uint32_t h2) {
 // `shortest` away. A vertex that cannot move joins a neighbour instead, and
 // where it cannot join either, the smaller of its fan and the crowding
 // vertex's goes.
-void TopSurface::moveCrowdedApart(double apart, double shortest) {
+bool TopSurface::moveCrowdedApart(double apart, double shortest) {
   std::vector<uint32_t> out(at_.size(), none);  // a half-edge out of each vertex used
   for (uint32_t h = 0; h < twin_.size(); ++h) {
     if (alive_[h / 3]) out[origin(h)] = h;
@@ -1161,13 +1161,14 @@ void TopSurface::moveCrowdedApart(double apart, double shortest) {
       }
     }
   }
-  if (std::none_of(crowded.begin(), crowded.end(), [](char c) { return c != 0; })) return;
+  if (std::none_of(crowded.begin(), crowded.end(), [](char c) { return c != 0; })) return false;
   // A vertex moves by at most max(2 apart, 0.05 mm) and two steps: two within
   // `apart` now stood within a square's side of each other before any move, so
   // in squares side by side or the same.
   const Squares squares(std::max(5 * reach + 4, reach + 0.1 / step_) + 1, at_, used);
   std::vector<uint32_t> around, others;
   std::vector<char> gone(at_.size(), 0);  // joined to another here
+  bool cut = false;
   runs = squares.start();
   for (const Squares::Entry& entry : squares.order) {
     const uint32_t u = entry.v;
@@ -1303,14 +1304,73 @@ void TopSurface::moveCrowdedApart(double apart, double shortest) {
       for (uint32_t e : around) group.push_back(e / 3);
       journal_.clear();
       takeAway(group, touched);
-      keepIfClear(touched, 0);
+      cut = keepIfClear(touched, 0) || cut;
     }
+    out.resize(at_.size(), none);  // a cut gives the vertices of a pinch copies
     for (uint32_t t : touched) {
       for (uint32_t h = 3 * t; h < 3 * t + 3 && alive_[t]; ++h) out[origin(h)] = h;
     }
     // A vertex whose triangles all went, joined or cut away, is gone.
     for (uint32_t v : {u, nearest}) gone[v] = !alive_[out[v] / 3] || origin(out[v]) != v;
   }
+  return cut;
+}
+
+// The triangles at the faults that moving crowded corners apart left (copies
+// of a pinch that could not part, land that lies on land there, an edge too
+// short), the lesser of two at each, go; the coast is indexed anew first.
+bool TopSurface::cutFaults(double shortest) {
+  cells_.clear();
+  for (uint32_t t = 0; t < tri_.size(); ++t) indexBoundary(t);
+  const double limit = (shortest / step_) * (shortest / step_);
+  std::vector<uint32_t> bad, around, other, out(at_.size(), none);
+  auto lesser = [&](uint32_t t, uint32_t u) { return orient(u) < orient(t) ? u : t; };
+  // The least triangle of the fans of two coast half-edges.
+  auto leastOfFans = [&](uint32_t h, uint32_t g) {
+    fan(h, around);
+    fan(g, other);
+    uint32_t least = h / 3;
+    for (const std::vector<uint32_t>* f : {&around, &other}) {
+      for (uint32_t e : *f) least = lesser(least, e / 3);
+    }
+    return least;
+  };
+  struct Placed {
+    GridPoint at;
+    uint32_t h;
+  };
+  std::vector<Placed> coast;
+  for (uint32_t h = 0; h < twin_.size(); ++h) {
+    if (!alive_[h / 3]) continue;
+    if (!(orient(h / 3) > 0) || static_cast<double>(squaredLength(h)) < limit) bad.push_back(h / 3);
+    if (twin_[h] != none) continue;
+    const uint32_t e = crossing(h);
+    if (e != none) bad.push_back(lesser(h / 3, e / 3));
+    if (wraps(h, around)) bad.push_back(lesser(around.front() / 3, around.back() / 3));
+    if (out[origin(h)] != none) bad.push_back(leastOfFans(h, out[origin(h)]));
+    out[origin(h)] = h;
+    coast.push_back({at_[origin(h)], h});
+  }
+  std::sort(coast.begin(), coast.end(), [](const Placed& p, const Placed& q) {
+    return p.at.x != q.at.x ? p.at.x < q.at.x : p.at.y < q.at.y;
+  });
+  for (std::size_t i = 1; i < coast.size(); ++i) {
+    if (coast[i].at.x == coast[i - 1].at.x && coast[i].at.y == coast[i - 1].at.y) {
+      bad.push_back(leastOfFans(coast[i].h, coast[i - 1].h));
+    }
+  }
+  std::sort(bad.begin(), bad.end());
+  bad.erase(std::unique(bad.begin(), bad.end()), bad.end());
+  std::vector<uint32_t> group, touched;
+  for (uint32_t t : bad) {
+    if (!alive_[t]) continue;
+    group = {t};
+    touched.clear();
+    takeAway(group, touched);
+    journal_.clear();
+    for (uint32_t u : touched) indexBoundary(u);
+  }
+  return !bad.empty();
 }
 
 std::string TopSurface::fault(double shortest) const {

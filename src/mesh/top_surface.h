@@ -37,7 +37,11 @@ class TopSurface {
   // copies of a pinch (where parts touch at a point, each part has a vertex of
   // its own there), which at least part by `shortest`, and vertices across a
   // sliver or a narrow gap.
-  void moveCrowdedApart(double apart, double shortest);
+  // Returns whether it cut a fan away, which may leave a pinch for another pass.
+  bool moveCrowdedApart(double apart, double shortest);
+  // Cuts away the triangles at the faults left after moving crowded vertices
+  // apart, one at each; returns whether it cut any.
+  bool cutFaults(double shortest);
   // "" when every edge has two triangles or none, every vertex one fan, every triangle turns
   // counter-clockwise and every edge is at least `shortest` long; else the first fault.
   std::string fault(double shortest) const;
