@@ -1318,14 +1318,14 @@ bool TopSurface::moveCrowdedApart(double apart, double shortest) {
 
 // The triangles at the faults that moving crowded corners apart left (copies
 // of a pinch that could not part, land that lies on land there, an edge too
-// short), the lesser of two at each, go; the coast is indexed anew first.
+// short), the lesser of two at each, go. Once none is left the boundary
+// index goes too: no step follows.
 bool TopSurface::cutFaults(double shortest) {
-  cells_.clear();
-  for (uint32_t t = 0; t < tri_.size(); ++t) indexBoundary(t);
   const double limit = (shortest / step_) * (shortest / step_);
-  std::vector<uint32_t> bad, around, other, out(at_.size(), none);
+  std::vector<uint32_t> bad, around, other, coastOut(at_.size(), none);
+  std::vector<char> seen(at_.size(), 0);
   auto lesser = [&](uint32_t t, uint32_t u) { return orient(u) < orient(t) ? u : t; };
-  // The least triangle of the fans of two coast half-edges.
+  // The least triangle of the fans of two half-edges.
   auto leastOfFans = [&](uint32_t h, uint32_t g) {
     fan(h, around);
     fan(g, other);
@@ -1339,25 +1339,30 @@ bool TopSurface::cutFaults(double shortest) {
     GridPoint at;
     uint32_t h;
   };
-  std::vector<Placed> coast;
+  std::vector<Placed> used;  // a half-edge out of each vertex, at its place
   for (uint32_t h = 0; h < twin_.size(); ++h) {
     if (!alive_[h / 3]) continue;
+    const uint32_t v = origin(h);
     if (!(orient(h / 3) > 0) || static_cast<double>(squaredLength(h)) < limit) bad.push_back(h / 3);
+    if (!seen[v]) seen[v] = 1, used.push_back({at_[v], h});
     if (twin_[h] != none) continue;
     const uint32_t e = crossing(h);
     if (e != none) bad.push_back(lesser(h / 3, e / 3));
     if (wraps(h, around)) bad.push_back(lesser(around.front() / 3, around.back() / 3));
-    if (out[origin(h)] != none) bad.push_back(leastOfFans(h, out[origin(h)]));
-    out[origin(h)] = h;
-    coast.push_back({at_[origin(h)], h});
+    if (coastOut[v] != none) bad.push_back(leastOfFans(h, coastOut[v]));
+    coastOut[v] = h;
   }
-  std::sort(coast.begin(), coast.end(), [](const Placed& p, const Placed& q) {
+  std::sort(used.begin(), used.end(), [](const Placed& p, const Placed& q) {
     return p.at.x != q.at.x ? p.at.x < q.at.x : p.at.y < q.at.y;
   });
-  for (std::size_t i = 1; i < coast.size(); ++i) {
-    if (coast[i].at.x == coast[i - 1].at.x && coast[i].at.y == coast[i - 1].at.y) {
-      bad.push_back(leastOfFans(coast[i].h, coast[i - 1].h));
+  for (std::size_t i = 1; i < used.size(); ++i) {
+    if (used[i].at.x == used[i - 1].at.x && used[i].at.y == used[i - 1].at.y) {
+      bad.push_back(leastOfFans(used[i].h, used[i - 1].h));
     }
+  }
+  if (bad.empty()) {
+    cells_.clear();
+    return false;
   }
   std::sort(bad.begin(), bad.end());
   bad.erase(std::unique(bad.begin(), bad.end()), bad.end());
@@ -1370,45 +1375,7 @@ bool TopSurface::cutFaults(double shortest) {
     journal_.clear();
     for (uint32_t u : touched) indexBoundary(u);
   }
-  return !bad.empty();
-}
-
-std::string TopSurface::fault(double shortest) const {
-  if (tangled_) return "an edge of more than two triangles";
-  const double limit = (shortest / step_) * (shortest / step_);
-  std::vector<uint32_t> count(at_.size(), 0), around;
-  for (uint32_t h = 0; h < twin_.size(); ++h) {
-    if (!alive_[h / 3]) continue;
-    if (!(orient(h / 3) > 0)) return "a triangle that does not turn counter-clockwise";
-    if (static_cast<double>(squaredLength(h)) < limit) return "an edge too short to print";
-    if (twin_[h] == none && ++count[origin(h)] > 1) return "parts that touch at a point";
-    if (twin_[h] == none && wraps(h, around)) return "land that lies on itself around a corner";
-  }
-  std::vector<GridPoint> used;
-  std::vector<char> seen(at_.size(), 0);
-  for (uint32_t h = 0; h < twin_.size(); ++h) {
-    if (alive_[h / 3] && !seen[origin(h)]) seen[origin(h)] = 1, used.push_back(at_[origin(h)]);
-  }
-  std::sort(used.begin(), used.end(), [](const GridPoint& p, const GridPoint& q) {
-    return p.x != q.x ? p.x < q.x : p.y < q.y;
-  });
-  for (std::size_t i = 1; i < used.size(); ++i) {
-    if (used[i].x == used[i - 1].x && used[i].y == used[i - 1].y) {
-      return "parts that touch at a point";
-    }
-  }
-  return "";
-}
-
-std::string TopSurface::crossingFault() {
-  cells_.clear();
-  for (uint32_t t = 0; t < tri_.size(); ++t) indexBoundary(t);
-  std::string fault;
-  for (uint32_t h = 0; h < twin_.size() && fault.empty(); ++h) {
-    if (alive_[h / 3] && twin_[h] == none && crossing(h) != none) fault = "coasts that cross";
-  }
-  cells_.clear();
-  return fault;
+  return true;
 }
 
 std::vector<Facet> TopSurface::triangles() const {

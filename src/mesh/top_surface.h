@@ -36,18 +36,18 @@ class TopSurface {
   // Moves the vertices that stand within `apart` of another away from it: the
   // copies of a pinch (where parts touch at a point, each part has a vertex of
   // its own there), which at least part by `shortest`, and vertices across a
-  // sliver or a narrow gap.
-  // Returns whether it cut a fan away, which may leave a pinch for another pass.
+  // sliver or a narrow gap. Where one can neither move nor join a neighbour,
+  // the smaller fan of the two is cut away, which may leave a pinch for
+  // another pass: returns whether it cut one.
   bool moveCrowdedApart(double apart, double shortest);
   // Cuts away the triangles at the faults left after moving crowded vertices
-  // apart, one at each; returns whether it cut any.
+  // apart, one at each: a triangle that does not turn counter-clockwise, an
+  // edge shorter than `shortest`, coasts that meet, a vertex with two fans,
+  // two vertices at one place. Returns whether it cut any.
   bool cutFaults(double shortest);
-  // "" when every edge has two triangles or none, every vertex one fan, every triangle turns
-  // counter-clockwise and every edge is at least `shortest` long; else the first fault.
-  std::string fault(double shortest) const;
-  // "" when no two coast edges meet but at an end they share; else the fault. For the
-  // finished surface: it indexes the coast anew, as it is.
-  std::string crossingFault();
+  // Whether some edge has more than two triangles, or two the same way: the
+  // triangles that rounding folded there could not all be taken out.
+  bool tangled() const { return tangled_; }
 
   // Millimetres, in mm: position and height of vertex v.
   double x(uint32_t v) const { return static_cast<double>(at_[v].x) * step_; }
