@@ -948,6 +948,18 @@ std::vector<std::pair<uint32_t, uint32_t>> TopSurface::cornersInside() const {
   return inside;
 }
 
+// Of two triangles, the one of less signed area.
+uint32_t TopSurface::lesser(uint32_t t, uint32_t u) const { return orient(u) < orient(t) ? u : t; }
+
+// Takes triangle t away, not as a step that could be taken back, and indexes
+// the coast it bares.
+void TopSurface::cutAway(uint32_t t) {
+  std::vector<uint32_t> touched;
+  takeAway({t}, touched);
+  journal_.clear();
+  for (uint32_t u : touched) indexBoundary(u);
+}
+
 // Rounding to the grid can put a corner across another coast, turn a fan
 // past a full turn or put a thin island onto other land, which no step could
 // mend since each keeps the coasts it touches clear and the fans at them
@@ -959,15 +971,7 @@ std::vector<std::pair<uint32_t, uint32_t>> TopSurface::cornersInside() const {
 // of the vertex's fan. Each round but the last takes a triangle away, so
 // there are no more rounds than triangles.
 void TopSurface::cutOverlaps() {
-  std::vector<uint32_t> group, touched, around;
-  auto cutAway = [&](uint32_t t) {
-    group = {t};
-    touched.clear();
-    takeAway(group, touched);
-    journal_.clear();
-    for (uint32_t u : touched) indexBoundary(u);
-  };
-  auto lesser = [&](uint32_t t, uint32_t u) { return orient(u) < orient(t) ? u : t; };
+  std::vector<uint32_t> around;
   for (bool cut = true; cut;) {
     cut = false;
     for (uint32_t t = 0; t < tri_.size(); ++t) {
@@ -1324,7 +1328,6 @@ bool TopSurface::cutFaults(double shortest) {
   const double limit = (shortest / step_) * (shortest / step_);
   std::vector<uint32_t> bad, around, other, coastOut(at_.size(), none);
   std::vector<char> seen(at_.size(), 0);
-  auto lesser = [&](uint32_t t, uint32_t u) { return orient(u) < orient(t) ? u : t; };
   // The least triangle of the fans of two half-edges.
   auto leastOfFans = [&](uint32_t h, uint32_t g) {
     fan(h, around);
@@ -1366,14 +1369,8 @@ bool TopSurface::cutFaults(double shortest) {
   }
   std::sort(bad.begin(), bad.end());
   bad.erase(std::unique(bad.begin(), bad.end()), bad.end());
-  std::vector<uint32_t> group, touched;
   for (uint32_t t : bad) {
-    if (!alive_[t]) continue;
-    group = {t};
-    touched.clear();
-    takeAway(group, touched);
-    journal_.clear();
-    for (uint32_t u : touched) indexBoundary(u);
+    if (alive_[t]) cutAway(t);
   }
   return true;
 }

@@ -82,6 +82,8 @@ class TopSurface {
   bool peel(uint32_t h, std::vector<uint32_t>& touched);
   void takeAway(const std::vector<uint32_t>& group, std::vector<uint32_t>& touched);
   std::vector<std::pair<uint32_t, uint32_t>> cornersInside() const;
+  uint32_t lesser(uint32_t t, uint32_t u) const;
+  void cutAway(uint32_t t);
   void cutOverlaps();
   bool dropFlatGroup(uint32_t t, std::vector<uint32_t>& touched);
   bool removeVertex(uint32_t h, std::vector<uint32_t>& touched);
