@@ -6,8 +6,8 @@
 // corners. Every input gives a solid that the exact check finds clean, with
 // no edge shorter than the shortest a solid has and no two corners within
 // what a slicer melds into one, or the refusal for no land
-// (std::runtime_error "no land above the sea plane ..."); anything else, a
-// refusal of a surface that mending left unsound included, aborts.
+// (std::runtime_error "no land above the sea plane ..."); anything else, any
+// other refusal included, aborts.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>

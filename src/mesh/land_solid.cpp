@@ -164,12 +164,6 @@ std::unique_ptr<TopSurface> mendedTop(const std::vector<ClipPoint>& points,
     why << " thicker than " << options.minFeatureMm << " mm at " << options.widthMm << " mm wide";
     throw noLand(options, why.str().c_str());
   }
-  if (top->tangled()) {
-    std::ostringstream message;
-    message << "the land makes no sound solid at " << options.widthMm
-            << " mm wide: an edge of more than two triangles";
-    throw std::runtime_error(message.str());
-  }
   return top;
 }
 

@@ -184,14 +184,13 @@ TopSurface::TopSurface(std::vector<GridPoint> at, std::vector<double> height,
   splitAtVertices();
   // The triangles of an edge that three or more share, or two the same way
   // (cells that rounding folded over each other, far smaller than an edge a
-  // solid keeps), go; the hole they leave is mended like any coast. Three
-  // rounds at most.
-  for (int round = 0; round < 3 && !tangles_.empty(); ++round) {
+  // solid keeps), go; the hole they leave is mended like any coast. Their
+  // going can leave slivers on an edge unpaired, which go in the next round:
+  // each round takes triangles away, so there are fewer rounds than triangles.
+  while (!tangles_.empty()) {
     for (uint32_t t : tangles_) alive_[t] = 0;
-    tangles_.clear();
     buildTwins();
   }
-  tangled_ = !tangles_.empty();
   // Every fan of a vertex but its first (two on the coast, or one closed
   // and one open, where vertices joined above bring two surfaces to one
   // point) gets a vertex of its own at the same place. Each alive half-edge

@@ -45,9 +45,6 @@ class TopSurface {
   // edge shorter than `shortest`, coasts that meet, a vertex with two fans,
   // two vertices at one place. Returns whether it cut any.
   bool cutFaults(double shortest);
-  // Whether some edge has more than two triangles, or two the same way: the
-  // triangles that rounding folded there could not all be taken out.
-  bool tangled() const { return tangled_; }
 
   // Millimetres, in mm: position and height of vertex v.
   double x(uint32_t v) const { return static_cast<double>(at_[v].x) * step_; }
@@ -128,7 +125,6 @@ class TopSurface {
   // A cell's side in grid steps: 2^-10 of the grid, which spans the width in 2^22 steps.
   static constexpr double cellSteps_ = 0x1p12;
   std::vector<uint32_t> tangles_;  // triangles of an edge of three or more, or two the same way
-  bool tangled_ = false;           // some are left
   std::array<std::vector<uint32_t>, 6> collapseLists_;
   std::vector<uint32_t> fanScratch_;  // room for a fan, kept between steps
 };
