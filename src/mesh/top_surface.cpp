@@ -417,8 +417,8 @@ void TopSurface::rollBack() {
   journal_.clear();
 }
 
-// The boundary index: each boundary half-edge in the cells (2^-10 of the width) that its
-// bounding box covers. Entries go stale as the surface changes; a look-up
+// The boundary index: each boundary half-edge in the cells (2^-10 of the width) that it
+// passes through. Entries go stale as the surface changes; a look-up
 // reads the half-edge as it is now.
 void TopSurface::indexBoundary(uint32_t t) {
   for (uint32_t h = 3 * t; h < 3 * t + 3; ++h) {
@@ -430,10 +430,22 @@ void TopSurface::indexBoundary(uint32_t t) {
 
 template <typename Visit>
 void TopSurface::forCells(const GridPoint& p, const GridPoint& q, Visit&& visit) const {
-  auto cell = [&](int64_t c) { return static_cast<int64_t>(std::floor(c / cellSteps_)); };
-  const int64_t x0 = cell(std::min(p.x, q.x)), x1 = cell(std::max(p.x, q.x));
-  const int64_t y0 = cell(std::min(p.y, q.y)), y1 = cell(std::max(p.y, q.y));
+  // A column of cells at a time, the rows between the segment's lowest and
+  // highest y within it, a step wider for the rounding of that y: every cell
+  // the segment passes through, so two segments that meet share a cell, and
+  // a long diagonal visits a few cells per column, not its whole box.
+  auto cell = [&](double c) { return static_cast<int64_t>(std::floor(c / cellSteps_)); };
+  const GridPoint& a = p.x <= q.x ? p : q;
+  const GridPoint& b = p.x <= q.x ? q : p;
+  const double dx = static_cast<double>(b.x - a.x), dy = static_cast<double>(b.y - a.y);
+  auto yAt = [&](double x) { return static_cast<double>(a.y) + dy * ((x - a.x) / dx); };
+  const int64_t x0 = cell(static_cast<double>(a.x)), x1 = cell(static_cast<double>(b.x));
   for (int64_t cx = x0; cx <= x1; ++cx) {
+    const double from = std::max(static_cast<double>(a.x), static_cast<double>(cx) * cellSteps_);
+    const double to = std::min(static_cast<double>(b.x), static_cast<double>(cx + 1) * cellSteps_);
+    const double ya = dx == 0 ? static_cast<double>(a.y) : yAt(from);
+    const double yb = dx == 0 ? static_cast<double>(b.y) : yAt(to);
+    const int64_t y0 = cell(std::min(ya, yb) - 1), y1 = cell(std::max(ya, yb) + 1);
     for (int64_t cy = y0; cy <= y1; ++cy) {
       visit((static_cast<uint64_t>(cx + (1 << 30)) << 32) | static_cast<uint64_t>(cy + (1 << 30)));
     }
