@@ -971,41 +971,70 @@ void TopSurface::cutAway(uint32_t t) {
   for (uint32_t u : touched) indexBoundary(u);
 }
 
+// The triangles at the faults of the surface, the lesser of two at each: one
+// that does not turn counter-clockwise; of the triangles of two coast edges
+// that meet, the one of less signed area; of a fan that lies on itself, the
+// less of its first and last, which lie on each other; for a coast vertex on
+// a triangle, the less of that triangle and the least of the vertex's fan.
+// Once every step is `finished`, also at an edge shorter than `shortest`, a
+// vertex with two fans and two vertices at one place, the least of their fans.
+std::vector<uint32_t> TopSurface::faults(double shortest, bool finished) const {
+  const double limit = (shortest / step_) * (shortest / step_);
+  std::vector<uint32_t> bad, around, other, coastOut(at_.size(), none);
+  std::vector<char> seen(at_.size(), 0);
+  // The least triangle of the fans of two half-edges.
+  auto leastOfFans = [&](uint32_t h, uint32_t g) {
+    fan(h, around);
+    fan(g, other);
+    uint32_t least = h / 3;
+    for (const std::vector<uint32_t>* f : {&around, &other}) {
+      for (uint32_t e : *f) least = lesser(least, e / 3);
+    }
+    return least;
+  };
+  struct Placed {
+    GridPoint at;
+    uint32_t h;
+  };
+  std::vector<Placed> used;  // a half-edge out of each vertex, at its place
+  for (uint32_t h = 0; h < twin_.size(); ++h) {
+    if (!alive_[h / 3]) continue;
+    const uint32_t v = origin(h);
+    if (!(orient(h / 3) > 0) || (finished && static_cast<double>(squaredLength(h)) < limit)) {
+      bad.push_back(h / 3);
+    }
+    if (!seen[v]) seen[v] = 1, used.push_back({at_[v], h});
+    if (twin_[h] != none) continue;
+    const uint32_t e = crossing(h);
+    if (e != none) bad.push_back(lesser(h / 3, e / 3));
+    if (wraps(h, around)) bad.push_back(lesser(around.front() / 3, around.back() / 3));
+    if (finished && coastOut[v] != none) bad.push_back(leastOfFans(h, coastOut[v]));
+    coastOut[v] = h;
+  }
+  for (const auto& [h, t] : cornersInside()) bad.push_back(leastOfFans(h, 3 * t));
+  std::sort(used.begin(), used.end(), [](const Placed& p, const Placed& q) {
+    return p.at.x != q.at.x ? p.at.x < q.at.x : p.at.y < q.at.y;
+  });
+  for (std::size_t i = 1; finished && i < used.size(); ++i) {
+    if (used[i].at.x == used[i - 1].at.x && used[i].at.y == used[i - 1].at.y) {
+      bad.push_back(leastOfFans(used[i].h, used[i - 1].h));
+    }
+  }
+  std::sort(bad.begin(), bad.end());
+  bad.erase(std::unique(bad.begin(), bad.end()), bad.end());
+  return bad;
+}
+
 // Rounding to the grid can put a corner across another coast, turn a fan
 // past a full turn or put a thin island onto other land, which no step could
 // mend since each keeps the coasts it touches clear and the fans at them
-// single; and it can tangle triangles so that no step turns them back. A
-// triangle goes: one that does not turn counter-clockwise; of the triangles
-// of two crossing coast edges, the one of less signed area; of a fan that
-// lies on itself, the less of its first and last, which lie on each other;
-// for a coast vertex on a triangle, the less of that triangle and the least
-// of the vertex's fan. Each round but the last takes a triangle away, so
-// there are no more rounds than triangles.
+// single; and it can tangle triangles so that no step turns them back. The
+// triangles at such faults go, round after round: each round but the last
+// takes a triangle away, so there are no more rounds than triangles.
 void TopSurface::cutOverlaps() {
-  std::vector<uint32_t> around;
-  for (bool cut = true; cut;) {
-    cut = false;
-    for (uint32_t t = 0; t < tri_.size(); ++t) {
-      if (alive_[t] && !(orient(t) > 0)) cutAway(t), cut = true;
-    }
-    for (uint32_t h = 0; h < twin_.size(); ++h) {
-      if (!alive_[h / 3] || twin_[h] != none) continue;
-      const uint32_t e = crossing(h);
-      if (e != none) {
-        cutAway(lesser(h / 3, e / 3));
-        cut = true;
-      } else if (wraps(h, around)) {
-        cutAway(lesser(around.front() / 3, around.back() / 3));
-        cut = true;
-      }
-    }
-    for (const auto& [h, t] : cornersInside()) {
-      if (!alive_[t] || !alive_[h / 3]) continue;
-      fan(h, around);
-      uint32_t least = t;
-      for (uint32_t e : around) least = lesser(least, e / 3);
-      cutAway(least);
-      cut = true;
+  for (std::vector<uint32_t> bad = faults(0, false); !bad.empty(); bad = faults(0, false)) {
+    for (uint32_t t : bad) {
+      if (alive_[t]) cutAway(t);
     }
   }
 }
@@ -1332,54 +1361,14 @@ bool TopSurface::moveCrowdedApart(double apart, double shortest) {
 }
 
 // The triangles at the faults that moving crowded corners apart left (copies
-// of a pinch that could not part, land that lies on land there, an edge too
-// short), the lesser of two at each, go. Once none is left the boundary
-// index goes too: no step follows.
+// of a pinch that could not part, land that a move laid on land, an edge too
+// short) go. Once none is left the boundary index goes too: no step follows.
 bool TopSurface::cutFaults(double shortest) {
-  const double limit = (shortest / step_) * (shortest / step_);
-  std::vector<uint32_t> bad, around, other, coastOut(at_.size(), none);
-  std::vector<char> seen(at_.size(), 0);
-  // The least triangle of the fans of two half-edges.
-  auto leastOfFans = [&](uint32_t h, uint32_t g) {
-    fan(h, around);
-    fan(g, other);
-    uint32_t least = h / 3;
-    for (const std::vector<uint32_t>* f : {&around, &other}) {
-      for (uint32_t e : *f) least = lesser(least, e / 3);
-    }
-    return least;
-  };
-  struct Placed {
-    GridPoint at;
-    uint32_t h;
-  };
-  std::vector<Placed> used;  // a half-edge out of each vertex, at its place
-  for (uint32_t h = 0; h < twin_.size(); ++h) {
-    if (!alive_[h / 3]) continue;
-    const uint32_t v = origin(h);
-    if (!(orient(h / 3) > 0) || static_cast<double>(squaredLength(h)) < limit) bad.push_back(h / 3);
-    if (!seen[v]) seen[v] = 1, used.push_back({at_[v], h});
-    if (twin_[h] != none) continue;
-    const uint32_t e = crossing(h);
-    if (e != none) bad.push_back(lesser(h / 3, e / 3));
-    if (wraps(h, around)) bad.push_back(lesser(around.front() / 3, around.back() / 3));
-    if (coastOut[v] != none) bad.push_back(leastOfFans(h, coastOut[v]));
-    coastOut[v] = h;
-  }
-  std::sort(used.begin(), used.end(), [](const Placed& p, const Placed& q) {
-    return p.at.x != q.at.x ? p.at.x < q.at.x : p.at.y < q.at.y;
-  });
-  for (std::size_t i = 1; i < used.size(); ++i) {
-    if (used[i].at.x == used[i - 1].at.x && used[i].at.y == used[i - 1].at.y) {
-      bad.push_back(leastOfFans(used[i].h, used[i - 1].h));
-    }
-  }
+  const std::vector<uint32_t> bad = faults(shortest, true);
   if (bad.empty()) {
     cells_.clear();
     return false;
   }
-  std::sort(bad.begin(), bad.end());
-  bad.erase(std::unique(bad.begin(), bad.end()), bad.end());
   for (uint32_t t : bad) {
     if (alive_[t]) cutAway(t);
   }

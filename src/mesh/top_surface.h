@@ -42,8 +42,8 @@ class TopSurface {
   bool moveCrowdedApart(double apart, double shortest);
   // Cuts away the triangles at the faults left after moving crowded vertices
   // apart, one at each: a triangle that does not turn counter-clockwise, an
-  // edge shorter than `shortest`, coasts that meet, a vertex with two fans,
-  // two vertices at one place. Returns whether it cut any.
+  // edge shorter than `shortest`, coasts that meet, land on land, a vertex
+  // with two fans, two vertices at one place. Returns whether it cut any.
   bool cutFaults(double shortest);
 
   // Millimetres, in mm: position and height of vertex v.
@@ -79,6 +79,7 @@ class TopSurface {
   bool peel(uint32_t h, std::vector<uint32_t>& touched);
   void takeAway(const std::vector<uint32_t>& group, std::vector<uint32_t>& touched);
   std::vector<std::pair<uint32_t, uint32_t>> cornersInside() const;
+  std::vector<uint32_t> faults(double shortest, bool finished) const;
   uint32_t lesser(uint32_t t, uint32_t u) const;
   void cutAway(uint32_t t);
   void cutOverlaps();
