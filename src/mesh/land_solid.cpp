@@ -34,6 +34,9 @@ namespace {
 // apart; rounding to the grid moves a vertex by less than a step, far less
 // than the margin to the shortest edge a solid has.
 constexpr double apartMm = 0.05;
+// Where moving them apart left two closer than what a slicer melds, the
+// least triangle at them goes.
+constexpr double meldMm = 0.03;
 
 struct Fans {
   std::vector<ClipPoint> points;  // map units
@@ -157,7 +160,7 @@ std::unique_ptr<TopSurface> mendedTop(const std::vector<ClipPoint>& points,
   // each further pass follows a cut, so there are fewer than triangles.
   for (int pass = 0, cut = 1; pass < 2 || cut; ++pass) {
     cut = top->moveCrowdedApart(apartMm, shortestEdgeMm);
-    if (pass > 0 && !cut) cut = top->cutFaults(shortestEdgeMm);
+    if (pass > 0 && !cut) cut = top->cutFaults(shortestEdgeMm, meldMm);
   }
   if (top->empty()) {
     std::ostringstream why;

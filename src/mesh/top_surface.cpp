@@ -609,6 +609,7 @@ bool TopSurface::collapse(uint32_t h, bool moveBoundary, bool midway,
   const std::size_t from = touched.size();
   journal_.clear();
   moveVertex(v, to);
+  if (midway) setPlace(v, newPlace_++);  // alone there, away from any copy it had
   for (uint32_t e : aroundU) setCorner(e, v);
   for (uint32_t gone : {h, g}) {
     if (gone == none) continue;
@@ -977,9 +978,11 @@ void TopSurface::cutAway(uint32_t t) {
 // less of its first and last, which lie on each other; for a coast vertex on
 // a triangle, the less of that triangle and the least of the vertex's fan.
 // Once every step is `finished`, also at an edge shorter than `shortest`, a
-// vertex with two fans and two vertices at one place, the least of their fans.
-std::vector<uint32_t> TopSurface::faults(double shortest, bool finished) const {
+// vertex with two fans and two vertices closer than `meld`, the least
+// triangle of their fans.
+std::vector<uint32_t> TopSurface::faults(bool finished, double shortest, double meld) const {
   const double limit = (shortest / step_) * (shortest / step_);
+  const double near = (meld / step_) * (meld / step_);
   std::vector<uint32_t> bad, around, other, coastOut(at_.size(), none);
   std::vector<char> seen(at_.size(), 0);
   // The least triangle of the fans of two half-edges.
@@ -1012,12 +1015,18 @@ std::vector<uint32_t> TopSurface::faults(double shortest, bool finished) const {
     coastOut[v] = h;
   }
   for (const auto& [h, t] : cornersInside()) bad.push_back(leastOfFans(h, 3 * t));
+  // Vertices closer than `meld`: a sweep in x.
   std::sort(used.begin(), used.end(), [](const Placed& p, const Placed& q) {
     return p.at.x != q.at.x ? p.at.x < q.at.x : p.at.y < q.at.y;
   });
-  for (std::size_t i = 1; finished && i < used.size(); ++i) {
-    if (used[i].at.x == used[i - 1].at.x && used[i].at.y == used[i - 1].at.y) {
-      bad.push_back(leastOfFans(used[i].h, used[i - 1].h));
+  for (std::size_t i = 0; finished && i < used.size(); ++i) {
+    for (std::size_t k = i + 1; k < used.size(); ++k) {
+      const double dx = static_cast<double>(used[k].at.x - used[i].at.x);
+      if (dx * dx >= near && dx > 0) break;
+      if (static_cast<double>(squaredDistance(used[i].at, used[k].at)) < near ||
+          (used[i].at.x == used[k].at.x && used[i].at.y == used[k].at.y)) {
+        bad.push_back(leastOfFans(used[i].h, used[k].h));
+      }
     }
   }
   std::sort(bad.begin(), bad.end());
@@ -1032,7 +1041,7 @@ std::vector<uint32_t> TopSurface::faults(double shortest, bool finished) const {
 // triangles at such faults go, round after round: each round but the last
 // takes a triangle away, so there are no more rounds than triangles.
 void TopSurface::cutOverlaps() {
-  for (std::vector<uint32_t> bad = faults(0, false); !bad.empty(); bad = faults(0, false)) {
+  for (std::vector<uint32_t> bad = faults(false); !bad.empty(); bad = faults(false)) {
     for (uint32_t t : bad) {
       if (alive_[t]) cutAway(t);
     }
@@ -1257,16 +1266,7 @@ bool TopSurface::moveCrowdedApart(double apart, double shortest) {
       }
       journal_.clear();
       moveVertex(u, moved);
-      // Alone at its new place; the copies it leaves keep theirs, named after
-      // the lowest of them.
-      uint32_t rest = none;
-      for (uint32_t w : others) {
-        if (place_[w] == place_[u]) rest = std::min(rest, w);
-      }
-      for (uint32_t w : others) {
-        if (place_[w] == u) setPlace(w, rest);
-      }
-      setPlace(u, u);
+      setPlace(u, newPlace_++);  // alone at its new place; the copies it leaves keep theirs
       std::vector<uint32_t> touched;
       for (uint32_t e : around) touched.push_back(e / 3);
       return keepIfClear(touched, 0);
@@ -1361,10 +1361,11 @@ bool TopSurface::moveCrowdedApart(double apart, double shortest) {
 }
 
 // The triangles at the faults that moving crowded corners apart left (copies
-// of a pinch that could not part, land that a move laid on land, an edge too
-// short) go. Once none is left the boundary index goes too: no step follows.
-bool TopSurface::cutFaults(double shortest) {
-  const std::vector<uint32_t> bad = faults(shortest, true);
+// of a pinch that could not part, corners that a slicer would meld, land
+// that a move laid on land, an edge too short) go. Once none is left the boundary index goes too:
+// no step follows.
+bool TopSurface::cutFaults(double shortest, double meld) {
+  const std::vector<uint32_t> bad = faults(true, shortest, meld);
   if (bad.empty()) {
     cells_.clear();
     return false;

@@ -43,8 +43,8 @@ class TopSurface {
   // Cuts away the triangles at the faults left after moving crowded vertices
   // apart, one at each: a triangle that does not turn counter-clockwise, an
   // edge shorter than `shortest`, coasts that meet, land on land, a vertex
-  // with two fans, two vertices at one place. Returns whether it cut any.
-  bool cutFaults(double shortest);
+  // with two fans, two vertices closer than `meld`. Returns whether it cut any.
+  bool cutFaults(double shortest, double meld);
 
   // Millimetres, in mm: position and height of vertex v.
   double x(uint32_t v) const { return static_cast<double>(at_[v].x) * step_; }
@@ -79,7 +79,7 @@ class TopSurface {
   bool peel(uint32_t h, std::vector<uint32_t>& touched);
   void takeAway(const std::vector<uint32_t>& group, std::vector<uint32_t>& touched);
   std::vector<std::pair<uint32_t, uint32_t>> cornersInside() const;
-  std::vector<uint32_t> faults(double shortest, bool finished) const;
+  std::vector<uint32_t> faults(bool finished, double shortest = 0, double meld = 0) const;
   uint32_t lesser(uint32_t t, uint32_t u) const;
   void cutAway(uint32_t t);
   void cutOverlaps();
@@ -110,7 +110,9 @@ class TopSurface {
   std::vector<GridPoint> at_;
   std::vector<double> height_;
   std::vector<uint32_t>
-      place_;  // per vertex: the first vertex at its place, the same for the copies of a pinch
+      place_;  // per vertex: its place, the same for the copies of a pinch; the first vertex
+               // there, or a number from newPlace_ once it moved away
+  uint32_t newPlace_ = 0x80000000u;  // the next place number, above every vertex's
   std::vector<Facet> tri_;
   std::vector<uint32_t> twin_;  // per half-edge 3t + k, from corner k to k + 1: the opposite one
   std::vector<char> alive_;     // per triangle
