@@ -1022,9 +1022,8 @@ std::vector<uint32_t> TopSurface::faults(bool finished, double shortest, double 
   for (std::size_t i = 0; finished && i < used.size(); ++i) {
     for (std::size_t k = i + 1; k < used.size(); ++k) {
       const double dx = static_cast<double>(used[k].at.x - used[i].at.x);
-      if (dx * dx >= near && dx > 0) break;
-      if (static_cast<double>(squaredDistance(used[i].at, used[k].at)) < near ||
-          (used[i].at.x == used[k].at.x && used[i].at.y == used[k].at.y)) {
+      if (dx * dx >= near) break;
+      if (static_cast<double>(squaredDistance(used[i].at, used[k].at)) < near) {
         bad.push_back(leastOfFans(used[i].h, used[k].h));
       }
     }
