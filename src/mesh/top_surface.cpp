@@ -963,13 +963,18 @@ std::vector<std::pair<uint32_t, uint32_t>> TopSurface::cornersInside() const {
 // Of two triangles, the one of less signed area.
 uint32_t TopSurface::lesser(uint32_t t, uint32_t u) const { return orient(u) < orient(t) ? u : t; }
 
-// Takes triangle t away, not as a step that could be taken back, and indexes
-// the coast it bares.
-void TopSurface::cutAway(uint32_t t) {
+// Takes the triangles of `bad` away one by one, each not as a step that could
+// be taken back, and indexes the coast they bare; returns whether there were any.
+bool TopSurface::cutAll(const std::vector<uint32_t>& bad) {
   std::vector<uint32_t> touched;
-  takeAway({t}, touched);
-  journal_.clear();
-  for (uint32_t u : touched) indexBoundary(u);
+  for (uint32_t t : bad) {
+    if (!alive_[t]) continue;
+    touched.clear();
+    takeAway({t}, touched);
+    journal_.clear();
+    for (uint32_t u : touched) indexBoundary(u);
+  }
+  return !bad.empty();
 }
 
 // The triangles at the faults of the surface, the lesser of two at each: one
@@ -985,16 +990,14 @@ std::vector<uint32_t> TopSurface::faults(bool finished, double shortest, double 
   const double near = (meld / step_) * (meld / step_);
   std::vector<uint32_t> bad, around, other, coastOut(at_.size(), none);
   std::vector<char> seen(at_.size(), 0);
-  // The least triangle of the fans of two half-edges.
-  auto leastOfFans = [&](uint32_t h, uint32_t g) {
-    fan(h, around);
-    fan(g, other);
+  // The least triangle of the fan of a half-edge, and of the fans of two.
+  auto leastOfFan = [&](uint32_t h) {
+    fan(h, other);
     uint32_t least = h / 3;
-    for (const std::vector<uint32_t>* f : {&around, &other}) {
-      for (uint32_t e : *f) least = lesser(least, e / 3);
-    }
+    for (uint32_t e : other) least = lesser(least, e / 3);
     return least;
   };
+  auto leastOfFans = [&](uint32_t h, uint32_t g) { return lesser(leastOfFan(h), leastOfFan(g)); };
   struct Placed {
     GridPoint at;
     uint32_t h;
@@ -1014,7 +1017,7 @@ std::vector<uint32_t> TopSurface::faults(bool finished, double shortest, double 
     if (finished && coastOut[v] != none) bad.push_back(leastOfFans(h, coastOut[v]));
     coastOut[v] = h;
   }
-  for (const auto& [h, t] : cornersInside()) bad.push_back(leastOfFans(h, 3 * t));
+  for (const auto& [h, t] : cornersInside()) bad.push_back(lesser(t, leastOfFan(h)));
   // Vertices closer than `meld`: a sweep in x.
   std::sort(used.begin(), used.end(), [](const Placed& p, const Placed& q) {
     return p.at.x != q.at.x ? p.at.x < q.at.x : p.at.y < q.at.y;
@@ -1040,10 +1043,7 @@ std::vector<uint32_t> TopSurface::faults(bool finished, double shortest, double 
 // triangles at such faults go, round after round: each round but the last
 // takes a triangle away, so there are no more rounds than triangles.
 void TopSurface::cutOverlaps() {
-  for (std::vector<uint32_t> bad = faults(false); !bad.empty(); bad = faults(false)) {
-    for (uint32_t t : bad) {
-      if (alive_[t]) cutAway(t);
-    }
+  while (cutAll(faults(false))) {
   }
 }
 
@@ -1361,18 +1361,12 @@ bool TopSurface::moveCrowdedApart(double apart, double shortest) {
 
 // The triangles at the faults that moving crowded corners apart left (copies
 // of a pinch that could not part, corners that a slicer would meld, land
-// that a move laid on land, an edge too short) go. Once none is left the boundary index goes too:
-// no step follows.
+// that a move laid on land, an edge too short) go. Once none is left the
+// boundary index goes too: no step follows.
 bool TopSurface::cutFaults(double shortest, double meld) {
-  const std::vector<uint32_t> bad = faults(true, shortest, meld);
-  if (bad.empty()) {
-    cells_.clear();
-    return false;
-  }
-  for (uint32_t t : bad) {
-    if (alive_[t]) cutAway(t);
-  }
-  return true;
+  const bool cut = cutAll(faults(true, shortest, meld));
+  if (!cut) cells_.clear();
+  return cut;
 }
 
 std::vector<Facet> TopSurface::triangles() const {

@@ -81,7 +81,7 @@ class TopSurface {
   std::vector<std::pair<uint32_t, uint32_t>> cornersInside() const;
   std::vector<uint32_t> faults(bool finished, double shortest = 0, double meld = 0) const;
   uint32_t lesser(uint32_t t, uint32_t u) const;
-  void cutAway(uint32_t t);
+  bool cutAll(const std::vector<uint32_t>& bad);
   void cutOverlaps();
   bool dropFlatGroup(uint32_t t, std::vector<uint32_t>& touched);
   bool removeVertex(uint32_t h, std::vector<uint32_t>& touched);
