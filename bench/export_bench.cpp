@@ -127,7 +127,7 @@ void render(benchmark::State& state) {
     std::vector<std::uint8_t> pixels;
     {
       const PictureRenderer renderer(png, tileSizeFor(png.width, png.height, glTileSide()));
-      pixels = drawPicture(png, scene, cameraFor(png), renderer);
+      pixels = drawPicture(png, scene, cameraFor(png.view), renderer);
     }  // the framebuffers freed within the time, as the program frees them
     state.SetIterationTime(secondsSince(start));
     benchmark::DoNotOptimize(pixels.data());
@@ -156,7 +156,7 @@ void pngEncoding(benchmark::State& state) {
   std::vector<std::uint8_t> pixels;
   {
     const PictureRenderer renderer(png, tile);
-    pixels = drawPicture(png, scene, cameraFor(png), renderer);
+    pixels = drawPicture(png, scene, cameraFor(png.view), renderer);
   }
   deleteScene(scene);
   for (auto _ : state) {
@@ -184,7 +184,7 @@ void poster(benchmark::State& state) {
   PngOptions png = picture();
   png.width = png.height = static_cast<int>(state.range(0));
   const TileSize tile = tileSizeFor(png.width, png.height, glTileSide());
-  const Camera camera = cameraFor(png);
+  const Camera camera = cameraFor(png.view);
   for (auto _ : state) {
     double drawing = 0, reading = 0, encoding = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -245,7 +245,7 @@ void videoRender(benchmark::State& state) {
   for (auto _ : state) {
     double drawing = 0, reading = 0;
     for (int frame = 0; frame < videoFrames; ++frame) {
-      const Camera camera = cameraAt(cameraFor(png), frame, 360);
+      const Camera camera = cameraAt(cameraFor(png.view), frame, 360);
       auto stage = std::chrono::steady_clock::now();
       renderer.drawTile(scene, camera, 0, 0, png.width, png.height);
       glFinish();
@@ -269,7 +269,7 @@ void videoEncode(benchmark::State& state) {
   {
     const PictureRenderer renderer(png, tileSizeFor(png.width, png.height, glTileSide()));
     for (int frame = 0; frame < videoFrames; ++frame) {
-      frames.push_back(drawPicture(png, scene, cameraAt(cameraFor(png), frame, 360), renderer));
+      frames.push_back(drawPicture(png, scene, cameraAt(cameraFor(png.view), frame, 360), renderer));
     }
   }
   deleteScene(scene);

@@ -79,8 +79,12 @@ glm::mat4 viewMatrix(float theta, float phi, float distance) {
   return glm::lookAt(eye, target, up);
 }
 
-glm::mat4 modelMatrix() {
-  const glm::mat4 scaled = glm::scale(glm::mat4(1.0f), glm::vec3(1.9f, 1.9f, 1.9f));
+glm::mat4 modelMatrix(const ModelProportions& shape) {
+  // Each share widened with 1.9f to double, the product rounded to float: a
+  // share of 1 gives 1.9f itself.
+  const glm::vec3 scale(static_cast<float>(1.9f * shape.eastWest),
+                        static_cast<float>(1.9f * shape.northSouth), 1.9f);
+  const glm::mat4 scaled = glm::scale(glm::mat4(1.0f), scale);
   return glm::translate(scaled, glm::vec3(-0.5f, -0.5f, 0.0f));
 }
 
@@ -96,7 +100,8 @@ glm::mat4 viewMatrix(const Camera& camera) {
   return view;
 }
 
-Camera fittedCamera(const Camera& camera, float aspect, const std::vector<glm::dvec3>& land) {
+Camera fittedCamera(const Camera& camera, const ModelProportions& shape, float aspect,
+                    const std::vector<glm::dvec3>& land) {
   Camera fitted = camera;
   fitted.slide = glm::vec3(0.0f);
   fitted.nearClip = nearPlane;
@@ -112,7 +117,7 @@ Camera fittedCamera(const Camera& camera, float aspect, const std::vector<glm::d
   // that meets both axes is the fit: exact, in one pass, without a search.
   const glm::dmat4 toEye =
       glm::dmat4(viewMatrix(camera.theta, elevation(camera), camera.distance)) *
-      glm::dmat4(modelMatrix());
+      glm::dmat4(modelMatrix(shape));
   const double ky = fitReach * std::tan(glm::radians(static_cast<double>(fieldOfView)) / 2);
   const double kx = ky * static_cast<double>(aspect);
   double hiX = -INFINITY, loX = INFINITY, hiY = -INFINITY, loY = INFINITY, nearest = -INFINITY;

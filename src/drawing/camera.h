@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mesh/cell_mesh.h"
+#include "mesh/model_proportions.h"
 
 constexpr double pi = 3.14159265358979323846;
 constexpr float startAzimuth = static_cast<float>(-pi / 2);  // camera on the -y side
@@ -91,8 +92,11 @@ glm::mat4 projectionMatrix(float aspect, float distance = startDistance);
 glm::mat4 viewMatrix(float theta, float phi, float distance = startDistance);
 glm::vec3 eyePoint(float theta, float phi, float distance = startDistance);
 
-// Scales the unit square of the map by 1.9 around its centre (0.5, 0.5, 0).
-glm::mat4 modelMatrix();
+// Scales the unit square of the map around its centre (0.5, 0.5, 0): heights
+// by 1.9, east-west and north-south by 1.9 times their shares of the square
+// in `shape` (1.9 x 1.9 x 1.9, the viewer's fixed matrix bit for bit, in the
+// square). Only scales and moves: its diagonal is the scale on each axis.
+glm::mat4 modelMatrix(const ModelProportions& shape);
 
 // The matrices of `camera` as a frame uploads them. The view is
 // viewMatrix(theta, elevation, distance) with the eye moved by `slide` in its
@@ -114,13 +118,15 @@ constexpr double fitNearest = 0.01;
 
 // `camera` with its turn, tilt and distance on the orbit, looking the same
 // way, its eye slid in its own frame so that every point of `land` (the map's
-// units, as visibleLandPoints gives them) lies within fitReach of the middle
+// units, as visibleLandPoints gives them, drawn in `shape`) lies within
+// fitReach of the middle
 // of a picture of `aspect` on both axes, and on the axis where the land is
 // widest in the picture touches fitReach on both sides, unless some land
 // would then come nearer than fitNearest: then it is at fitNearest and the
 // land fills less of the picture (a speck of land). The near plane is at most
 // half-way to the land. No land: `camera` as it is, without a slide.
-Camera fittedCamera(const Camera& camera, float aspect, const std::vector<glm::dvec3>& land);
+Camera fittedCamera(const Camera& camera, const ModelProportions& shape, float aspect,
+                    const std::vector<glm::dvec3>& land);
 
 // Bounds of heightScale and colorScale: far from float overflow and underflow,
 // so every array stays finite and the opposite key always brings the map back.

@@ -22,10 +22,12 @@ void setFixedDrawingState();
 void lookUpUniforms(GLuint programID);
 
 // Clears colour and depth, puts the program in use, uploads the projection,
-// view and model matrices of `camera` (projection with `aspect`), and draws
+// view and model matrices of `camera` (projection with `aspect`) and of the
+// map's `shape` (in a true shape the sea quad square around the map), and draws
 // the whole mesh; ends with no program in use. The viewport is the caller's.
 // `window` follows the projection and picks the part of the picture drawn in
 // the viewport (relief-export's tiles); the identity draws all of it, with the
 // projection's own bits.
-void drawFrame(GLuint programID, GLuint vertexArrayID, const Camera& camera, float aspect,
+void drawFrame(GLuint programID, GLuint vertexArrayID, const Camera& camera,
+               const ModelProportions& shape, float aspect,
                const glm::mat4& window = glm::mat4(1.0f));

@@ -46,9 +46,29 @@ void uploadVertexArrays(GLuint vertexArrayID, GLuint vertexBuffer) {
   glBindVertexArray(0);
 }
 
-void drawMesh(GLuint vertexArrayID) {
+namespace {
+
+// The vertices of the sea quad's four triangles, the last in the arrays.
+constexpr int64_t seaVertices = 3 * seaTriangles;
+
+// Draws `count` vertices from `first` on.
+void drawVertices(GLuint vertexArrayID, int64_t first, int64_t count) {
   glBindVertexArray(vertexArrayID);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertexCount()));
+  glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(count));
   glBindVertexArray(0);
+}
+
+}  // namespace
+
+void drawMesh(GLuint vertexArrayID) {
+  drawVertices(vertexArrayID, 0, vertexCount());
   glUseProgram(0);
+}
+
+void drawCellFans(GLuint vertexArrayID) {
+  drawVertices(vertexArrayID, 0, vertexCount() - seaVertices);
+}
+
+void drawSeaQuad(GLuint vertexArrayID) {
+  drawVertices(vertexArrayID, vertexCount() - seaVertices, seaVertices);
 }

@@ -15,3 +15,9 @@ void uploadVertexArrays(GLuint vertexArrayID, GLuint vertexBuffer);
 // Draws all triangles with the program in use, then unbinds the vertex array
 // and sets the current program back to 0.
 void drawMesh(GLuint vertexArrayID);
+
+// The two parts of the mesh apart, with the program in use: the cell fans,
+// then the four sea triangles, which the arrays hold last. Each unbinds the
+// vertex array; the caller sets the program back.
+void drawCellFans(GLuint vertexArrayID);
+void drawSeaQuad(GLuint vertexArrayID);

@@ -99,15 +99,18 @@ void addCommonOptions(CLI::App& command, CommonOptions& options) {
                    "Also the data preparation's own lines, on standard error");
 }
 
-void addFitOption(CLI::App& command, bool& fit, CLI::Option* zoom) {
+void addFramingOptions(CLI::App& command, ViewOptions& view) {
   command
-      .add_flag("--fit", fit,
+      .add_flag("--fit", view.fit,
                 "Frames the whole land with a small margin: the camera keeps its turn and "
                 "tilt and moves nearer or away and aside (instead of --zoom)")
-      ->excludes(zoom);
+      ->excludes("--zoom");
+  command.add_flag("--square", view.square,
+                   "The viewer's square: longitude and latitude each fill it, no true shape "
+                   "(as before this shape, bit for bit)");
 }
 
-CLI::Option* addViewOptions(CLI::App& command, int& turn, double& tilt, double& zoom) {
+void addViewOptions(CLI::App& command, int& turn, double& tilt, double& zoom) {
   command
       .add_option("--turn", turn,
                   "Frames of E: the camera turns by pi/1024 each, up to " +
@@ -121,7 +124,7 @@ CLI::Option* addViewOptions(CLI::App& command, int& turn, double& tilt, double& 
                   "lowers it, within 5 to 85 degrees")
       ->check(finiteNumber)
       ->capture_default_str();
-  return command
+  command
       .add_option("--zoom", zoom,
                   "Wheel notches: forward (positive) brings the camera nearer, x 0.9 each, "
                   "within 0.3 to 3 times its start distance")
@@ -130,7 +133,7 @@ CLI::Option* addViewOptions(CLI::App& command, int& turn, double& tilt, double& 
 }
 
 // The options of the picture that png draws and video draws each frame of:
-// the size (its default the subcommand's), the samples, the view, the fit.
+// the size (its default the subcommand's), the samples, the view.
 void addPictureOptions(CLI::App& command, PngOptions& png, const std::string& sizeHelp) {
   command
       .add_option_function<std::string>(
@@ -141,8 +144,8 @@ void addPictureOptions(CLI::App& command, PngOptions& png, const std::string& si
   command.add_option("--samples", png.samples, "Samples per pixel (0: no multisampling)")
       ->transform(count)
       ->capture_default_str();
-  CLI::Option* zoom = addViewOptions(command, png.turn, png.tilt, png.zoom);
-  addFitOption(command, png.fit, zoom);
+  addViewOptions(command, png.view.turn, png.view.tilt, png.view.zoom);
+  addFramingOptions(command, png.view);
   command
       .add_option("--shaders", png.shaderFolder,
                   std::string("Folder of the two shader files [default: the working folder "
@@ -243,7 +246,10 @@ CLI::App* addHtmlCommand(CLI::App& app, CommonOptions& common, HtmlOptions& html
       "Writes the map as one web page that opens from disk without a network: three.js turns "
       "it by mouse and touch");
   command->add_option("OUT.html", html.output, "The HTML file to write")->required();
-  addViewOptions(*command, html.turn, html.tilt, html.zoom);
+  addViewOptions(*command, html.view.turn, html.view.tilt, html.view.zoom);
+  command->add_flag("--square", html.view.square,
+                    "The viewer's square: longitude and latitude each fill it, no true shape "
+                    "(as before this shape, bit for bit)");
   command
       ->add_option("--three", html.threeFolder,
                    "Folder of the three.js package whose modules the page holds")

@@ -30,13 +30,14 @@ CLI::Validator numberCheck(bool (*accepts)(T), const std::string& problem,
 // Adds the common options to a subcommand.
 void addCommonOptions(CLI::App& command, CommonOptions& options);
 
-// Adds --fit to a subcommand that draws, which then refuses `zoom` beside it:
-// the fit sets the camera's distance itself.
-void addFitOption(CLI::App& command, bool& fit, CLI::Option* zoom);
-
 // Adds the first view's options, the viewer's E key, drag and wheel
-// (--turn, --tilt, --zoom), to a subcommand; returns --zoom.
-CLI::Option* addViewOptions(CLI::App& command, int& turn, double& tilt, double& zoom);
+// (--turn, --tilt, --zoom), to a subcommand.
+void addViewOptions(CLI::App& command, int& turn, double& tilt, double& zoom);
+
+// Adds how the first view is framed and shaped to a subcommand that has the
+// view's options: --fit (not beside --zoom, the fit sets the camera's
+// distance itself) and --square.
+void addFramingOptions(CLI::App& command, ViewOptions& view);
 
 // Adds the `png` subcommand with the common options and its own; returns it.
 CLI::App* addPngCommand(CLI::App& app, CommonOptions& common, PngOptions& png);

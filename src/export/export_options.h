@@ -1,8 +1,9 @@
 // The option values of relief-export, as the command line (command_line.h) fills
 // them: the options every subcommand shares (the data folder, the arrow keys'
-// frames, --verbose), the png and video subcommands' own, and the error that marks a usage
-// fault found after parsing (a size past what the GL can draw). No parser here,
-// so the stages that read the values compile without CLI11.
+// frames, --verbose), the first view's, the png and video subcommands' own,
+// and the error that marks a usage fault found after parsing (a size past what
+// the GL can draw). No parser here, so the stages that read the values compile
+// without CLI11.
 #pragma once
 
 #include <stdexcept>
@@ -19,16 +20,24 @@ struct CommonOptions {
   bool verbose = false;          // the data preparation's own lines, on standard error
 };
 
+// The first view of a picture, of the video's first frame and of the page:
+// the viewer's E key, drag and wheel, whether the land is framed whole, and
+// the map's shape.
+struct ViewOptions {
+  int turn = 0;         // frames of E, each turning the camera by dangle
+  double tilt = 0.0;    // pixels of a vertical drag, down raises the camera
+  double zoom = 0.0;    // wheel notches, forward brings the camera nearer
+  bool fit = false;     // the eye slid so that the whole land fills the picture (not with zoom)
+  bool square = false;  // the viewer's square instead of the map's true shape
+};
+
 // The options of `png`.
 struct PngOptions {
   std::string output;  // the PNG file to write
   int width = 2560;    // pixels, as the viewer's window
   int height = 1600;   // pixels
   int samples = 4;     // multisampling, as the viewer's window; 0 for none
-  int turn = 0;        // frames of E, each turning the camera by dangle
-  double tilt = 0.0;   // pixels of a vertical drag, down raises the camera
-  double zoom = 0.0;   // wheel notches, forward brings the camera nearer
-  bool fit = false;    // the eye slid so that the whole land fills the picture (not with zoom)
+  ViewOptions view;
   std::string
       shaderFolder;  // empty: the working folder if it holds both shaders, else builtShaders
 };

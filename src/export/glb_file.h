@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "export/model_proportions.h"
 #include "mesh/cell_mesh.h"
+#include "mesh/model_proportions.h"
 
 // The map's unit square measures this many metres unless asked otherwise.
 constexpr float defaultWidthMetres = 1.0f;

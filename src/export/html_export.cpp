@@ -10,6 +10,7 @@
 #include "io/message_text.h"
 #include "io/output_file.h"
 #include "mesh/relief_mesh.h"
+#include "scene/data_preparation.h"
 
 int exportHtml(const CommonOptions& common, const HtmlOptions& html) {
   refuseInputAsOutput(html.output, common, pageModuleFiles(html.threeFolder));
@@ -23,8 +24,9 @@ int exportHtml(const CommonOptions& common, const HtmlOptions& html) {
   const MeshScales scales = prepareScene(common);
 
   start = Clock::now();
-  const GlbFile glb = glbFile(cellMesh(), scales, defaultWidthMetres);
-  const Camera camera = cameraAfter(html.turn, html.tilt, html.zoom);
+  const GlbFile glb = glbFile(cellMesh(), scales, defaultWidthMetres,
+                              modelProportions(siteBox(), html.view.square));
+  const Camera camera = cameraAfter(html.view.turn, html.view.tilt, html.view.zoom);
   const PageView view{camera.theta, elevation(camera), camera.distance};
   const std::string title = mapTitle(common.dataFolder);
   std::string page = htmlPage(title, glb.bytes, view, modules);

@@ -12,9 +12,7 @@
 // The options of `html`.
 struct HtmlOptions {
   std::string output;                    // the HTML file to write
-  int turn = 0;                          // frames of E before the first view
-  double tilt = 0.0;                     // pixels of a vertical drag, down raises the camera
-  double zoom = 0.0;                     // wheel notches, forward brings the camera nearer
+  ViewOptions view;                      // the first view and the map's shape
   std::string threeFolder = builtThree;  // the three.js package whose modules are inlined
 };
 

@@ -196,6 +196,12 @@ function show(gltf) {
   for (const mesh of meshes) {
     mesh.material = viewerMaterial(mesh.material.name, mesh === sea ? [] : clip);
   }
+  // In a true shape the sea quad stays square around the map, twice its
+  // longer side across, as relief-export png draws it; the land is still cut
+  // at the map's own rim.
+  const seaSize = seaBox.getSize(new THREE.Vector3());
+  const seaSide = Math.max(seaSize.x, seaSize.z);
+  sea.scale.set(seaSide / seaSize.x, 1, seaSide / seaSize.z);
   scene.add(gltf.scene);
 
   // The viewer's first frame: the map's square (half the sea quad's side)
@@ -203,8 +209,7 @@ function show(gltf) {
   // times as wide as high (in a narrower one the eye moves back so that the
   // width still fits), looking at a point south of the centre and below it
   // by 0.1 and 0.05 of that distance.
-  const seaSize = seaBox.getSize(new THREE.Vector3());
-  const startDistance = Math.max(seaSize.x, seaSize.z) / 2 / 1.9;
+  const startDistance = seaSide / 2 / 1.9;
   const framing = startDistance * Math.max(1, 1.6 / camera.aspect);
   const centre = seaBox.getCenter(new THREE.Vector3()).setY(seaLevel);
   const across = Math.cos(view.elevation);

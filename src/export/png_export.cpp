@@ -18,14 +18,16 @@
 #include "io/png_file.h"
 #include "mesh/relief_mesh.h"
 #include "mesh/visible_land.h"
+#include "scene/data_preparation.h"
 
-Camera cameraFor(const PngOptions& png) { return cameraAfter(png.turn, png.tilt, png.zoom); }
+Camera cameraFor(const ViewOptions& view) { return cameraAfter(view.turn, view.tilt, view.zoom); }
 
-Camera framedCamera(const Camera& camera, bool fit, float aspect, MeshScales scales) {
+Camera framedCamera(const Camera& camera, bool fit, const ModelProportions& shape, float aspect,
+                    MeshScales scales) {
   if (!fit) return camera;
   const Clock::time_point start = Clock::now();
   const std::vector<glm::dvec3> land = visibleLandPoints(cellMesh(), scales);
-  const Camera fitted = fittedCamera(camera, aspect, land);
+  const Camera fitted = fittedCamera(camera, shape, aspect, land);
   if (land.empty()) {
     sayDone("--fit: no land stands above the sea; the camera stays as it is", start);
   } else {
@@ -145,7 +147,7 @@ void PictureRenderer::drawTile(const SceneObjects& scene, const Camera& camera, 
   window[1][1] = static_cast<float>(h / height);
   window[3][0] = static_cast<float>((w - 2.0 * left - width) / width);
   window[3][1] = static_cast<float>((height - h + 2.0 * top) / height);
-  drawFrame(scene.programID, scene.vertexArrayID, camera, aspect_, window);
+  drawFrame(scene.programID, scene.vertexArrayID, camera, scene.shape, aspect_, window);
 }
 
 void PictureRenderer::readTile(int left, int width, int height, std::uint8_t* rows) const {
@@ -190,9 +192,11 @@ PreparedPicture preparePicture(const CommonOptions& common, const PngOptions& pn
       PictureRenderer(png, tileSizeFor(png.width, png.height, glTileSide())), {}, {}};
 
   prepared.scales = prepareScene(common);
+  const ModelProportions shape = modelProportions(siteBox(), png.view.square);
 
   start = Clock::now();
   prepared.scene = uploadScene(shaderFolder);
+  prepared.scene.shape = shape;
   if (prepared.scene.programID != 0) sayDone("mesh uploaded, shaders compiled", start);
   return prepared;
 }
@@ -203,7 +207,8 @@ int exportPng(const CommonOptions& common, const PngOptions& png) {
   const SceneObjects& scene = prepared.scene;
   if (scene.programID == 0) return 1;
   const TileSize tile = renderer.tileSize();
-  const Camera camera = framedCamera(cameraFor(png), png.fit, pictureAspect(png), prepared.scales);
+  const Camera camera = framedCamera(cameraFor(png.view), png.view.fit, scene.shape,
+                                     pictureAspect(png), prepared.scales);
 
   // Band by band: each band is drawn and read back while a second thread
   // encodes and writes the band before, from the other of two buffers. The

@@ -24,16 +24,18 @@ constexpr int maxPictureSide = 32768;
 // samples at 4 samples. The viewer's 2560 x 1600 is one tile.
 constexpr long tilePixels = 1L << 23;
 
-// The camera of the picture: the viewer's start view after `turn` frames of
-// E, then the tilt's drag and the zoom's notches, in the viewer's arithmetic.
-Camera cameraFor(const PngOptions& png);
+// The camera of the first view: the viewer's start view after `turn` frames
+// of E, then the tilt's drag and the zoom's notches, in the viewer's
+// arithmetic.
+Camera cameraFor(const ViewOptions& view);
 
 // The camera of a subcommand that draws, once the scene is prepared at
 // `scales`: `camera` itself, or with `fit` the camera fitted to the land that
-// the cell mesh shows at those scales, in a picture of `aspect` (said on
-// standard error, and when there is no land above the sea, that the camera
-// stays as it is).
-Camera framedCamera(const Camera& camera, bool fit, float aspect, MeshScales scales);
+// the cell mesh shows at those scales in `shape`, in a picture of `aspect`
+// (said on standard error, and when there is no land above the sea, that the
+// camera stays as it is).
+Camera framedCamera(const Camera& camera, bool fit, const ModelProportions& shape, float aspect,
+                    MeshScales scales);
 
 // The picture's width / height, as the viewer's window gives its own.
 float pictureAspect(const PngOptions& png);
@@ -59,11 +61,13 @@ int glTileSide();
 std::string shaderFolderFor(const PngOptions& png);
 
 // The GL objects of the scene: the vertex array, the buffer holding the
-// scene state's three arrays, and the linked shader program.
+// scene state's three arrays, and the linked shader program; and the map's
+// shape, which the model matrix draws it in.
 struct SceneObjects {
   GLuint vertexArrayID = 0;
   GLuint vertexBuffer = 0;
   GLuint programID = 0;
+  ModelProportions shape;
 };
 
 // Sets the fixed GL state, uploads the mesh and builds the program from the
@@ -115,7 +119,8 @@ class PictureRenderer {
 // output refused when it is one of the run's inputs (before anything is
 // read), the context, the limits checked, one tile's framebuffers made
 // (before the data is read, so that tiles the GL cannot draw are said at
-// once), the scene prepared at the key frames' scales and uploaded.
+// once), the scene prepared at the key frames' scales and uploaded, in the
+// shape png.view.square asks for.
 // scene.programID is 0 when the program does not link (the loader has said so).
 struct PreparedPicture {
   PictureRenderer renderer;

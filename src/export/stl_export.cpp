@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <sstream>
 
-#include "export/model_proportions.h"
 #include "export/progress.h"
 #include "export/scene_preparation.h"
 #include "export/stl_file.h"
 #include "io/message_text.h"
 #include "mesh/land_solid.h"
+#include "mesh/model_proportions.h"
 #include "mesh/relief_mesh.h"
 #include "scene/data_preparation.h"
 

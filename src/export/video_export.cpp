@@ -81,13 +81,13 @@ int exportVideo(const CommonOptions& common, const VideoOptions& video) {
   // Frame by frame: drawn in bands into one frame's pixels, then piped to
   // ffmpeg, which encodes the frame before while the next one is drawn.
   const int frames = frameCount(video);
-  const Camera first = cameraFor(png);
+  const Camera first = cameraFor(png.view);
   // With --fit each frame's camera is fitted to the land at its own turn, as
   // png fits its one camera: the first frame is png's picture, and the land
   // fills every frame as the map turns.
   const float aspect = pictureAspect(png);
   std::vector<glm::dvec3> land;
-  if (png.fit) {
+  if (png.view.fit) {
     const Clock::time_point found = Clock::now();
     land = visibleLandPoints(cellMesh(), prepared.scales);
     sayDone(land.empty() ? "--fit: no land stands above the sea; the camera stays as it is"
@@ -99,7 +99,7 @@ int exportVideo(const CommonOptions& common, const VideoOptions& video) {
   std::vector<std::uint8_t> pixels(rowBytes * png.height);
   const auto draw = [&](int frame) {
     const Camera turned = cameraAt(first, frame, frames);
-    const Camera camera = png.fit ? fittedCamera(turned, aspect, land) : turned;
+    const Camera camera = png.view.fit ? fittedCamera(turned, scene.shape, aspect, land) : turned;
     for (int top = 0; top < png.height; top += renderer.bandRows()) {
       const int rows = std::min(renderer.bandRows(), png.height - top);
       renderer.drawBand(scene, camera, top, rows, pixels.data() + top * rowBytes);

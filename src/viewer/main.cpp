@@ -4,8 +4,9 @@
 // flat blue sea, and a camera orbits the map: by itself as E is held, or
 // dragged and zoomed with the mouse; P saves the frame as a PNG.
 //
-// It takes one argument at most, the folder of the two data files; without
-// it, they and the shaders are opened by name in the working folder.
+// Its arguments: the folder of the two data files, without which they and the
+// shaders are opened by name in the working folder, and --true-shape for the
+// map in its true proportions instead of the square.
 //
 // main is the whole control flow: the command line, start-up (window, GL
 // state, data, mesh, buffer, shaders), then the frame loop until Escape or a
@@ -13,11 +14,9 @@
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -26,11 +25,11 @@
 #include "drawing/frame_drawing.h"
 #include "drawing/shader_loader.h"
 #include "drawing/vertex_buffer.h"
-#include "io/message_text.h"
 #include "mesh/relief_mesh.h"
 #include "scene/data_preparation.h"
 #include "viewer/frame_picture.h"
 #include "viewer/viewer_input.h"
+#include "viewer/viewer_options.h"
 
 namespace {
 
@@ -44,54 +43,16 @@ void reopenClosedStandardDescriptors() {
   }
 }
 
-constexpr const char* usage =
-    "usage: relief-viewer [DIR]  (DIR holds villes.csv and fra.geo.json; by default the "
-    "working folder)\n";
-
-// The command line: nothing, or the data folder, which must be a folder (or a
-// link to one). Returns true to go on with `dataFolder` ("" without one);
-// otherwise the usage or the fault has been said and `status` is the exit
-// status: 0 after --help, 2 for a usage fault.
-bool readCommandLine(int argc, char** argv, std::string& dataFolder, int& status) {
-  if (argc <= 1) return true;
-  const std::string first = argv[1];
-  if (argc == 2 && first == "--help") {
-    std::fputs(usage, stdout);
-    status = 0;
-    return false;
-  }
-  status = 2;
-  if (argc > 2) {
-    std::fprintf(stderr, "one data folder at most, not %d arguments\n%s", argc - 1, usage);
-    return false;
-  }
-  if (!first.empty() && first[0] == '-') {
-    std::fprintf(stderr, "unknown option %s (a folder of that name: ./%s)\n%s",
-                 quoted(first).c_str(), printable(first).c_str(), usage);
-    return false;
-  }
-  const std::string shown = first.empty() ? "\"\"" : printable(first);
-  struct stat info;
-  if (stat(first.c_str(), &info) != 0) {
-    std::fprintf(stderr, "%s: %s\n%s", shown.c_str(), std::strerror(errno), usage);
-    return false;
-  }
-  if (!S_ISDIR(info.st_mode)) {
-    std::fprintf(stderr, "%s: not a folder\n%s", shown.c_str(), usage);
-    return false;
-  }
-  dataFolder = first;
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) try {
   reopenClosedStandardDescriptors();
 
-  // The data folder, if one is given; a bad command line opens no window.
-  std::string dataFolder;
-  if (int status = 0; !readCommandLine(argc, argv, dataFolder, status)) return status;
+  // The data folder, if one is given, and the map's shape; a bad command
+  // line opens no window.
+  ViewerOptions options;
+  if (int status = 0; !readCommandLine(argc, argv, options, status)) return status;
+  const std::string& dataFolder = options.dataFolder;
 
   // GLFW and a window with an OpenGL 3.3 core-profile context.
   if (!glfwInit()) {
@@ -157,6 +118,9 @@ int main(int argc, char** argv) try {
     return -1;
   }
 
+  // The map's shape: the square, or with --true-shape the pictures' true one.
+  const ModelProportions shape = modelProportions(siteBox(), !options.trueShape);
+
   // The first mesh, its buffer, the keyboard and the shader program.
   updateRepr(scales.heightScale, scales.colorScale);
   const GLuint vertexBuffer = createVertexBuffer();
@@ -179,7 +143,7 @@ int main(int argc, char** argv) try {
     glfwGetWindowSize(window, &width, &height);
     glfwGetFramebufferSize(window, &pixelsWide, &pixelsHigh);
     glViewport(0, 0, pixelsWide, pixelsHigh);
-    drawFrame(programID, vertexArrayID, camera, aspectRatio(width, height, aspect));
+    drawFrame(programID, vertexArrayID, camera, shape, aspectRatio(width, height, aspect));
     if (const int pictures = picturesAsked(input)) {
       saveFramePictures(pixelsWide, pixelsHigh, pictures);
     }

@@ -1,11 +1,13 @@
-// Guards the camera arithmetic: the first frame's elevation and eye point,
-// the fixed model matrix, the view that looks from the eye toward the target,
-// the aspect ratio kept through a zero-sized window, and the key steps with
-// their float-double-float rounding and the bounds of the two scales; the key
+// Guards the camera arithmetic: the first frame's elevation and eye point;
+// the model matrix, the viewer's fixed one in the square and scaled by a
+// true shape; the view that looks from the eye toward the target; the aspect
+// ratio kept through a zero-sized window; the key steps with their
+// float-double-float rounding and the bounds of the two scales; the key
 // step's chain read through a fake sticky keyboard; the mouse's tilt and
-// distance, which at their start values leave every matrix as the keys give it;
-// the fit of the camera to the land, within the margin on both axes and
-// touching it on one, whatever the land's shape, the turn, tilt and aspect.
+// distance, which at their start values leave every matrix as the keys give
+// it; the fit of the camera to the land, within the margin on both axes and
+// touching it on one, whatever the land, the map's shape, the turn, tilt and
+// aspect.
 #include "drawing/camera.h"
 
 #include <gtest/gtest.h>
@@ -41,15 +43,42 @@ TEST(Camera, ElevationFollowsTheAzimuth) {
   }
 }
 
+// The map's shapes the tests draw in: the viewer's square, a tall country
+// (Chile's east-west share) and a wide one (Indonesia's north-south share).
+ModelProportions shapeOf(double eastWest, double northSouth) {
+  ModelProportions shape;
+  shape.trueRatio = eastWest != 1.0 || northSouth != 1.0;
+  shape.eastWest = eastWest;
+  shape.northSouth = northSouth;
+  return shape;
+}
+const ModelProportions square = shapeOf(1.0, 1.0);
+const ModelProportions tall = shapeOf(0.1714, 1.0);
+const ModelProportions wide = shapeOf(1.0, 0.3493);
+
 TEST(Camera, ModelMatrixScalesTheMapAroundItsCentre) {
-  const glm::mat4 m = modelMatrix();
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(m[i][i], 1.9f);
-  EXPECT_EQ(m[3][0], -0.95f);
-  EXPECT_EQ(m[3][1], -0.95f);
+  // The square's matrix is the viewer's fixed one, bit for bit.
+  const glm::mat4 m = modelMatrix(square);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(bitsOf(m[i][i]), bitsOf(1.9f));
+  EXPECT_EQ(bitsOf(m[3][0]), bitsOf(-0.95f));
+  EXPECT_EQ(bitsOf(m[3][1]), bitsOf(-0.95f));
   EXPECT_EQ(m[3][2], 0.0f);
   EXPECT_EQ(m[3][3], 1.0f);
-  const glm::vec4 centre = m * glm::vec4(0.5f, 0.5f, 0.0f, 1.0f);
-  EXPECT_NEAR(glm::length(glm::vec3(centre)), 0.0f, 1e-6f);
+  // In a true shape each side is its share of the square's 1.9, heights
+  // stay 1.9, and the map's centre stays at the origin.
+  for (const ModelProportions& shape : {square, tall, wide}) {
+    SCOPED_TRACE(shape.eastWest);
+    const glm::mat4 t = modelMatrix(shape);
+    EXPECT_EQ(bitsOf(t[0][0]), bitsOf(static_cast<float>(1.9f * shape.eastWest)));
+    EXPECT_EQ(bitsOf(t[1][1]), bitsOf(static_cast<float>(1.9f * shape.northSouth)));
+    EXPECT_EQ(bitsOf(t[2][2]), bitsOf(1.9f));
+    const glm::vec4 centre = t * glm::vec4(0.5f, 0.5f, 0.0f, 1.0f);
+    EXPECT_NEAR(glm::length(glm::vec3(centre)), 0.0f, 1e-6f);
+    const glm::vec4 corner = t * glm::vec4(1.0f, 1.0f, 0.25f, 1.0f);
+    EXPECT_NEAR(corner.x, 0.95 * shape.eastWest, 1e-6);
+    EXPECT_NEAR(corner.y, 0.95 * shape.northSouth, 1e-6);
+    EXPECT_NEAR(corner.z, 0.475, 1e-6);
+  }
 }
 
 TEST(Camera, ViewPutsTheEyeAtTheOriginLookingAtTheTarget) {
@@ -322,8 +351,9 @@ struct Shown {
   float left = INFINITY, right = -INFINITY, bottom = INFINITY, top = -INFINITY;
   float nearest = INFINITY;
 };
-Shown shownOf(const Camera& camera, float aspect, const std::vector<glm::dvec3>& points) {
-  const glm::mat4 eye = viewMatrix(camera) * modelMatrix();
+Shown shownOf(const Camera& camera, const ModelProportions& shape, float aspect,
+              const std::vector<glm::dvec3>& points) {
+  const glm::mat4 eye = viewMatrix(camera) * modelMatrix(shape);
   const glm::mat4 clip = projectionMatrix(camera, aspect) * eye;
   Shown shown;
   for (const glm::dvec3& p : points) {
@@ -364,45 +394,48 @@ TEST(Fit, EveryLandWithinTheMarginAndTouchingItOnItsWidestAxis) {
   const float tolerance = 1e-4f;  // the float matrices against the double fit
   for (const Case& c : lands) {
     for (const Camera& camera : cameras) {
-      for (const float aspect : {startAspect, 0.25f, 1.0f, 5.0f}) {
-        SCOPED_TRACE(std::string(c.what) + ", theta " + std::to_string(camera.theta) + ", aspect " +
-                     std::to_string(aspect));
-        const Camera fitted = fittedCamera(camera, aspect, c.land);
-        EXPECT_EQ(bitsOf(fitted.theta), bitsOf(camera.theta));
-        EXPECT_EQ(bitsOf(fitted.tilt), bitsOf(camera.tilt));
-        EXPECT_EQ(bitsOf(fitted.distance), bitsOf(camera.distance));
-        // It looks the same way: the view's rotation is the orbit's.
-        const glm::mat4 view = viewMatrix(fitted);
-        const glm::mat4 orbit = viewMatrix(camera.theta, elevation(camera), camera.distance);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(view[i], orbit[i]);
+      for (const ModelProportions& shape : {square, tall, wide})
+        for (const float aspect : {startAspect, 0.25f, 1.0f, 5.0f}) {
+          SCOPED_TRACE(std::string(c.what) + ", theta " + std::to_string(camera.theta) +
+                       ", aspect " + std::to_string(aspect) + ", shape " +
+                       std::to_string(shape.eastWest) + " x " + std::to_string(shape.northSouth));
+          const Camera fitted = fittedCamera(camera, shape, aspect, c.land);
+          EXPECT_EQ(bitsOf(fitted.theta), bitsOf(camera.theta));
+          EXPECT_EQ(bitsOf(fitted.tilt), bitsOf(camera.tilt));
+          EXPECT_EQ(bitsOf(fitted.distance), bitsOf(camera.distance));
+          // It looks the same way: the view's rotation is the orbit's.
+          const glm::mat4 view = viewMatrix(fitted);
+          const glm::mat4 orbit = viewMatrix(camera.theta, elevation(camera), camera.distance);
+          for (int i = 0; i < 3; ++i) EXPECT_EQ(view[i], orbit[i]);
 
-        const Shown shown = shownOf(fitted, aspect, c.land);
-        const float reach = static_cast<float>(fitReach);
-        EXPECT_GE(shown.left, -reach - tolerance);
-        EXPECT_LE(shown.right, reach + tolerance);
-        EXPECT_GE(shown.bottom, -reach - tolerance);
-        EXPECT_LE(shown.top, reach + tolerance);
-        const bool across = shown.left < -reach + tolerance && shown.right > reach - tolerance;
-        const bool down = shown.bottom < -reach + tolerance && shown.top > reach - tolerance;
-        EXPECT_TRUE(across || down) << "spans " << shown.left << "..." << shown.right << " across, "
-                                    << shown.bottom << "..." << shown.top << " down";
-        // Not cut by the near plane, nor by the far one.
-        EXPECT_GE(shown.nearest, 2 * fitted.nearClip - tolerance);
-        EXPECT_LE(fitted.nearClip, nearPlane);
-        const glm::mat4 clip = projectionMatrix(fitted, aspect) * view * modelMatrix();
-        for (const glm::dvec3& p : c.land) {
-          const glm::vec4 q = clip * glm::vec4(glm::vec3(p), 1.0f);
-          ASSERT_LT(q.z / q.w, 1.0f);
+          const Shown shown = shownOf(fitted, shape, aspect, c.land);
+          const float reach = static_cast<float>(fitReach);
+          EXPECT_GE(shown.left, -reach - tolerance);
+          EXPECT_LE(shown.right, reach + tolerance);
+          EXPECT_GE(shown.bottom, -reach - tolerance);
+          EXPECT_LE(shown.top, reach + tolerance);
+          const bool across = shown.left < -reach + tolerance && shown.right > reach - tolerance;
+          const bool down = shown.bottom < -reach + tolerance && shown.top > reach - tolerance;
+          EXPECT_TRUE(across || down)
+              << "spans " << shown.left << "..." << shown.right << " across, " << shown.bottom
+              << "..." << shown.top << " down";
+          // Not cut by the near plane, nor by the far one.
+          EXPECT_GE(shown.nearest, 2 * fitted.nearClip - tolerance);
+          EXPECT_LE(fitted.nearClip, nearPlane);
+          const glm::mat4 clip = projectionMatrix(fitted, aspect) * view * modelMatrix(shape);
+          for (const glm::dvec3& p : c.land) {
+            const glm::vec4 q = clip * glm::vec4(glm::vec3(p), 1.0f);
+            ASSERT_LT(q.z / q.w, 1.0f);
+          }
         }
-      }
     }
   }
 }
 
 TEST(Fit, ATinyLandStaysBeyondTheNearPlaneAndNoLandLeavesTheCamera) {
   const std::vector<glm::dvec3> speck = {{0.3, 0.6, 0.0001}, {0.30001, 0.6, 0.0}};
-  const Camera fitted = fittedCamera(Camera(), startAspect, speck);
-  const Shown shown = shownOf(fitted, startAspect, speck);
+  const Camera fitted = fittedCamera(Camera(), square, startAspect, speck);
+  const Shown shown = shownOf(fitted, square, startAspect, speck);
   EXPECT_NEAR(shown.nearest, fitNearest, 1e-5);
   EXPECT_NEAR(fitted.nearClip, fitNearest / 2, 1e-6) << "the near plane half-way to the land";
   EXPECT_LT(shown.right - shown.left, 0.5f) << "too small to fill the picture at that depth";
@@ -412,7 +445,7 @@ TEST(Fit, ATinyLandStaysBeyondTheNearPlaneAndNoLandLeavesTheCamera) {
   Camera moved;
   moved.theta = 2.0f;
   moved.slide = glm::vec3(0.1f, 0.2f, 0.3f);
-  const Camera unfitted = fittedCamera(moved, startAspect, {});
+  const Camera unfitted = fittedCamera(moved, square, startAspect, {});
   EXPECT_EQ(unfitted.theta, 2.0f);
   EXPECT_EQ(unfitted.slide, glm::vec3(0.0f)) << "the orbit's own view";
   EXPECT_EQ(unfitted.nearClip, nearPlane);
@@ -506,7 +539,7 @@ TEST(Mouse, FarPlaneHoldsTheWholeMapAtEveryDistance) {
   for (float x : {0.0f, 1.0f})
     for (float y : {0.0f, 1.0f})
       for (float z : {-0.25f, 2 * 0.2405f}) corners.emplace_back(x, y, z, 1.0f);
-  const glm::mat4 model = modelMatrix();
+  const glm::mat4 model = modelMatrix(square);
   const glm::mat4 fixedFar = glm::perspective(glm::radians(66.0f), startAspect, 0.1f, 4.0f);
   bool cutByFixedFar = false;  // whether a far plane kept at 4.0 would cut some corner
   for (const float distance : {minDistance, 0.5f, startDistance, 2.0f, maxDistance}) {

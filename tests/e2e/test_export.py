@@ -1,12 +1,14 @@
 """End-to-end tests of relief-export png: the same picture as the viewer's
 window, pixel for pixel within a small tolerance, at the first frame and after
-keys held for exact frame counts; headless for real (no DISPLAY, and no
+keys held for exact frame counts, in the square and in the true shape; the
+true shape's width over height, tall and wide; headless for real (no DISPLAY, and no
 connection to an X server even when DISPLAY names one); sizes up to and past
 the GL's limit, drawn in tiles; the border cells never in sight; --fit framing
 tall, wide and small lands at any shape of picture; and a table of bad
 invocations, each with its exit status, its one line on standard error and no
 file left behind (signals while writing: test_output_files)."""
 
+import math
 import os
 import socket
 import subprocess
@@ -15,9 +17,9 @@ import unittest
 
 import numpy
 
-from viewer_harness import (DATA, DATA_FILES, GLFW_KEY_E, GLFW_KEY_UP, SHADERS, WINDOW_TIMEOUT,
-                            Picture, Viewer, ViewerTestCase, counting_frames, make_run_folder,
-                            settled, wait_frames)
+from viewer_harness import (DATA, DATA_FILES, GLFW_KEY_E, GLFW_KEY_UP, SHADERS, VIEWER,
+                            WINDOW_TIMEOUT, Picture, Viewer, ViewerTestCase, counting_frames,
+                            make_run_folder, settled, wait_frames)
 
 EXPORT = os.environ["RELIEF_EXPORT"]
 EXPORT_TIMEOUT = 120  # seconds for one picture (software rendering of 4096 x 4096)
@@ -67,12 +69,12 @@ class SameAsTheViewer(ViewerTestCase):
     """A viewer screenshot and an export of the same data and view, both at
     the window's 2560 x 1600, both on Mesa's software renderer."""
 
-    def compare(self, what, held_keys, export_arguments):
+    def compare(self, what, held_keys, export_arguments, viewer_arguments=()):
         folder = make_run_folder(files=DATA_FILES())
         env = counting_frames(folder)
         if held_keys:
             env["RELIEF_HELD_KEYS"] = ",".join("%d:%d" % pair for pair in held_keys)
-        viewer = Viewer(folder, env=env)
+        viewer = Viewer(folder, env=env, command=[VIEWER, *viewer_arguments])
         viewer.wait_window()
         frames = max([count for _, count in held_keys] + [1])
         # Software rendering of the full window: a few frames a second at best.
@@ -91,7 +93,16 @@ class SameAsTheViewer(ViewerTestCase):
         return shot, picture
 
     def test_first_frame(self):
-        self.compare("first frame", [], [])
+        self.compare("first frame", [], ["--square"])
+
+    def test_first_frame_in_the_true_shape(self):
+        shot, _ = self.compare("first frame, true shape", [], [], ["--true-shape"])
+        folder = make_run_folder(shaders=False)
+        square = export(["png", "square.png", "--size", "2560x1600", "--data", DATA,
+                         "--shaders", SHADERS, "--square"], folder)
+        self.assertEqual(square.returncode, 0, square.stderr)
+        self.assertGreater(differing(shot, read_picture(os.path.join(folder, "square.png")))[0],
+                           20 * MOST_DIFFERING, "the true shape is not the square")
 
     def test_after_up_held_3_frames_and_e_4_frames(self):
         # Four frames of E turn the view far enough for the tolerance to tell the
@@ -99,10 +110,10 @@ class SameAsTheViewer(ViewerTestCase):
         # more or the other way would fail the comparison.
         shot, picture = self.compare("Up 3 frames, E 4 frames",
                                      [(GLFW_KEY_UP, 3), (GLFW_KEY_E, 4)],
-                                     ["--up", "3", "--turn", "4"])
+                                     ["--up", "3", "--turn", "4", "--square"])
         folder = make_run_folder(shaders=False)
         unturned = export(["png", "unturned.png", "--size", "2560x1600", "--data", DATA,
-                           "--shaders", SHADERS, "--up", "3"], folder)
+                           "--shaders", SHADERS, "--up", "3", "--square"], folder)
         self.assertEqual(unturned.returncode, 0, unturned.stderr)
         self.assertGreater(differing(shot, read_picture(os.path.join(folder, "unturned.png")))[0],
                            20 * MOST_DIFFERING, "the turn alone changes the view measurably")
@@ -329,6 +340,53 @@ class FitFramesTheLand(unittest.TestCase):
                 self.assertIn("relief-export: --fit: no land stands above the sea; the camera "
                               "stays as it is", result.stderr)
         self.assertTrue(numpy.array_equal(*pictures))
+
+
+def towns_ratio(folder):
+    """East-west over north-south of the box of the towns above the sea, on
+    the ground: the longitude span times the cosine of the middle latitude,
+    over the latitude span (radians, from villes.csv)."""
+    lons, lats = [], []
+    with open(os.path.join(folder, "villes.csv")) as towns:
+        next(towns)
+        for row in towns:
+            fields = row.split(";")
+            if float(fields[2]) > 0:
+                lons.append(float(fields[4]))
+                lats.append(float(fields[5]))
+    middle = (min(lats) + max(lats)) / 2
+    return math.cos(middle) * (max(lons) - min(lons)) / (max(lats) - min(lats))
+
+
+class TrueShape(unittest.TestCase):
+    """Seen from above, the land's width over height in the picture is the
+    towns' on the ground: a strip five times as long as wide, one six times
+    as wide as long, and the shipped France. In the square both strips come
+    out far from it, which shows that the measure tells them apart."""
+
+    CASES = [("fit_tall_strip", True), ("fit_wide_strip", True), (None, False)]
+
+    def test_width_over_height_from_above(self):
+        folder = make_run_folder(shaders=False)
+        for fixture, square_differs in self.CASES:
+            data = DATA if fixture is None else os.path.join(os.environ["RELIEF_FIXTURES"],
+                                                             fixture)
+            true_ratio = towns_ratio(data)
+            for shape in ([], ["--square"]):
+                with self.subTest(fixture=fixture, shape=shape):
+                    result = export(["png", "above.png", "--size", "1000x1000", "--data", data,
+                                     "--shaders", SHADERS, "--tilt", "1000", "--fit", *shape],
+                                    folder, env=NO_DISPLAY)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    left, right, top, bottom = land_span(read_picture(
+                        os.path.join(folder, "above.png")))
+                    ratio = (right - left) / (bottom - top)
+                    off = abs(ratio / true_ratio - 1)
+                    if not shape:
+                        self.assertLess(off, 0.05, "%.4f in the picture, %.4f on the ground"
+                                        % (ratio, true_ratio))
+                    elif square_differs:
+                        self.assertGreater(off, 0.3, "the square stretches it")
 
 
 class BadInvocations(unittest.TestCase):

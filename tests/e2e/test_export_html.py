@@ -1,8 +1,8 @@
 """End-to-end tests of `relief-export html` in a real browser: Debian's
 headless Chromium, drawing WebGL with its software renderer, opens the page of
 the shipped data from a file:// address and draws the land (the land's
-colours across the picture, where `relief-export png` of the same view has
-them), says no error or warning, turns the map under a drag of the mouse or
+colours across the picture, where `relief-export png` of the same view and
+shape has them), says no error or warning, turns the map under a drag of the mouse or
 a finger, brings it nearer by the wheel or two fingers, pans it with the right
 button, and loads nothing from outside the page. A border whose name is hostile HTML is
 the page's title as text. Bad invocations end with their line and status,
@@ -81,10 +81,10 @@ class HtmlPage(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stderr)
         return path
 
-    def picture(self, name, *args):
-        """relief-export png of the shipped data at the browser's size."""
+    def picture(self, name, *args, data=DATA):
+        """relief-export png of `data` at the browser's size."""
         path = os.path.join(self.folder, name)
-        run = export("png", path, "--data", DATA, "--size", "%dx%d" % (WIDTH, HEIGHT), *args)
+        run = export("png", path, "--data", data, "--size", "%dx%d" % (WIDTH, HEIGHT), *args)
         self.assertEqual(run.returncode, 0, run.stderr)
         return Image.open(path).convert("RGB")
 
@@ -146,12 +146,17 @@ class HtmlPage(unittest.TestCase):
         self.assertEqual(self.browser.problems(), [])
 
     def test_the_first_view_is_the_viewers(self):
-        # The start view, and one from the north-west, higher, lower and nearer.
-        for args in ([], ["--turn", "1280", "--up", "2", "--tilt", "-60", "--zoom", "3"]):
-            with self.subTest(args=args):
-                self.open(self.page("view.html", *args))
+        # The start view in the true shape and in the square, one from the
+        # north-west, higher, lower and nearer, and a strip five times as long
+        # as wide in its true shape.
+        strip = os.path.join(FIXTURES, "fit_tall_strip")
+        for args, data in (([], DATA), (["--square"], DATA),
+                           (["--turn", "1280", "--up", "2", "--tilt", "-60", "--zoom", "3"], DATA),
+                           ([], strip)):
+            with self.subTest(args=args, data=data):
+                self.open(self.page("view.html", *args, data=data))
                 shot = relief(self.browser.screenshot())
-                drawn = relief(self.picture("view.png", *args))
+                drawn = relief(self.picture("view.png", *args, data=data))
                 self.assertGreater(overlap(shot, drawn), 0.85,
                                    "the page's land stands where the viewer's does")
                 self.assertEqual(self.browser.problems(), [])

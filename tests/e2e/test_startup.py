@@ -157,12 +157,15 @@ class DataFolderArgument(ViewerTestCase):
             "Compiling shader : Simple", "Compiling shader : %s/Simple" % SHADERS))
 
     def test_bad_command_lines_say_the_usage(self):
-        usage = ("usage: relief-viewer [DIR]  (DIR holds villes.csv and fra.geo.json; by "
-                 "default the working folder)\n")
+        usage = ("usage: relief-viewer [--true-shape] [DIR]  (DIR holds villes.csv and "
+                 "fra.geo.json; by default the working folder)\n")
         folder = make_run_folder("alps")
         cases = [
             ("--help", ["--help"], usage, "", 0),
+            ("--help among others", [".", "--true-shape", "--help"], usage, "", 0),
             ("a second argument", [".", "."], "",
+             "one data folder at most, not 2 arguments\n" + usage, 2),
+            ("a second argument beside an option", [".", "--true-shape", "."], "",
              "one data folder at most, not 2 arguments\n" + usage, 2),
             ("an option", ["-v"], "", 'unknown option "-v" (a folder of that name: ./-v)\n'
              + usage, 2),

@@ -36,9 +36,10 @@ TEST(ExportOptions, DefaultsAreTheViewersWindowAndStartView) {
   EXPECT_EQ(parsed.png.width, 2560);
   EXPECT_EQ(parsed.png.height, 1600);
   EXPECT_EQ(parsed.png.samples, 4);
-  EXPECT_EQ(parsed.png.turn, 0);
-  EXPECT_EQ(parsed.png.tilt, 0.0);
-  EXPECT_EQ(parsed.png.zoom, 0.0);
+  EXPECT_EQ(parsed.png.view.turn, 0);
+  EXPECT_EQ(parsed.png.view.tilt, 0.0);
+  EXPECT_EQ(parsed.png.view.zoom, 0.0);
+  EXPECT_FALSE(parsed.png.view.square) << "the true shape";
   EXPECT_EQ(parsed.png.shaderFolder, "");
   EXPECT_EQ(parsed.common.dataFolder, ".");
   EXPECT_EQ(parsed.common.up + parsed.common.down + parsed.common.left + parsed.common.right, 0);
@@ -50,13 +51,14 @@ TEST(ExportOptions, EveryOptionReachesItsField) {
       parse({"png",    "pic.png", "--size", "3840x2400", "--samples", "0",         "--turn",
              "200",    "--tilt",  "-120.5", "--zoom",    "3",         "--shaders", "sh",
              "--data", "d",       "--up",   "3",         "--down",    "4",         "--left",
-             "5",      "--right", "6",      "--verbose"});
+             "5",      "--right", "6",      "--verbose", "--square"});
   EXPECT_EQ(parsed.png.width, 3840);
   EXPECT_EQ(parsed.png.height, 2400);
   EXPECT_EQ(parsed.png.samples, 0);
-  EXPECT_EQ(parsed.png.turn, 200);
-  EXPECT_EQ(parsed.png.tilt, -120.5);
-  EXPECT_EQ(parsed.png.zoom, 3.0);
+  EXPECT_EQ(parsed.png.view.turn, 200);
+  EXPECT_EQ(parsed.png.view.tilt, -120.5);
+  EXPECT_EQ(parsed.png.view.zoom, 3.0);
+  EXPECT_TRUE(parsed.png.view.square);
   EXPECT_EQ(parsed.png.shaderFolder, "sh");
   EXPECT_EQ(parsed.common.dataFolder, "d");
   EXPECT_EQ(parsed.common.up, 3);
@@ -81,9 +83,9 @@ TEST(ExportOptions, VideoTakesThePicturesOptionsAndItsOwn) {
   EXPECT_EQ(parsed.video.fps, 15) << "decimal";
   EXPECT_EQ(parsed.video.frame.width, 640);
   EXPECT_EQ(parsed.video.frame.height, 400);
-  EXPECT_EQ(parsed.video.frame.turn, 512);
-  EXPECT_EQ(parsed.video.frame.tilt, -40.0);
-  EXPECT_EQ(parsed.video.frame.zoom, 1.5);
+  EXPECT_EQ(parsed.video.frame.view.turn, 512);
+  EXPECT_EQ(parsed.video.frame.view.tilt, -40.0);
+  EXPECT_EQ(parsed.video.frame.view.zoom, 1.5);
   EXPECT_EQ(parsed.video.frame.samples, 0);
   EXPECT_EQ(parsed.video.frame.shaderFolder, "sh");
   EXPECT_EQ(parsed.common.up, 2);
@@ -105,14 +107,14 @@ TEST(ExportOptions, SizesTakenWhole) {
 
 // A hundred full turns of E is the most: no period in floats folds more.
 TEST(ExportOptions, TurnUpToAHundredFullTurns) {
-  EXPECT_EQ(parse({"png", "o.png", "--turn", "204800"}).png.turn, 204800);
+  EXPECT_EQ(parse({"png", "o.png", "--turn", "204800"}).png.view.turn, 204800);
 }
 
 // CLI11 alone reads 010 as octal 8 and 0x10 as 16.
 TEST(ExportOptions, CountsAreDecimal) {
   const Parsed parsed = parse({"png", "o.png", "--turn", "010", "--up", "0010", "--samples", "08",
                                "--down", "00", "--left", "012", "--right", "0"});
-  EXPECT_EQ(parsed.png.turn, 10);
+  EXPECT_EQ(parsed.png.view.turn, 10);
   EXPECT_EQ(parsed.common.up, 10);
   EXPECT_EQ(parsed.png.samples, 8);
   EXPECT_EQ(parsed.common.down, 0);
@@ -189,15 +191,17 @@ TEST(ExportOptions, HtmlTakesTheViewOptionsAndTheThreeFolder) {
   };
   const HtmlOptions defaults = parseHtml({"html", "map.html"});
   EXPECT_EQ(defaults.output, "map.html");
-  EXPECT_EQ(defaults.turn, 0);
-  EXPECT_EQ(defaults.tilt, 0.0);
-  EXPECT_EQ(defaults.zoom, 0.0);
+  EXPECT_EQ(defaults.view.turn, 0);
+  EXPECT_EQ(defaults.view.tilt, 0.0);
+  EXPECT_EQ(defaults.view.zoom, 0.0);
+  EXPECT_FALSE(defaults.view.square);
   EXPECT_EQ(defaults.threeFolder, builtThree);
   const HtmlOptions given = parseHtml({"html", "m.html", "--turn", "010", "--tilt", "-60", "--zoom",
-                                       "2.5", "--three", "vendor/three"});
-  EXPECT_EQ(given.turn, 10);
-  EXPECT_EQ(given.tilt, -60.0);
-  EXPECT_EQ(given.zoom, 2.5);
+                                       "2.5", "--three", "vendor/three", "--square"});
+  EXPECT_EQ(given.view.turn, 10);
+  EXPECT_EQ(given.view.tilt, -60.0);
+  EXPECT_EQ(given.view.zoom, 2.5);
   EXPECT_EQ(given.threeFolder, "vendor/three");
+  EXPECT_TRUE(given.view.square);
   EXPECT_THROW(parseHtml({"html", "m.html", "--turn", "204801"}), CLI::ValidationError);
 }

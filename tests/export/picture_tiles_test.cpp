@@ -52,7 +52,8 @@ std::vector<std::uint8_t> picture(const PngOptions& png, const SceneObjects& sce
   const std::size_t rowBytes = static_cast<std::size_t>(png.width) * 3;
   std::vector<std::uint8_t> pixels(rowBytes * png.height);
   for (int top = 0; top < png.height; top += renderer.bandRows()) {
-    renderer.drawBand(scene, cameraFor(png), top, std::min(renderer.bandRows(), png.height - top),
+    renderer.drawBand(scene, cameraFor(png.view), top,
+                      std::min(renderer.bandRows(), png.height - top),
                       pixels.data() + top * rowBytes);
   }
   return pixels;
@@ -73,7 +74,7 @@ TEST(PictureTiles, SmallTilesJoinIntoTheOnePiecePicture) {
   PngOptions png;
   png.width = 480;
   png.height = 300;
-  png.turn = 300;  // a view from the south-west, the map across the seams
+  png.view.turn = 300;  // a view from the south-west, the map across the seams
   const std::vector<std::uint8_t> whole = picture(png, scene, {480, 300});
   // Tiles that divide the picture and tiles that leave narrow ones at the
   // right and the bottom.

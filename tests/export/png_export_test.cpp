@@ -18,7 +18,7 @@
 namespace {
 
 TEST(PngCamera, DefaultIsTheViewersFirstFrame) {
-  const Camera camera = cameraFor(PngOptions());
+  const Camera camera = cameraFor(ViewOptions());
   EXPECT_EQ(bitsOf(camera.theta), bitsOf(-1.5707963705062866f));
   EXPECT_EQ(bitsOf(elevation(camera)), bitsOf(0.9487989544868469f));
   EXPECT_EQ(bitsOf(camera.distance), bitsOf(1.0f));
@@ -27,31 +27,31 @@ TEST(PngCamera, DefaultIsTheViewersFirstFrame) {
 
 TEST(PngCamera, TurnTiltZoomAndAspect) {
   PngOptions png;
-  png.turn = 2048;  // a full turn of E, in float steps: back near the start
+  png.view.turn = 2048;  // a full turn of E, in float steps: back near the start
   png.width = 1000;
   png.height = 1000;
-  Camera camera = cameraFor(png);
+  Camera camera = cameraFor(png.view);
   EXPECT_NEAR(camera.theta, startAzimuth + 2 * pi, 1e-4);
   EXPECT_NE(bitsOf(camera.theta), bitsOf(static_cast<float>(startAzimuth + 2 * pi)))
       << "2048 float roundings, not one addition";
   EXPECT_EQ(pictureAspect(png), 1.0f);
 
   png = PngOptions();
-  png.tilt = 1e6;   // far past the top
-  png.zoom = 1000;  // far past the nearest
-  camera = cameraFor(png);
+  png.view.tilt = 1e6;   // far past the top
+  png.view.zoom = 1000;  // far past the nearest
+  camera = cameraFor(png.view);
   EXPECT_EQ(elevation(camera), maxElevation);
   EXPECT_EQ(camera.distance, minDistance);
 
-  png.tilt = -1e6;
-  png.zoom = -1000;
-  camera = cameraFor(png);
+  png.view.tilt = -1e6;
+  png.view.zoom = -1000;
+  camera = cameraFor(png.view);
   EXPECT_EQ(elevation(camera), minElevation);
   EXPECT_EQ(camera.distance, maxDistance);
 
-  png.tilt = -100;  // half a radian lower than the start's 0.9488
-  png.zoom = 1;
-  camera = cameraFor(png);
+  png.view.tilt = -100;  // half a radian lower than the start's 0.9488
+  png.view.zoom = 1;
+  camera = cameraFor(png.view);
   EXPECT_NEAR(elevation(camera), 0.4488, 1e-4);
   EXPECT_EQ(bitsOf(camera.distance), bitsOf(0.9f));
 }

@@ -16,10 +16,10 @@ namespace {
 
 TEST(VideoCamera, FrameZeroIsThePictureAndTheTurnComesRoundOnce) {
   PngOptions png;
-  png.turn = 512;
-  png.tilt = -40;
-  png.zoom = 2;
-  const Camera start = cameraFor(png);
+  png.view.turn = 512;
+  png.view.tilt = -40;
+  png.view.zoom = 2;
+  const Camera start = cameraFor(png.view);
   const Camera first = cameraAt(start, 0, 360);
   EXPECT_EQ(bitsOf(first.theta), bitsOf(start.theta));
   EXPECT_EQ(bitsOf(first.tilt), bitsOf(start.tilt));

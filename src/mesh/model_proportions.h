@@ -1,7 +1,8 @@
-// The proportions of the glb and stl models: the viewer stretches longitude and
-// latitude each to fill its square, the models give the map unit east-west and
-// north-south their lengths on the ground at the sites' middle latitude, the
-// longer of the two keeping the square's side; heights keep theirs.
+// The map's proportions, one computation for every picture and model. The
+// viewer's square stretches longitude and latitude each to fill it; the true
+// shape gives the map unit east-west and north-south their lengths on the
+// ground at the sites' middle latitude, the longer of the two keeping the
+// square's side; heights keep theirs.
 #pragma once
 
 #include <string>

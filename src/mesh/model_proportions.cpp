@@ -1,4 +1,4 @@
-#include "export/model_proportions.h"
+#include "mesh/model_proportions.h"
 
 #include <algorithm>
 #include <cmath>
