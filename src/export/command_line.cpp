@@ -99,6 +99,29 @@ void addCommonOptions(CLI::App& command, CommonOptions& options) {
                    "Also the data preparation's own lines, on standard error");
 }
 
+void addColourOptions(CLI::App& command, MeshColouring& colouring) {
+  std::string names;
+  for (ColourScheme scheme : colourSchemes) {
+    names += std::string(names.empty() ? "" : ", ") + schemeName(scheme);
+  }
+  command
+      .add_option_function<std::string>(
+          "--colours",
+          [&colouring, names](const std::string& text) {
+            if (!schemeNamed(text, colouring.scheme)) {
+              throw CLI::ValidationError("--colours", text + " is not a colour scheme: " + names);
+            }
+          },
+          "The colours: population (the towns' grey, the default), terrain (hypsometric "
+          "tints by altitude, the sea blue by depth) or cividis (a colour-blind-safe ramp by "
+          "altitude)")
+      ->type_name("SCHEME")
+      ->default_str(schemeName(colouring.scheme));
+  command.add_flag(
+      "--no-tint", [&colouring](std::int64_t) { colouring.tint = false; },
+      "No random light tint on the cells' corners");
+}
+
 void addFramingOptions(CLI::App& command, ViewOptions& view) {
   command
       .add_flag("--fit", view.fit,
@@ -146,6 +169,7 @@ void addPictureOptions(CLI::App& command, PngOptions& png, const std::string& si
       ->capture_default_str();
   addViewOptions(command, png.view.turn, png.view.tilt, png.view.zoom);
   addFramingOptions(command, png.view);
+  addColourOptions(command, png.colouring);
   command
       .add_option("--shaders", png.shaderFolder,
                   std::string("Folder of the two shader files [default: the working folder "
@@ -202,6 +226,7 @@ CLI::App* addGlbCommand(CLI::App& app, CommonOptions& common, GlbOptions& glb) {
       ->capture_default_str();
   command->add_flag("--square", glb.square,
                     "The viewer's square: longitude and latitude each fill it, no true ratio");
+  addColourOptions(*command, glb.colouring);
   addCommonOptions(*command, common);
   return command;
 }
@@ -255,6 +280,7 @@ CLI::App* addHtmlCommand(CLI::App& app, CommonOptions& common, HtmlOptions& html
                    "Folder of the three.js package whose modules the page holds")
       ->type_name("DIR")
       ->capture_default_str();
+  addColourOptions(*command, html.colouring);
   addCommonOptions(*command, common);
   return command;
 }

@@ -39,6 +39,9 @@ void addViewOptions(CLI::App& command, int& turn, double& tilt, double& zoom);
 // distance itself) and --square.
 void addFramingOptions(CLI::App& command, ViewOptions& view);
 
+// Adds --colours and --no-tint to a subcommand that colours the map.
+void addColourOptions(CLI::App& command, MeshColouring& colouring);
+
 // Adds the `png` subcommand with the common options and its own; returns it.
 CLI::App* addPngCommand(CLI::App& app, CommonOptions& common, PngOptions& png);
 

@@ -9,8 +9,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "mesh/colour_scheme.h"
+
 // The options of every subcommand: where the data is, and the scales as the
-// viewer's arrow keys reach them when each is held so many frames.
+// viewer's arrow keys reach them when each is held so many frames. The
+// subcommands that colour the map keep their colouring with their own options.
 struct CommonOptions {
   std::string dataFolder = ".";  // holds villes.csv and fra.geo.json
   int up = 0;                    // frames of Up (heights x 1.5), then
@@ -38,6 +41,7 @@ struct PngOptions {
   int height = 1600;   // pixels
   int samples = 4;     // multisampling, as the viewer's window; 0 for none
   ViewOptions view;
+  MeshColouring colouring;  // the colour scheme, and whether the corners carry their tint
   std::string
       shaderFolder;  // empty: the working folder if it holds both shaders, else builtShaders
 };

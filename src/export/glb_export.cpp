@@ -10,11 +10,12 @@
 
 int exportGlb(const CommonOptions& common, const GlbOptions& glb) {
   refuseInputAsOutput(glb.output, common);
-  const MeshScales scales = prepareScene(common);
+  const MeshScales scales = prepareScene(common, glb.colouring);
 
   const Clock::time_point start = Clock::now();
   const ModelProportions proportions = modelProportions(siteBox(), glb.square);
-  const GlbFile file = writeGlb(glb.output, cellMesh(), scales, glb.widthMetres, proportions);
+  const GlbFile file =
+      writeGlb(glb.output, cellMesh(), scales, glb.widthMetres, proportions, glb.colouring);
   std::ostringstream written;
   written << "written " << printable(glb.output) << ": " << file.landTriangles << " land and "
           << file.seaTriangles << " sea triangles, " << file.leftOut << " of zero area left out, "

@@ -13,6 +13,7 @@ struct GlbOptions {
   std::string output;                      // the .glb file to write
   float widthMetres = defaultWidthMetres;  // metres the square's longer side measures
   bool square = false;                     // the viewer's square instead of the true ratio
+  MeshColouring colouring;                 // the vertices' colour scheme and tint
 };
 
 // The whole subcommand, each stage said on standard error with its time.

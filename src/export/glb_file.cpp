@@ -93,32 +93,35 @@ bool hasNoArea(const Part& part, uint32_t a, uint32_t b, uint32_t c) {
 
 // The cell fans clipped to the sea quad's square as the land, the sea quad as
 // the sea. Each cell's site and corners are one vertex each, shared by its fan
-// triangles (the site grey, the corners in the cell's tint), and a point where
+// triangles (coloured as `colouring` says), and a point where
 // an edge of the fan leaves the square one more, its colour between its ends'.
 // Triangles run counter-clockwise seen from above, as glTF's front faces run
 // around their normal, which a reader computes flat when none is given.
-void gatherParts(const CellMesh& mesh, MeshScales scales, Placement place, Part& land, Part& sea,
-                 int64_t& leftOut, int64_t& beyond) {
+void gatherParts(const CellMesh& mesh, MeshScales scales, MeshColouring colouring, Placement place,
+                 Part& land, Part& sea, int64_t& leftOut, int64_t& beyond) {
   leftOut = beyond = 0;
   std::vector<ClipPoint> points;
   std::vector<glm::vec3> colours;
   std::vector<std::array<uint32_t, 3>> fans;
-  const uint32_t* index = mesh.cellCorners().data();
-  for (const MeshCell& cell : mesh.cells()) {
-    const uint32_t site = static_cast<uint32_t>(points.size());
-    points.push_back({cell.x, cell.y, scales.heightScale * cell.height});
-    colours.push_back(glm::vec3(scales.colorScale * cell.colour));
-    const uint32_t n = cell.cornerCount;
-    for (uint32_t j = 0; j < n; ++j) {
-      const MeshCorner& c = mesh.corners()[index[j]];
-      points.push_back({c.x, c.y, cornerHeight(scales.heightScale, c.sum)});
-      colours.push_back(glm::vec3(cell.tint.red, cell.tint.green, 0.5f));
+  withVertexColours(mesh, colouring, scales.colorScale, [&](const auto& vertexColours) {
+    const uint32_t* index = mesh.cellCorners().data();
+    for (const MeshCell& cell : mesh.cells()) {
+      const uint32_t site = static_cast<uint32_t>(points.size());
+      points.push_back({cell.x, cell.y, scales.heightScale * cell.height});
+      const auto cellColours = vertexColours.cell(cell);
+      colours.push_back(vec3Of(cellColours.site()));
+      const uint32_t n = cell.cornerCount;
+      for (uint32_t j = 0; j < n; ++j) {
+        const MeshCorner& c = mesh.corners()[index[j]];
+        points.push_back({c.x, c.y, cornerHeight(scales.heightScale, c.sum)});
+        colours.push_back(vec3Of(cellColours.corner(index[j])));
+      }
+      // The viewer's (site, corner j, corner j - 1), clockwise seen from above.
+      for (uint32_t j = 0; j < n; ++j)
+        fans.push_back({site, site + 1 + j, site + 1 + (j + n - 1) % n});
+      index += n;
     }
-    // The viewer's (site, corner j, corner j - 1), clockwise seen from above.
-    for (uint32_t j = 0; j < n; ++j)
-      fans.push_back({site, site + 1 + j, site + 1 + (j + n - 1) % n});
-    index += n;
-  }
+  });
   PolygonClipper clipper(std::move(points), {});
   std::vector<std::size_t> sides;
   for (const ClipPlane& side : boxSides(seaLow, seaHigh, seaLow, seaHigh)) {
@@ -142,12 +145,14 @@ void gatherParts(const CellMesh& mesh, MeshScales scales, Placement place, Part&
   // The vertices the kept pieces use, in the order of their first use.
   const std::vector<ClipPoint>& at = clipper.points();
   std::vector<uint32_t> vertex(at.size(), UINT32_MAX);
-  auto colourOf = [&](uint32_t v) {
-    if (v < clipper.givenPoints()) return colours[v];
-    const Crossing& c = clipper.crossings()[v - clipper.givenPoints()];
+  // Each point the clipper made takes the colour between its edge's ends, in
+  // the order made: an edge may end at a point made by an earlier cut (a
+  // triangle across a corner of the square).
+  for (const Crossing& c : clipper.crossings()) {
     const float t = static_cast<float>(c.t);
-    return colours[c.a] + t * (colours[c.b] - colours[c.a]);
-  };
+    const glm::vec3 between = colours[c.a] + t * (colours[c.b] - colours[c.a]);
+    colours.push_back(between);
+  }
   std::vector<std::array<uint32_t, 3>> triangles;
   for (ClipPolygon& p : kept) {
     for (uint32_t i = 0; i < p.size; ++i) {
@@ -156,7 +161,7 @@ void gatherParts(const CellMesh& mesh, MeshScales scales, Placement place, Part&
         const ClipPoint& c = at[p.corner[i]];
         v = static_cast<uint32_t>(land.positions.size() / 3);
         addVertex(land, static_cast<float>(c.x), static_cast<float>(c.y), static_cast<float>(c.z),
-                  colourOf(p.corner[i]), place);
+                  colours[p.corner[i]], place);
       }
       p.corner[i] = v;
     }
@@ -280,11 +285,11 @@ Json scaleExtras(Placement at, const ModelProportions& p, float heightScale) {
 }
 
 GlbFile glbFile(const CellMesh& mesh, MeshScales scales, float widthMetres,
-                const ModelProportions& proportions) {
+                const ModelProportions& proportions, MeshColouring colouring) {
   Part land, sea;
   int64_t leftOut = 0, beyond = 0;
   const Placement at = placement(widthMetres, proportions);
-  gatherParts(mesh, scales, at, land, sea, leftOut, beyond);
+  gatherParts(mesh, scales, colouring, at, land, sea, leftOut, beyond);
 
   Json gltf = {{"asset", {{"version", "2.0"}, {"generator", "relief-export"}}},
                {"scene", 0},
@@ -331,8 +336,8 @@ GlbFile glbFile(const CellMesh& mesh, MeshScales scales, float widthMetres,
 }
 
 GlbFile writeGlb(const std::string& path, const CellMesh& mesh, MeshScales scales,
-                 float widthMetres, const ModelProportions& proportions) {
-  GlbFile file = glbFile(mesh, scales, widthMetres, proportions);
+                 float widthMetres, const ModelProportions& proportions, MeshColouring colouring) {
+  GlbFile file = glbFile(mesh, scales, widthMetres, proportions, colouring);
   const std::string failure = writeWholeFile(path, [&](OutputStream& out) {
     out.write(file.bytes);
     return std::string();

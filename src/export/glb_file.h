@@ -8,6 +8,7 @@
 #include <string>
 
 #include "mesh/cell_mesh.h"
+#include "mesh/colour_scheme.h"
 #include "mesh/model_proportions.h"
 
 // The map's unit square measures this many metres unless asked otherwise.
@@ -30,13 +31,15 @@ struct GlbFile {
 // the sea. Each cell's site and corners are one vertex each for its fan; the
 // vertices have a position and a colour, no normal: a reader makes the flat
 // normals of the triangles, which run counter-clockwise seen from above. Left
-// out: triangles of no area, which draw nothing. Colours are clamped to 0..1.
+// out: triangles of no area, which draw nothing. The colours are those of
+// `colouring`, as the viewer's arrays have them, clamped to 0..1.
 // Throws std::runtime_error when a coordinate overflows a float at this width.
 GlbFile glbFile(const CellMesh& mesh, MeshScales scales, float widthMetres,
-                const ModelProportions& proportions = {});
+                const ModelProportions& proportions = {}, MeshColouring colouring = {});
 
-// Writes glbFile(mesh, scales, widthMetres, proportions) to `path` and returns it. Throws
-// std::runtime_error "path: cannot be written: reason" when the file cannot be
-// written; it is written whole or not at all (writeWholeFile).
+// Writes glbFile(mesh, scales, widthMetres, proportions, colouring) to `path` and returns it.
+// Throws std::runtime_error "path: cannot be written: reason" when the file cannot be written; it
+// is written whole or not at all (writeWholeFile).
 GlbFile writeGlb(const std::string& path, const CellMesh& mesh, MeshScales scales,
-                 float widthMetres, const ModelProportions& proportions = {});
+                 float widthMetres, const ModelProportions& proportions = {},
+                 MeshColouring colouring = {});

@@ -21,11 +21,11 @@ int exportHtml(const CommonOptions& common, const HtmlOptions& html) {
   sayDone("three.js " + printable(modules.version) + " read from " + printable(html.threeFolder),
           start);
 
-  const MeshScales scales = prepareScene(common);
+  const MeshScales scales = prepareScene(common, html.colouring);
 
   start = Clock::now();
   const GlbFile glb = glbFile(cellMesh(), scales, defaultWidthMetres,
-                              modelProportions(siteBox(), html.view.square));
+                              modelProportions(siteBox(), html.view.square), html.colouring);
   const Camera camera = cameraAfter(html.view.turn, html.view.tilt, html.view.zoom);
   const PageView view{camera.theta, elevation(camera), camera.distance};
   const std::string title = mapTitle(common.dataFolder);

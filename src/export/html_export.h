@@ -14,6 +14,7 @@ struct HtmlOptions {
   std::string output;                    // the HTML file to write
   ViewOptions view;                      // the first view and the map's shape
   std::string threeFolder = builtThree;  // the three.js package whose modules are inlined
+  MeshColouring colouring;               // the vertices' colour scheme and tint
 };
 
 // The whole subcommand, each stage said on standard error with its time.

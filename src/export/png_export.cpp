@@ -191,7 +191,7 @@ PreparedPicture preparePicture(const CommonOptions& common, const PngOptions& pn
   PreparedPicture prepared{
       PictureRenderer(png, tileSizeFor(png.width, png.height, glTileSide())), {}, {}};
 
-  prepared.scales = prepareScene(common);
+  prepared.scales = prepareScene(common, png.colouring);
   const ModelProportions shape = modelProportions(siteBox(), png.view.square);
 
   start = Clock::now();

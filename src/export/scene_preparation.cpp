@@ -25,7 +25,7 @@ MeshScales scalesAfterKeys(const CommonOptions& options) {
   return scales;
 }
 
-MeshScales prepareScene(const CommonOptions& options) {
+MeshScales prepareScene(const CommonOptions& options, MeshColouring colouring) {
   Clock::time_point start = Clock::now();
   readDataFrom(options.dataFolder);
   std::ostringstream read;
@@ -38,10 +38,14 @@ MeshScales prepareScene(const CommonOptions& options) {
   // rebuild in each of those frames leaves.
   start = Clock::now();
   const MeshScales scales = scalesAfterKeys(options);
-  updateRepr(scales.heightScale, scales.colorScale);
+  updateRepr(scales.heightScale, scales.colorScale, colouring);
   std::ostringstream built;
   built << "mesh built: " << triangleCount() << " triangles, height scale " << scales.heightScale
         << ", colour scale " << scales.colorScale;
+  if (colouring.scheme != MeshColouring().scheme || !colouring.tint) {
+    built << ", colours " << schemeName(colouring.scheme)
+          << (colouring.tint ? "" : " without tint");
+  }
   sayDone(built.str(), start);
   return scales;
 }

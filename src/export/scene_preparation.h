@@ -9,6 +9,7 @@
 
 #include "export/export_options.h"
 #include "mesh/cell_mesh.h"
+#include "mesh/colour_scheme.h"
 
 // The scales after `options.up` frames of Up, then `down` of Down, `left` of
 // Left and `right` of Right, each frame's step the viewer's; a key's frames
@@ -16,10 +17,11 @@
 MeshScales scalesAfterKeys(const CommonOptions& options);
 
 // Reads the data from options.dataFolder (the working folder is the same again
-// afterwards), builds the mesh at scalesAfterKeys and returns those scales.
+// afterwards), builds the mesh at scalesAfterKeys in `colouring` and returns
+// those scales.
 // A data folder that cannot be entered, and whatever readData throws, throws
 // std::runtime_error with one line.
-MeshScales prepareScene(const CommonOptions& options);
+MeshScales prepareScene(const CommonOptions& options, MeshColouring colouring = {});
 
 // Throws std::runtime_error "<output>: is an input of this run" when `output`
 // names the town table or the border file of options.dataFolder, or one of

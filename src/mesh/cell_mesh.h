@@ -110,45 +110,59 @@ inline Four negatedNormal(Four v) {
   return -(v * inverseLength);
 }
 
-// Calls visit(site, corner, previous, normal, grey, tint) for every triangle
-// of the cell fans, in the order of the vertex arrays: per cell, triangle j
-// is (site, corner j, corner j - 1), corner -1 being the last; the site is
-// grey, the two corners have the cell's tint. Points as (x, y, z, 0), normals
-// as (x, y, z, any), with the float and double roundings of the viewer's
-// arrays. The normal is flat: a triangle runs clockwise seen from above when
-// the corners run counter-clockwise, so the negated cross product of its two
-// edges from the site points up; it is NaN for a triangle of no area.
+// Calls visit(site, corner, previous, normal, siteColour, cornerColour,
+// previousColour) for every triangle of the cell fans, in the order of the
+// vertex arrays: per cell, triangle j is (site, corner j, corner j - 1),
+// corner -1 being the last. The colours come from `colours`: the site() and
+// corner(k) of its cell(cell), k the corner's index in mesh.corners()
+// (colour_scheme.h, or NoColours where they do not matter). Points as (x, y,
+// z, 0), normals as (x, y, z, any), with the float and double roundings of
+// the viewer's arrays. The normal is flat: a triangle runs clockwise seen
+// from above when the corners run counter-clockwise, so the negated cross
+// product of its two edges from the site points up; it is NaN for a triangle
+// of no area.
 //
 // A held arrow key runs this over every triangle in every frame: each
 // corner's height is taken once, in a pass over the distinct corners, edge
 // j - 1 of a fan is edge j of the triangle before, and the points and edges
 // are whole vectors.
-template <typename Visit>
-void forEachFanTriangle(const CellMesh& mesh, MeshScales scales, Visit&& visit) {
+template <typename Colours, typename Visit>
+void forEachFanTriangle(const CellMesh& mesh, MeshScales scales, const Colours& colours,
+                        Visit&& visit) {
   const std::vector<MeshCorner>& corners = mesh.corners();
   std::vector<float> heights(corners.size());
   for (std::size_t k = 0; k < corners.size(); ++k) {
     heights[k] = cornerHeight(scales.heightScale, corners[k].sum);
   }
   const uint32_t* index = mesh.cellCorners().data();
-  auto cornerPoint = [&](uint32_t k) {
-    const uint32_t i = index[k];
-    return Four{corners[i].x, corners[i].y, heights[i], 0.0f};
-  };
+  auto cornerPoint = [&](uint32_t i) { return Four{corners[i].x, corners[i].y, heights[i], 0.0f}; };
   for (const MeshCell& cell : mesh.cells()) {
     const uint32_t n = cell.cornerCount;
     const Four site{cell.x, cell.y, scales.heightScale * cell.height, 0.0f};
-    const float grey = scales.colorScale * cell.colour;
-    const glm::vec3 tint(cell.tint.red, cell.tint.green, 0.5f);
-    Four previous = cornerPoint(n - 1);  // corner j - 1 for j = 0
+    const auto cellColours = colours.cell(cell);
+    const auto siteColour = cellColours.site();
+    Four previous = cornerPoint(index[n - 1]);  // corner j - 1 for j = 0
+    auto previousColour = cellColours.corner(index[n - 1]);
     Four e2 = previous - site;
     for (uint32_t j = 0; j < n; ++j) {
-      const Four corner = cornerPoint(j);
+      const Four corner = cornerPoint(index[j]);
+      const auto cornerColour = cellColours.corner(index[j]);
       const Four e1 = corner - site;
-      visit(site, corner, previous, negatedNormal(crossProduct(e1, e2)), grey, tint);
+      visit(site, corner, previous, negatedNormal(crossProduct(e1, e2)), siteColour, cornerColour,
+            previousColour);
       previous = corner;
+      previousColour = cornerColour;
       e2 = e1;
     }
     index += n;
   }
 }
+
+// The colours of forEachFanTriangle where no one reads them.
+struct NoColours {
+  struct Cell {
+    int site() const { return 0; }
+    int corner(uint32_t) const { return 0; }
+  };
+  Cell cell(const MeshCell&) const { return {}; }
+};

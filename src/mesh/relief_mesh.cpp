@@ -25,38 +25,49 @@ float tintChannel(int draw) {
 // Four floats written with one store.
 void storeFour(float* to, Four four) { std::memcpy(to, &four, sizeof four); }
 
+// Writes the fans' triangles into the three arrays; returns their number.
+template <typename Colours>
+int64_t writeFans(MeshScales scales, const Colours& vertexColours, Triangle* positions,
+                  Triangle* colours, Triangle* normals) {
+  int64_t t = 0;
+  forEachFanTriangle(mesh, scales, vertexColours,
+                     [&](Four site, Four corner, Four previous, Four normal, Four siteColour,
+                         Four cornerColour, Four previousColour) {
+                       // Each array's nine floats in three stores of four, in order: a
+                       // vertex's fourth float lands on the next vertex's first, which is
+                       // written after it; the last fan vertex's on the sea quad's first.
+                       float* position = &positions[t].corner[0].x;
+                       storeFour(position, site);
+                       storeFour(position + 3, corner);
+                       storeFour(position + 6, previous);
+                       float* colour = &colours[t].corner[0].x;
+                       storeFour(colour, siteColour);
+                       storeFour(colour + 3, cornerColour);
+                       storeFour(colour + 6, previousColour);
+                       // The sea's normals are not rewritten: the last store ends on float 8.
+                       float* n = &normals[t].corner[0].x;
+                       storeFour(n, normal);
+                       storeFour(n + 3, normal);
+                       storeFour(n + 5, __builtin_shufflevector(normal, normal, 2, 0, 1, 2));
+                       ++t;
+                     });
+  return t;
+}
+
 }  // namespace
 
 void setCellMesh(MeshInputs inputs) { mesh = CellMesh(std::move(inputs)); }
 
 const CellMesh& cellMesh() { return mesh; }
 
-void updateRepr(float heightScale, float colorScale) {
+void updateRepr(float heightScale, float colorScale, MeshColouring colouring) {
   Triangle* positions = triangles(g_vertex_buffer_data);
   Triangle* colours = triangles(g_vertex_color_data);
   Triangle* normals = triangles(g_vertex_normal_data);
   int64_t t = 0;
-  forEachFanTriangle(
-      mesh, {heightScale, colorScale},
-      [&](Four site, Four corner, Four previous, Four normal, float grey, const glm::vec3& tint) {
-        // Each array's nine floats in three stores of four, in order: a
-        // vertex's fourth float lands on the next vertex's first, which is
-        // written after it; the last fan vertex's on the sea quad's first.
-        float* position = &positions[t].corner[0].x;
-        storeFour(position, site);
-        storeFour(position + 3, corner);
-        storeFour(position + 6, previous);
-        float* colour = &colours[t].corner[0].x;
-        storeFour(colour, Four{grey, grey, grey, tint.x});
-        storeFour(colour + 4, Four{tint.y, tint.z, tint.x, tint.y});
-        colour[8] = tint.z;
-        // The sea's normals are not rewritten: the last store ends on float 8.
-        float* n = &normals[t].corner[0].x;
-        storeFour(n, normal);
-        storeFour(n + 3, normal);
-        storeFour(n + 5, __builtin_shufflevector(normal, normal, 2, 0, 1, 2));
-        ++t;
-      });
+  withVertexColours(mesh, colouring, colorScale, [&](const auto& vertexColours) {
+    t = writeFans({heightScale, colorScale}, vertexColours, positions, colours, normals);
+  });
 
   // The sea quad; its normals were set once with the arrays.
   for (int k = 0; k < seaTriangles; ++k, ++t) {

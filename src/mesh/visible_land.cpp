@@ -33,8 +33,8 @@ Polygon cutBy(const Polygon& polygon, Side side) {
 
 std::vector<glm::dvec3> visibleLandPoints(const CellMesh& mesh, MeshScales scales) {
   std::vector<glm::dvec3> points;
-  forEachFanTriangle(mesh, scales,
-                     [&](Four site, Four corner, Four previous, Four, float, const glm::vec3&) {
+  forEachFanTriangle(mesh, scales, NoColours(),
+                     [&](Four site, Four corner, Four previous, Four, int, int, int) {
                        // The land is the cells whose site stands above the sea; a border cell's
                        // corner may poke above it beside a high town, a sliver that no pixel
                        // shows, and the outer cells touch it with their far corners at sum 0.

@@ -97,6 +97,7 @@ int main(int argc, char** argv) try {
 
   // The frame loop's state: the scales, the camera, the input between frames.
   MeshScales scales;                   // heights and site greys, changed by the arrow keys
+  MeshColouring colouring;             // the colour scheme, changed by C
   Camera camera;                       // turn, tilt and distance, changed by E, drags, the wheel
   ViewerInput input;                   // gathered by the callbacks during glfwPollEvents
   int width = 0, height = 0;           // window size in screen coordinates, read every frame
@@ -149,7 +150,7 @@ int main(int argc, char** argv) try {
     }
     glfwSwapBuffers(window);
     glfwPollEvents();
-    keyStep(window, input, scales, camera, vertexArrayID, vertexBuffer);
+    keyStep(window, input, scales, colouring, camera, vertexArrayID, vertexBuffer);
   } while (glfwGetKey(window, GLFW_KEY_ESCAPE) != GLFW_PRESS && glfwWindowShouldClose(window) == 0);
 
   return 0;

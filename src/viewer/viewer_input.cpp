@@ -1,5 +1,7 @@
 #include "viewer/viewer_input.h"
 
+#include <iostream>
+
 #include "drawing/vertex_buffer.h"
 #include "mesh/relief_mesh.h"
 
@@ -34,9 +36,11 @@ void onScroll(GLFWwindow* window, double /*xoffset*/, double yoffset) {
 }
 
 // Key events, not the key's state: every press counts, however many come
-// between two frames, and a held P repeats no picture.
+// between two frames, and a held P or C repeats nothing.
 void onKey(GLFWwindow* window, int key, int /*scancode*/, int action, int /*mods*/) {
-  if (key == GLFW_KEY_P && action == GLFW_PRESS) ++inputOf(window).picturesWanted;
+  if (action != GLFW_PRESS) return;
+  if (key == GLFW_KEY_P) ++inputOf(window).picturesWanted;
+  if (key == GLFW_KEY_C) ++inputOf(window).schemeSteps;
 }
 
 }  // namespace
@@ -49,11 +53,18 @@ void installInputCallbacks(GLFWwindow* window, ViewerInput& input) {
   glfwSetKeyCallback(window, onKey);
 }
 
-void keyStep(GLFWwindow* window, ViewerInput& input, MeshScales& scales, Camera& camera,
-             GLuint vertexArrayID, GLuint vertexBuffer) {
+void keyStep(GLFWwindow* window, ViewerInput& input, MeshScales& scales, MeshColouring& colouring,
+             Camera& camera, GLuint vertexArrayID, GLuint vertexBuffer) {
   const auto isDown = [window](int key) { return glfwGetKey(window, key) == GLFW_PRESS; };
-  if (applyKeys(isDown, scales, camera)) {
-    updateRepr(scales.heightScale, scales.colorScale);
+  bool rebuild = applyKeys(isDown, scales, camera);
+  if (input.schemeSteps > 0) {
+    for (; input.schemeSteps > 0; --input.schemeSteps)
+      colouring.scheme = nextScheme(colouring.scheme);
+    std::cout << "colours: " << schemeName(colouring.scheme) << std::endl;
+    rebuild = true;
+  }
+  if (rebuild) {
+    updateRepr(scales.heightScale, scales.colorScale, colouring);
     uploadVertexArrays(vertexArrayID, vertexBuffer);
   }
 

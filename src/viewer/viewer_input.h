@@ -1,7 +1,8 @@
 // The viewer's input: GLFW's callbacks gather the mouse's drags and wheel and
-// the presses of P between two frames into one value that the window carries;
-// the key step after the events applies the arrow keys (scales, mesh rebuild),
-// E, the drags and the wheel, and Home (start view) to the scales and camera.
+// the presses of P and C between two frames into one value that the window
+// carries; the key step after the events applies the arrow keys (scales, mesh
+// rebuild), C (the next colour scheme, mesh rebuild), E, the drags and the
+// wheel, and Home (start view) to the scales, the colours and the camera.
 #pragma once
 
 #include <GL/glew.h>
@@ -9,6 +10,7 @@
 
 #include "drawing/camera.h"
 #include "mesh/cell_mesh.h"
+#include "mesh/colour_scheme.h"
 
 // Input gathered by the callbacks during glfwPollEvents, taken by the next key step.
 struct ViewerInput {
@@ -18,18 +20,20 @@ struct ViewerInput {
   double draggedY = 0.0;            // pixels dragged down since the last key step
   double wheelNotches = 0.0;        // wheel notches forward since the last key step
   int picturesWanted = 0;           // presses of P since the last pictures
+  int schemeSteps = 0;              // presses of C since the last key step
 };
 
 // Makes `input` the window's (its user pointer, so it must outlive the
 // window's events) and installs the callbacks that fill it.
 void installInputCallbacks(GLFWwindow* window, ViewerInput& input);
 
-// applyKeys on GLFW's key states (sticky keys on); when a scale changed, the
-// mesh is rebuilt and re-uploaded. Then the drags and the wheel gathered
+// applyKeys on GLFW's key states (sticky keys on), and each press of C moves
+// the colouring to the next scheme (said on standard output); when a scale or
+// the scheme changed, the mesh is rebuilt and re-uploaded. Then the drags and the wheel gathered
 // since the last key step turn, tilt and move the eye, and Home, when down,
 // puts the camera back to the start view.
-void keyStep(GLFWwindow* window, ViewerInput& input, MeshScales& scales, Camera& camera,
-             GLuint vertexArrayID, GLuint vertexBuffer);
+void keyStep(GLFWwindow* window, ViewerInput& input, MeshScales& scales, MeshColouring& colouring,
+             Camera& camera, GLuint vertexArrayID, GLuint vertexBuffer);
 
 // The presses of P since the last call (one picture each).
 int picturesAsked(ViewerInput& input);

@@ -104,6 +104,28 @@ class SameAsTheViewer(ViewerTestCase):
         self.assertGreater(differing(shot, read_picture(os.path.join(folder, "square.png")))[0],
                            20 * MOST_DIFFERING, "the true shape is not the square")
 
+    def test_c_steps_through_the_colour_schemes_and_back(self):
+        folder = make_run_folder(files=DATA_FILES())
+        viewer = Viewer(folder, env=counting_frames(folder))
+        viewer.wait_window()
+        wait_frames(viewer, 2, WINDOW_TIMEOUT)
+        first = settled(viewer)
+        shots = {}
+        for scheme in ("terrain", "cividis", "population"):
+            viewer.key("c")
+            shots[scheme] = settled(viewer)
+        viewer.key("Escape")
+        self.assertEqual(viewer.wait_exit(), 0)
+        self.assertIn("colours: terrain\ncolours: cividis\ncolours: population\n", viewer.stdout())
+        for scheme in ("terrain", "cividis"):
+            result = export(["png", scheme + ".png", "--size", "2560x1600", "--colours", scheme,
+                             "--square"],
+                            folder)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            share, _ = differing(shots[scheme], read_picture(os.path.join(folder, scheme + ".png")))
+            self.assertLessEqual(share, MOST_DIFFERING, scheme)
+        self.assertEqual(differing(shots["population"], first), (0.0, 0.0), "back to the start")
+
     def test_after_up_held_3_frames_and_e_4_frames(self):
         # Four frames of E turn the view far enough for the tolerance to tell the
         # turn apart (a third of the pixels change), so an export that turned less,

@@ -241,13 +241,16 @@ class ValidFiles(unittest.TestCase):
             numpy.testing.assert_array_equal(p[:, 1:], q[:, 1:])
 
     def test_square_writes_the_file_as_before(self):
-        # The shipped map's file before the true ratio, made by the program then.
+        # The shipped map's file before the true ratio, made by the program then,
+        # but for the colours of 23 points on the rim that a second cut made on
+        # an edge the first cut had made, which were read from past the end of
+        # the colours.
         with tempfile.TemporaryDirectory() as folder:
             out = os.path.join(folder, "square.glb")
             self.assertEqual(export(out, "--data", DATA, "--square").returncode, 0)
             with open(out, "rb") as f:
                 self.assertEqual(hashlib.sha256(f.read()).hexdigest(),
-                                 "1c3303ace017c3e294a8953db3db1fbb50230603e8c4f076c515c6ea661ff414")
+                                 "2699cc8329fb01d66145b25ac48ab5cbff7b2ad16bb424e8fe9dcbb3906334f1")
 
 
 class BadInvocations(unittest.TestCase):

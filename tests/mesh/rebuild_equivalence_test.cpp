@@ -166,7 +166,8 @@ long firstDifference(const std::vector<float>& a, const std::vector<float>& b, b
 
 void expectSameOutcome(const std::function<void()>& setUp, Made made,
                        const std::vector<Step>& steps, bool nanInputs = false) {
-  const Outcome built = run(setUp, made, steps, updateRepr, takeCellMesh);
+  const Outcome built = run(
+      setUp, made, steps, [](float h, float c) { updateRepr(h, c); }, takeCellMesh);
   const Outcome reference = run(setUp, made, steps, referenceRebuild, {});
   ASSERT_EQ(built.arrays.size(), reference.arrays.size());
   for (std::size_t s = 0; s < steps.size(); ++s) {
