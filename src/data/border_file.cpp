@@ -1,5 +1,6 @@
 #include "data/border_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iostream>
@@ -40,6 +41,7 @@ void readBorderFile(const char* path, std::vector<cv::Point2f>& rawSites, Boundi
 
 void readBorderFile(std::istream& in, const char* name, std::vector<cv::Point2f>& rawSites,
                     BoundingBox& box) {
+  const bool there = !in.fail();  // a missing file is no border and is not said
   // The preamble: in a FeatureCollection of one MultiPolygon, the features
   // array and the four brackets that open the coordinates.
   for (int i = 0; i < 5; ++i) skipPastBracket(in);
@@ -63,6 +65,8 @@ void readBorderFile(std::istream& in, const char* name, std::vector<cv::Point2f>
       if (!in.good()) throw std::runtime_error("position cut short by the end of the file");
       skipPastBracket(in);
 
+      // A third value after the latitude, an elevation, is left out.
+      latitudeText.erase(std::min(latitudeText.find(','), latitudeText.size()));
       const float lon = boundedField(piece.substr(start), "longitude ", longitudeLimit,
                                      "not a longitude in degrees");
       const float lat =
@@ -81,6 +85,11 @@ void readBorderFile(std::istream& in, const char* name, std::vector<cv::Point2f>
                              ": " + e.what());
   }
 
+  // A file that is there and gives no position is most likely not a border
+  // file: the map is drawn all the same, and the user is told.
+  if (there && counter == 0) {
+    std::cerr << name << ": no position: the map has no sea border" << std::endl;
+  }
   std::cout << "Border File read !" << counter << std::endl;
   std::cout << "  lons:" << box.lonMin << "..." << box.lonMax << " among " << rawSites.size()
             << " / " << maxCities << std::endl;

@@ -14,7 +14,9 @@
 // widened before), then prints the three summary lines. Malformed input throws
 // std::runtime_error "<file>: position P: <what is wrong>"; the positions
 // before it stay stored. A file that is there but cannot be read throws as
-// openDataFile says.
+// openDataFile says; one that is there and holds no position is read as no
+// border, which standard error says: "<file>: no position: the map has no sea
+// border".
 void readBorderFile(const char* path, std::vector<cv::Point2f>& rawSites, BoundingBox& box);
 
 // The same from the text of `in` (a failed stream reads as a missing file), `name`

@@ -23,6 +23,11 @@ constexpr double pi = 3.14159265358979323846;
 constexpr float longitudeLimit = static_cast<float>(2 * pi);
 constexpr float latitudeLimit = static_cast<float>(pi / 2);
 
+// An altitude within 100 km of sea level, where space begins: far past any
+// town, and low enough that every model made from the heights stays well
+// within single precision at any height scale (its volume included).
+constexpr float altitudeLimit = 100000.0f;
+
 // A stored row's position and its two values.
 struct Town {
   cv::Point2f position;
@@ -73,11 +78,13 @@ void readCityTable(std::istream& in, const char* name, std::vector<cv::Point2f>&
   std::vector<Town> towns;  // stored rows, their values put in the maps at the end
 
   // Reads field `number` of the current row: the first seven end at ";", the
-  // eighth at a line break or the end of the file.
+  // eighth at a line break or the end of the file, and at a ";" before it:
+  // further fields up to the line break are ignored.
   auto readField = [&](int number) -> const std::string& {
     field = number;
     std::getline(in, text, number < 8 ? ';' : '\n');
     if (in.fail()) throw std::runtime_error("row cut short by the end of the file");
+    if (number == 8) text.erase(std::min(text.find(';'), text.size()));
     return text;
   };
 
@@ -92,15 +99,13 @@ void readCityTable(std::istream& in, const char* name, std::vector<cv::Point2f>&
 
       readField(1);
       readField(2);
-      const AfterNumber after = AfterNumber::noDecimalComma;
-      const float altitude = floatField(readField(3), "", FloatKind::finite, after);
+      const float altitude =
+          boundedField(readField(3), "", altitudeLimit, "not an altitude from -100000 to 100000 m");
       readField(4);
-      const float x =
-          boundedField(readField(5), "", longitudeLimit, "not a longitude in radians", after);
-      const float y =
-          boundedField(readField(6), "", latitudeLimit, "not a latitude in radians", after);
-      const int numerator = intField(readField(7), "", after);
-      const float denominator = floatField(readField(8), "", FloatKind::any, after);
+      const float x = boundedField(readField(5), "", longitudeLimit, "not a longitude in radians");
+      const float y = boundedField(readField(6), "", latitudeLimit, "not a latitude in radians");
+      const int numerator = intField(readField(7), "");
+      const float denominator = floatField(readField(8), "");
 
       ++counter;
       if (counter >= cap) continue;

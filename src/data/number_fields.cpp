@@ -2,74 +2,70 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
+#include "io/decimal_number.h"
 #include "io/message_text.h"
 
 namespace {
 
-[[noreturn]] void fail(const char* problem, const char* label, const std::string& text) {
-  throw std::runtime_error(std::string(problem) + " in " + label + quoted(text));
+// The text's number without the blanks around it, as the user wrote it.
+std::string trimmed(const std::string& text) {
+  const char* blanks = " \t\n\r\v\f";
+  const std::size_t first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(blanks) + 1 - first);
 }
 
-// Throws when the number that ends at `end` is followed by a comma and a digit;
-// the message shows the number as it was meant, with a decimal point.
-void checkAfterNumber(const std::string& text, std::size_t end, const char* label,
-                      AfterNumber after) {
-  if (after == AfterNumber::anything || end + 1 >= text.size() || text[end] != ',' ||
-      !std::isdigit(static_cast<unsigned char>(text[end + 1]))) {
-    return;
+// A field that is a number ending in a digit, a comma and digits ("0,8",
+// "1,5,7") meant a decimal point at its first comma.
+bool isDecimalComma(const std::string& text, std::string& meant) {
+  const std::string number = trimmed(text);
+  const std::size_t comma = number.find(',');
+  if (comma == std::string::npos || comma == 0 || comma + 1 == number.size() ||
+      !std::isdigit(static_cast<unsigned char>(number[comma - 1])) ||
+      !std::isdigit(static_cast<unsigned char>(number[comma + 1]))) {
+    return false;
   }
-  std::size_t start = 0;  // the conversions skip leading white space
-  while (std::isspace(static_cast<unsigned char>(text[start]))) ++start;
-  std::size_t last = end + 1;
-  while (last < text.size() && std::isdigit(static_cast<unsigned char>(text[last]))) ++last;
-  const std::string meant =
-      text.substr(start, end - start) + "." + text.substr(end + 1, last - end - 1);
-  throw std::runtime_error(std::string("decimal comma in ") + label + quoted(text) + ": write " +
-                           shortened(meant));
+  double value = 0.0;
+  if (readDecimal(number.substr(0, comma), value) == NumberFault::noNumber) return false;
+  std::size_t last = comma + 1;
+  while (last < number.size() && std::isdigit(static_cast<unsigned char>(number[last]))) ++last;
+  meant = number.substr(0, comma) + "." + number.substr(comma + 1, last - comma - 1);
+  return true;
+}
+
+[[noreturn]] void fail(NumberFault fault, const char* label, const std::string& text) {
+  std::string meant;
+  if (fault == NumberFault::noNumber && isDecimalComma(text, meant)) {
+    throw std::runtime_error(std::string("decimal comma in ") + label + quoted(text) + ": write " +
+                             shortened(meant));
+  }
+  const char* problem = fault == NumberFault::noNumber     ? "no number"
+                        : fault == NumberFault::outOfRange ? "number out of range"
+                                                           : "not a whole number";
+  throw std::runtime_error(std::string(problem) + " in " + label + quoted(text));
 }
 
 }  // namespace
 
-float floatField(const std::string& text, const char* label, FloatKind kind, AfterNumber after) {
+float floatField(const std::string& text, const char* label) {
   float value = 0.0f;
-  std::size_t end = 0;
-  try {
-    value = std::stof(text, &end);
-  } catch (const std::invalid_argument&) {
-    fail("no number", label, text);
-  } catch (const std::out_of_range&) {
-    fail("number out of range", label, text);
-  }
-  checkAfterNumber(text, end, label, after);
-  if (kind == FloatKind::finite && !std::isfinite(value)) {
-    fail("not a finite number", label, text);
-  }
+  const NumberFault fault = readDecimal(text, value);
+  if (fault != NumberFault::none) fail(fault, label, text);
   return value;
 }
 
-float boundedField(const std::string& text, const char* label, float limit, const char* what,
-                   AfterNumber after) {
-  const float value = floatField(text, label, FloatKind::finite, after);
+float boundedField(const std::string& text, const char* label, float limit, const char* what) {
+  const float value = floatField(text, label);
   if (std::fabs(value) <= limit) return value;
-  // The number as written: from its first character to where the conversion stopped.
-  std::size_t start = 0, length = 0;
-  while (std::isspace(static_cast<unsigned char>(text[start]))) ++start;
-  std::stof(text.substr(start), &length);
-  throw std::runtime_error(shortened(text.substr(start, length)) + " is " + what);
+  throw std::runtime_error(shortened(trimmed(text)) + " is " + what);
 }
 
-int intField(const std::string& text, const char* label, AfterNumber after) {
-  int value = 0;
-  std::size_t end = 0;
-  try {
-    value = std::stoi(text, &end);
-  } catch (const std::invalid_argument&) {
-    fail("no number", label, text);
-  } catch (const std::out_of_range&) {
-    fail("number out of range", label, text);
-  }
-  checkAfterNumber(text, end, label, after);
-  return value;
+int intField(const std::string& text, const char* label) {
+  long long value = 0;
+  const NumberFault fault = readWhole(text, INT32_MIN, INT32_MAX, value);
+  if (fault != NumberFault::none) fail(fault, label, text);
+  return static_cast<int>(value);
 }

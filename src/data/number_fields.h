@@ -1,32 +1,22 @@
-// Number conversion for the two data file readers: the standard stof and stoi
-// conversions, with every failure turned into one readable line that names the
-// place in the file and quotes the offending text.
+// Number fields of the two data files: each field is one number of the
+// grammar of io/decimal_number.h, the whole field, and every fault is one
+// readable line that quotes the field's text; the reader puts the place in
+// front.
 #pragma once
 
 #include <string>
 
-// How a number must look: any float, or only a finite one (NaN and infinity
-// have no meaning as map keys or heights and would break the tessellation).
-enum class FloatKind { any, finite };
+// The field as a float. Throws std::runtime_error "<fault> in <label>"<text>"",
+// for instance `no number in latitude "3e"`, where the fault is "no number"
+// or "number out of range"; a number followed by a comma and digits reads
+// `decimal comma in "0,8": write 0.8` (a table saved with French settings).
+float floatField(const std::string& text, const char* label);
 
-// What may follow the number in its field. Text after a number is ignored, but
-// in the town table a comma and a digit right after it are a decimal comma (a
-// table saved with French settings), which would silently read as its whole part.
-// In the border file a comma after the latitude starts an elevation.
-enum class AfterNumber { anything, noDecimalComma };
+// floatField(text, label) whose value must lie within -limit...limit
+// (compared as floats); past it throws std::runtime_error "<the number as
+// written> is <what>", for instance "-271592 is not a longitude in radians".
+float boundedField(const std::string& text, const char* label, float limit, const char* what);
 
-// stof(text); on failure throws std::runtime_error "<problem> in <label>"<text>"",
-// for instance `no number in latitude "]"`; the reader puts the place in front.
-// A decimal comma reads `decimal comma in "0,8": write 0.8`.
-float floatField(const std::string& text, const char* label, FloatKind kind,
-                 AfterNumber after = AfterNumber::anything);
-
-// floatField(text, label, FloatKind::finite, after) whose value must lie within
-// -limit...limit (compared as floats); past it throws std::runtime_error
-// "<the number as written> is <what>", for instance "-271592 is not a
-// longitude in radians".
-float boundedField(const std::string& text, const char* label, float limit, const char* what,
-                   AfterNumber after = AfterNumber::anything);
-
-// stoi(text) in base 10; failures as for floatField.
-int intField(const std::string& text, const char* label, AfterNumber after = AfterNumber::anything);
+// The field as a whole number that a signed 32-bit integer holds; faults as
+// for floatField, and "not a whole number" for a number with a fraction.
+int intField(const std::string& text, const char* label);

@@ -1,79 +1,140 @@
 #include "export/command_line.h"
 
-#include <charconv>
-#include <cmath>
+#include <climits>
+#include <functional>
+#include <sstream>
 
 #include "drawing/camera.h"
 #include "drawing/shader_loader.h"
 #include "export/png_export.h"
 #include "export/video_export.h"
+#include "io/decimal_number.h"
+#include "io/message_text.h"
 
 namespace {
 
-// A whole number in decimal, all of `text`: no blank, no plus sign, and 010
-// is ten.
-bool parseWhole(const std::string& text, int& value) {
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  return error == std::errc() && stop == end;
+// How an option's text becomes its value: "" once `target` holds it, else
+// what is wrong with it, which the usage fault says before the text.
+template <typename T>
+using Reader = std::function<std::string(const std::string& text, T& target)>;
+
+// The text of a default value as the help shows it.
+template <typename T>
+std::string defaultText(const T& value) {
+  std::ostringstream text;
+  text << value;
+  return text.str();
 }
 
-// One whole number of pixels, at least 1.
-bool parsePixels(const std::string& text, int& value) {
-  return parseWhole(text, value) && value >= 1;
+// Adds the option `name`, whose text `read` turns into `target` (left as it
+// is when the option is not given) and keeps as typed in `typed`, if given,
+// for the messages of later checks. A text that `read` refuses is the usage
+// fault "<name>: <what is wrong>: <the text as typed>".
+template <typename T>
+CLI::Option* addNumberOption(CLI::App& command, const std::string& name, T& target,
+                             const Reader<T>& read, const std::string& help, const char* type,
+                             std::string* typed = nullptr) {
+  return command
+      .add_option_function<std::string>(
+          name,
+          [name, &target, read, typed](const std::string& text) {
+            const std::string problem = read(text, target);
+            if (!problem.empty())
+              throw CLI::ValidationError(name, problem + ": " + printable(text));
+            if (typed != nullptr) *typed = text;
+          },
+          help)
+      ->type_name(type)
+      ->default_str(defaultText(target));
 }
 
-// Tilt and zoom are real numbers, but not infinite or NaN, which would leave
-// the camera nowhere.
-const CLI::Validator finiteNumber = numberCheck<double>(
-    [](double value) { return std::isfinite(value); }, "not a finite number", "FINITE");
+// Counts of frames and samples: whole numbers from 0 up to `most`; past it
+// the fault is `pastMost`.
+Reader<int> count(int most, const std::string& pastMost) {
+  return [most, pastMost](const std::string& text, int& target) {
+    long long value = 0;
+    const NumberFault fault = readWhole(text, 0, most, value);
+    if (fault == NumberFault::outOfRange && value == most) return pastMost;
+    if (fault != NumberFault::none) return std::string("not a whole number from 0 up");
+    target = static_cast<int>(value);
+    return std::string();
+  };
+}
+const Reader<int> anyCount = count(INT_MAX, "more than " + std::to_string(INT_MAX));
 
-// Frame and sample counts: whole numbers from 0 up, in decimal. CLI11 reads
-// integers in the C library's base 0, where 010 is octal 8 and 0x10 is 16;
-// the text is read here and handed on without leading zeros.
-const CLI::Validator count(
-    [](std::string& text) {
-      int value = 0;
-      if (!parseWhole(text, value) || value < 0) return "not a whole number from 0 up: " + text;
-      text = std::to_string(value);
-      return std::string();
-    },
-    "COUNT");
+// A real number that `accepts` takes; any other text, a number or not, is
+// `problem`.
+template <typename T>
+Reader<T> realIn(bool (*accepts)(T), const std::string& problem) {
+  return [accepts, problem](const std::string& text, T& target) {
+    T value{};
+    if (readDecimal(text, value) != NumberFault::none || !accepts(value)) return problem;
+    target = value;
+    return std::string();
+  };
+}
 
-// E's frames beyond a hundred full turns: a count no one means, which would
-// take seconds of float steps.
-const CLI::Validator turnLimit = numberCheck<int>(
-    [](int value) { return value <= maxTurnFrames; },
-    "more than a hundred full turns, at most " + std::to_string(maxTurnFrames), "");
+// Tilt, zoom and seconds: any number a double holds (the grammar has no
+// infinity or NaN, which would leave the camera nowhere).
+const Reader<double> anyReal = [](const std::string& text, double& target) {
+  const NumberFault fault = readDecimal(text, target);
+  return fault == NumberFault::none         ? std::string()
+         : fault == NumberFault::outOfRange ? std::string("out of a double's range")
+                                            : std::string("not a number");
+};
 
-// The glb's width is a length: a float above 0 and finite.
-const CLI::Validator positiveMetres =
-    numberCheck<float>([](float value) { return std::isfinite(value) && value > 0.0f; },
-                       "not a finite number above 0", "METRES");
+// The glb's width: from a millimetre, where the cells keep an area that a
+// float holds, to 100,000 km, past the largest country.
+constexpr float leastWidthMetres = 0.001f, mostWidthMetres = 1e8f;
+const Reader<float> widthMetres =
+    realIn<float>([](float value) { return value >= leastWidthMetres && value <= mostWidthMetres; },
+                  "not a width from 0.001 to 1e8 m");
 
 // The stl's lengths and heights within what makes a printable model: a width a
 // printer's plate can hold, a base from a hundredth of a millimetre (the
 // shortest edge a solid has) up, a sea plane within a thousand map units of the
 // viewer's sea (heights of 20,000 km), a smallest feature up to 10 mm.
-const CLI::Validator widthRange =
-    numberCheck<double>([](double value) { return value >= 1 && value <= 1000; },
-                        "not a width from 1 to 1000 mm", "MM");
-const CLI::Validator baseRange =
-    numberCheck<double>([](double value) { return value >= 0.01 && value <= 1000; },
-                        "not a depth from 0.01 to 1000 mm", "MM");
-const CLI::Validator seaRange =
-    numberCheck<float>([](float value) { return value >= -1000 && value <= 1000; },
-                       "not a height from -1000 to 1000", "HEIGHT");
-const CLI::Validator featureRange = numberCheck<double>(
-    [](double value) { return value >= 0 && value <= 10; }, "not a width from 0 to 10 mm", "MM");
+const Reader<double> widthRange = realIn<double>(
+    [](double value) { return value >= 1 && value <= 1000; }, "not a width from 1 to 1000 mm");
+const Reader<double> baseRange =
+    realIn<double>([](double value) { return value >= 0.01 && value <= 1000; },
+                   "not a depth from 0.01 to 1000 mm");
+const Reader<float> seaRange = realIn<float>(
+    [](float value) { return value >= -1000 && value <= 1000; }, "not a height from -1000 to 1000");
+const Reader<double> featureRange = realIn<double>(
+    [](double value) { return value >= 0 && value <= 10; }, "not a width from 0 to 10 mm");
+
+// An output's name: "-", which elsewhere means standard output, is refused,
+// since the file is written whole under a name in a folder.
+CLI::Validator fileName(
+    [](const std::string& name) {
+      return name == "-" ? std::string(
+                               "\"-\" is not a file name: relief-export writes files, "
+                               "not standard output")
+                         : std::string();
+    },
+    "");
+
+// One side of a size in whole pixels from 1 up; a side past what an int
+// holds reads as the largest int, which every size limit refuses in its own
+// words with the text as typed.
+bool readSide(const std::string& text, int& side) {
+  long long value = 0;
+  const NumberFault fault = readWhole(text, 1, INT_MAX, value);
+  if (fault != NumberFault::none && !(fault == NumberFault::outOfRange && value == INT_MAX)) {
+    return false;
+  }
+  side = static_cast<int>(value);
+  return true;
+}
 
 }  // namespace
 
 void parseSize(const std::string& text, int& width, int& height) {
   const std::size_t x = text.find('x');
-  if (x == std::string::npos || !parsePixels(text.substr(0, x), width) ||
-      !parsePixels(text.substr(x + 1), height)) {
-    throw CLI::ValidationError("--size", text +
+  if (x == std::string::npos || !readSide(text.substr(0, x), width) ||
+      !readSide(text.substr(x + 1), height)) {
+    throw CLI::ValidationError("--size", printable(text) +
                                              " is not WIDTHxHEIGHT in whole pixels from 1 up, "
                                              "such as 2560x1600");
   }
@@ -83,18 +144,14 @@ void addCommonOptions(CLI::App& command, CommonOptions& options) {
   command.add_option("--data", options.dataFolder, "Folder of villes.csv and fra.geo.json")
       ->type_name("DIR")
       ->capture_default_str();
-  command.add_option("--up", options.up, "Frames of the Up key: heights x 1.5 each")
-      ->transform(count)
-      ->capture_default_str();
-  command.add_option("--down", options.down, "Then frames of Down: heights x 0.75 each")
-      ->transform(count)
-      ->capture_default_str();
-  command.add_option("--left", options.left, "Then frames of Left: town greys x 0.75 each")
-      ->transform(count)
-      ->capture_default_str();
-  command.add_option("--right", options.right, "Then frames of Right: town greys x 1.5 each")
-      ->transform(count)
-      ->capture_default_str();
+  addNumberOption(command, "--up", options.up, anyCount, "Frames of the Up key: heights x 1.5 each",
+                  "COUNT");
+  addNumberOption(command, "--down", options.down, anyCount,
+                  "Then frames of Down: heights x 0.75 each", "COUNT");
+  addNumberOption(command, "--left", options.left, anyCount,
+                  "Then frames of Left: town greys x 0.75 each", "COUNT");
+  addNumberOption(command, "--right", options.right, anyCount,
+                  "Then frames of Right: town greys x 1.5 each", "COUNT");
   command.add_flag("--verbose", options.verbose,
                    "Also the data preparation's own lines, on standard error");
 }
@@ -134,25 +191,22 @@ void addFramingOptions(CLI::App& command, ViewOptions& view) {
 }
 
 void addViewOptions(CLI::App& command, int& turn, double& tilt, double& zoom) {
-  command
-      .add_option("--turn", turn,
+  // E's frames beyond a hundred full turns: a count no one means, which would
+  // take seconds of float steps.
+  addNumberOption(command, "--turn", turn,
+                  count(maxTurnFrames,
+                        "more than a hundred full turns, at most " + std::to_string(maxTurnFrames)),
                   "Frames of E: the camera turns by pi/1024 each, up to " +
-                      std::to_string(maxTurnFrames) + " (a hundred full turns)")
-      ->transform(count)
-      ->check(turnLimit)
-      ->capture_default_str();
-  command
-      .add_option("--tilt", tilt,
+                      std::to_string(maxTurnFrames) + " (a hundred full turns)",
+                  "COUNT");
+  addNumberOption(command, "--tilt", tilt, anyReal,
                   "Vertical mouse drag in pixels: down (positive) raises the camera, up "
-                  "lowers it, within 5 to 85 degrees")
-      ->check(finiteNumber)
-      ->capture_default_str();
-  command
-      .add_option("--zoom", zoom,
+                  "lowers it, within 5 to 85 degrees",
+                  "NUMBER");
+  addNumberOption(command, "--zoom", zoom, anyReal,
                   "Wheel notches: forward (positive) brings the camera nearer, x 0.9 each, "
-                  "within 0.3 to 3 times its start distance")
-      ->check(finiteNumber)
-      ->capture_default_str();
+                  "within 0.3 to 3 times its start distance",
+                  "NUMBER");
 }
 
 // The options of the picture that png draws and video draws each frame of:
@@ -160,13 +214,16 @@ void addViewOptions(CLI::App& command, int& turn, double& tilt, double& zoom) {
 void addPictureOptions(CLI::App& command, PngOptions& png, const std::string& sizeHelp) {
   command
       .add_option_function<std::string>(
-          "--size", [&png](const std::string& text) { parseSize(text, png.width, png.height); },
+          "--size",
+          [&png](const std::string& text) {
+            parseSize(text, png.width, png.height);
+            png.typedSize = text;
+          },
           sizeHelp)
       ->type_name("WxH")
-      ->default_str(std::to_string(png.width) + "x" + std::to_string(png.height));
-  command.add_option("--samples", png.samples, "Samples per pixel (0: no multisampling)")
-      ->transform(count)
-      ->capture_default_str();
+      ->default_str(png.typedSize);
+  addNumberOption(command, "--samples", png.samples, anyCount,
+                  "Samples per pixel (0: no multisampling)", "COUNT", &png.typedSamples);
   addViewOptions(command, png.view.turn, png.view.tilt, png.view.zoom);
   addFramingOptions(command, png.view);
   addColourOptions(command, png.colouring);
@@ -178,10 +235,16 @@ void addPictureOptions(CLI::App& command, PngOptions& png, const std::string& si
       ->type_name("DIR");
 }
 
+// The file a subcommand writes, its one positional argument.
+void addOutput(CLI::App& command, const std::string& name, std::string& output,
+               const std::string& help) {
+  command.add_option(name, output, help)->required()->check(fileName);
+}
+
 CLI::App* addPngCommand(CLI::App& app, CommonOptions& common, PngOptions& png) {
   CLI::App* command = app.add_subcommand(
       "png", "Renders one frame as the viewer draws it, offscreen, into a PNG file");
-  command->add_option("OUT.png", png.output, "The PNG file to write")->required();
+  addOutput(*command, "OUT.png", png.output, "The PNG file to write");
   addPictureOptions(*command, png,
                     "Picture size in pixels, up to " + std::to_string(maxPictureSide) +
                         " a side (drawn in tiles)");
@@ -194,19 +257,15 @@ CLI::App* addVideoCommand(CLI::App& app, CommonOptions& common, VideoOptions& vi
       "video",
       "Renders the camera's turn once around the map, as E turns it, into an MP4 (H.264) or a "
       "GIF file, by ffmpeg; the first frame is png's picture of the same options");
-  command->add_option("OUT.mp4|OUT.gif", video.frame.output, "The video file to write")->required();
-  command
-      ->add_option("--seconds", video.seconds,
-                   "Length of the turn, above 0 and up to " +
-                       std::to_string(static_cast<int>(maxVideoSeconds)))
-      ->check(finiteNumber)
-      ->capture_default_str();
-  command
-      ->add_option("--fps", video.fps,
-                   "Frames a second, 1 to " + std::to_string(maxVideoFps) + " (" +
-                       std::to_string(maxGifFps) + " in a GIF)")
-      ->transform(count)
-      ->capture_default_str();
+  addOutput(*command, "OUT.mp4|OUT.gif", video.frame.output, "The video file to write");
+  addNumberOption(
+      *command, "--seconds", video.seconds, anyReal,
+      "Length of the turn, above 0 and up to " + std::to_string(static_cast<int>(maxVideoSeconds)),
+      "SECONDS", &video.typedSeconds);
+  addNumberOption(*command, "--fps", video.fps, anyCount,
+                  "Frames a second, 1 to " + std::to_string(maxVideoFps) + " (" +
+                      std::to_string(maxGifFps) + " in a GIF)",
+                  "COUNT", &video.typedFps);
   addPictureOptions(
       *command, video.frame,
       "Frame size in pixels, up to " + std::to_string(maxVideoSide) + " a side (even for MP4)");
@@ -217,13 +276,11 @@ CLI::App* addVideoCommand(CLI::App& app, CommonOptions& common, VideoOptions& vi
 CLI::App* addGlbCommand(CLI::App& app, CommonOptions& common, GlbOptions& glb) {
   CLI::App* command = app.add_subcommand(
       "glb", "Writes the mesh as the viewer draws it into a glTF 2.0 binary file (Y up, metres)");
-  command->add_option("OUT.glb", glb.output, "The glb file to write")->required();
-  command
-      ->add_option("--width-m", glb.widthMetres,
-                   "Metres the map's square measures along its longer side on the ground (the "
-                   "sea quad is twice as long)")
-      ->check(positiveMetres)
-      ->capture_default_str();
+  addOutput(*command, "OUT.glb", glb.output, "The glb file to write");
+  addNumberOption(*command, "--width-m", glb.widthMetres, widthMetres,
+                  "Metres the map's square measures along its longer side on the ground (the "
+                  "sea quad is twice as long), 0.001 to 1e8",
+                  "METRES");
   command->add_flag("--square", glb.square,
                     "The viewer's square: longitude and latitude each fill it, no true ratio");
   addColourOptions(*command, glb.colouring);
@@ -236,27 +293,17 @@ CLI::App* addStlCommand(CLI::App& app, CommonOptions& common, StlOptions& stl) {
       "stl",
       "Writes the land above the sea plane as a closed solid for a 3D printer, binary STL in "
       "millimetres");
-  command->add_option("OUT.stl", stl.output, "The STL file to write")->required();
-  command
-      ->add_option("--width-mm", stl.widthMm, "Length of the land's longest extent, 1 to 1000 mm")
-      ->check(widthRange)
-      ->capture_default_str();
-  command
-      ->add_option("--base-mm", stl.baseMm,
-                   "Depth of the flat bottom below the sea plane, 0.01 to 1000 mm")
-      ->check(baseRange)
-      ->capture_default_str();
-  command
-      ->add_option("--sea-level", stl.seaLevel,
-                   "Height of the sea plane, in the map's units after the key frames (the "
-                   "viewer's sea is at 0, a town's height is its altitude / 20000), -1000 to 1000")
-      ->check(seaRange)
-      ->capture_default_str();
-  command
-      ->add_option("--min-feature-mm", stl.minFeatureMm,
-                   "Parts thinner than this are left out (a nozzle's width), 0 to 10 mm")
-      ->check(featureRange)
-      ->capture_default_str();
+  addOutput(*command, "OUT.stl", stl.output, "The STL file to write");
+  addNumberOption(*command, "--width-mm", stl.widthMm, widthRange,
+                  "Length of the land's longest extent, 1 to 1000 mm", "MM");
+  addNumberOption(*command, "--base-mm", stl.baseMm, baseRange,
+                  "Depth of the flat bottom below the sea plane, 0.01 to 1000 mm", "MM");
+  addNumberOption(*command, "--sea-level", stl.seaLevel, seaRange,
+                  "Height of the sea plane, in the map's units after the key frames (the "
+                  "viewer's sea is at 0, a town's height is its altitude / 20000), -1000 to 1000",
+                  "HEIGHT");
+  addNumberOption(*command, "--min-feature-mm", stl.minFeatureMm, featureRange,
+                  "Parts thinner than this are left out (a nozzle's width), 0 to 10 mm", "MM");
   command->add_flag("--plate", stl.plate,
                     "All land on one rectangular plate instead of a solid per island");
   command->add_flag("--square", stl.square,
@@ -270,7 +317,7 @@ CLI::App* addHtmlCommand(CLI::App& app, CommonOptions& common, HtmlOptions& html
       "html",
       "Writes the map as one web page that opens from disk without a network: three.js turns "
       "it by mouse and touch");
-  command->add_option("OUT.html", html.output, "The HTML file to write")->required();
+  addOutput(*command, "OUT.html", html.output, "The HTML file to write");
   addViewOptions(*command, html.view.turn, html.view.tilt, html.view.zoom);
   command->add_flag("--square", html.view.square,
                     "The viewer's square: longitude and latitude each fill it, no true shape "

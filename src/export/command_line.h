@@ -1,7 +1,9 @@
 // Command line of relief-export, parsed with CLI11: each subcommand's options
 // bound to the fields of its option values (export_options.h, glb_export.h,
-// stl_export.h, html_export.h) with the checks of their texts. Only the files that parse the
-// command line include this header, and with it CLI11.
+// stl_export.h, html_export.h) with the checks of their texts: every number
+// read by the one grammar of io/decimal_number.h, an output's name never "-".
+// Only the files that parse the command line include this header, and with it
+// CLI11.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -11,21 +13,6 @@
 #include "export/glb_export.h"
 #include "export/html_export.h"
 #include "export/stl_export.h"
-
-// A check of an option's text: it must read as a T for which `accepts` holds;
-// otherwise the error is "<problem>: <text>". `name` stands for the value in
-// the help.
-template <typename T>
-CLI::Validator numberCheck(bool (*accepts)(T), const std::string& problem,
-                           const std::string& name) {
-  return CLI::Validator(
-      [accepts, problem](const std::string& text) {
-        T value{};
-        return CLI::detail::lexical_cast(text, value) && accepts(value) ? std::string()
-                                                                        : problem + ": " + text;
-      },
-      name);
-}
 
 // Adds the common options to a subcommand.
 void addCommonOptions(CLI::App& command, CommonOptions& options);
@@ -57,6 +44,8 @@ CLI::App* addStlCommand(CLI::App& app, CommonOptions& common, StlOptions& stl);
 // Adds the `html` subcommand with the common options and its own; returns it.
 CLI::App* addHtmlCommand(CLI::App& app, CommonOptions& common, HtmlOptions& html);
 
-// "WIDTHxHEIGHT" in pixels, both from 1 up; anything else throws
+// "WIDTHxHEIGHT" in pixels, both whole numbers from 1 up, each read by the
+// one grammar of numbers (a side past what an int holds reads as the largest
+// int, which every size limit refuses); anything else throws
 // CLI::ValidationError naming what is wrong.
 void parseSize(const std::string& text, int& width, int& height);

@@ -44,6 +44,10 @@ struct PngOptions {
   MeshColouring colouring;  // the colour scheme, and whether the corners carry their tint
   std::string
       shaderFolder;  // empty: the working folder if it holds both shaders, else builtShaders
+  // The size and the samples as typed, for the messages of the checks made
+  // once the format and the GL are known.
+  std::string typedSize = "2560x1600";
+  std::string typedSamples = "4";
 };
 
 // The options of `video`: its frames are pictures as `png` draws them, the
@@ -53,12 +57,15 @@ inline PngOptions videoFrameDefaults() {
   PngOptions frame;
   frame.width = 1280;
   frame.height = 800;
+  frame.typedSize = "1280x800";
   return frame;
 }
 struct VideoOptions {
   PngOptions frame = videoFrameDefaults();  // frame.output is the video file
   double seconds = 12.0;                    // of one full turn
   int fps = 30;                             // frames a second
+  std::string typedSeconds = "12";          // --seconds and --fps as typed, for messages
+  std::string typedFps = "30";
 };
 
 // A usage fault found once the GL is there (its limits); exit status 2 like a

@@ -46,14 +46,13 @@ float pictureAspect(const PngOptions& png) {
 
 void checkLimits(const PngOptions& png) {
   if (png.width > maxPictureSide || png.height > maxPictureSide) {
-    throw UsageError("--size " + std::to_string(png.width) + "x" + std::to_string(png.height) +
-                     ": past the largest picture, " + std::to_string(maxPictureSide) +
-                     " pixels a side");
+    throw UsageError("--size " + printable(png.typedSize) + ": past the largest picture, " +
+                     std::to_string(maxPictureSide) + " pixels a side");
   }
   GLint samples = 0;
   glGetIntegerv(GL_MAX_SAMPLES, &samples);
   if (png.samples > samples) {
-    throw UsageError("--samples " + std::to_string(png.samples) +
+    throw UsageError("--samples " + printable(png.typedSamples) +
                      ": past the limit of this OpenGL, " + std::to_string(samples) + " samples");
   }
 }

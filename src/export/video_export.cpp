@@ -19,12 +19,6 @@ std::string sizeText(const PngOptions& png) {
   return std::to_string(png.width) + "x" + std::to_string(png.height);
 }
 
-std::string numberText(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
-}
-
 }  // namespace
 
 int frameCount(const VideoOptions& video) {
@@ -44,27 +38,25 @@ void checkVideoOptions(const VideoOptions& video) {
     throw UsageError(printable(png.output) +
                      ": not a video's name: OUT.mp4 (H.264) or OUT.gif, in any case");
   }
+  const std::string seconds = "--seconds " + printable(video.typedSeconds);
+  const std::string fps = "--fps " + printable(video.typedFps);
+  const std::string size = "--size " + printable(png.typedSize);
   if (!(video.seconds > 0 && video.seconds <= maxVideoSeconds)) {
-    throw UsageError("--seconds " + numberText(video.seconds) + ": not above 0 and up to " +
-                     numberText(maxVideoSeconds) + " seconds");
+    throw UsageError(seconds + ": not above 0 and up to " +
+                     std::to_string(static_cast<int>(maxVideoSeconds)) + " seconds");
   }
   const int maxFps = format == VideoFormat::gif ? maxGifFps : maxVideoFps;
   if (video.fps < 1 || video.fps > maxFps) {
-    throw UsageError("--fps " + std::to_string(video.fps) + ": not from 1 to " +
-                     std::to_string(maxFps) + " frames a second" +
+    throw UsageError(fps + ": not from 1 to " + std::to_string(maxFps) + " frames a second" +
                      (format == VideoFormat::gif ? " in a GIF" : ""));
   }
-  if (frameCount(video) < 1) {
-    throw UsageError("--seconds " + numberText(video.seconds) + " at --fps " +
-                     std::to_string(video.fps) + ": less than one frame");
-  }
+  if (frameCount(video) < 1) throw UsageError(seconds + " at " + fps + ": less than one frame");
   if (png.width > maxVideoSide || png.height > maxVideoSide) {
-    throw UsageError("--size " + sizeText(png) + ": past the largest video frame, " +
-                     std::to_string(maxVideoSide) + " pixels a side");
+    throw UsageError(size + ": past the largest video frame, " + std::to_string(maxVideoSide) +
+                     " pixels a side");
   }
   if (format == VideoFormat::mp4 && (png.width % 2 != 0 || png.height % 2 != 0)) {
-    throw UsageError("--size " + sizeText(png) +
-                     ": H.264 in yuv420p needs an even number of pixels a side");
+    throw UsageError(size + ": H.264 in yuv420p needs an even number of pixels a side");
   }
 }
 

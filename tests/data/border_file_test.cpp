@@ -1,7 +1,8 @@
 // Guards the border file reader: which numbers the bracket scan picks out of
 // the GeoJSON layouts met in practice, how the file may end (not inside a
 // position), the conversion to radians, the sunk height of border sites, and
-// the malformed pieces, positions off the Earth among them.
+// the malformed pieces (each number the whole text), positions off the Earth
+// among them, and a file that holds no position, which is said.
 #include "data/border_file.h"
 
 #include <gtest/gtest.h>
@@ -165,7 +166,13 @@ const std::vector<MalformedCase> malformedCases = {
     {"a large latitude as written, its exponent too", head + "[[[[1,7.8e7 ]]]]}}]}",
      "fra.geo.json: position 1: 7.8e7 is not a latitude in degrees", 0},
     {"NaN latitude", head + "[[[[1,nan]]]]}}]}",
-     "fra.geo.json: position 1: not a finite number in latitude \"nan\"", 0},
+     "fra.geo.json: position 1: no number in latitude \"nan\"", 0},
+    {"an exponent without digits", head + "[[[[1,2],[3e,4]]]]}}]}",
+     "fra.geo.json: position 2: no number in longitude \"3e\"", 1},
+    {"a hexadecimal latitude", head + "[[[[1,0x1p3]]]]}}]}",
+     "fra.geo.json: position 1: no number in latitude \"0x1p3\"", 0},
+    {"text after a latitude", head + "[[[[1,2 m]]]]}}]}",
+     "fra.geo.json: position 1: no number in latitude \"2 m\"", 0},
     {"longitude out of float range", head + "[[[[1e39,2]]]]}}]}",
      "fra.geo.json: position 1: number out of range in longitude \"1e39\"", 0},
 };
@@ -185,6 +192,41 @@ TEST_F(BorderFile, MalformedInputStopsWithOneLine) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
     EXPECT_EQ(sites.size(), c.storedBefore);
+  }
+}
+
+// A file that is there and gives no position reads as no border, as a
+// missing one does, but standard error says so; a missing file and a border
+// say nothing there.
+TEST_F(BorderFile, AFileWithoutAPositionIsSaidOnStandardError) {
+  const std::string said = "fra.geo.json: no position: the map has no sea border\n";
+  struct Case {
+    const char* what;
+    const char* content;  // nullptr: no file
+    std::size_t bytes;
+    std::string error;
+    std::size_t positions = 0;
+  };
+  const std::string nul(1 << 20, '\0');
+  const Case cases[] = {
+      {"a word", "hello", 5, said},
+      {"empty", "", 0, said},
+      {"fewer than five brackets", "{\"coordinates\":[[[1,2]]]}", 25, said},
+      {"a megabyte of NUL", nul.data(), nul.size(), said},
+      {"no file", nullptr, 0, ""},
+      {"a border", "[[[[[1,2]]]]]", 13, "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetSceneState();
+    const std::string folder = makeTempFolder();
+    if (c.content != nullptr) writeFile(folder, "fra.geo.json", std::string(c.content, c.bytes));
+    std::vector<cv::Point2f> sites;
+    BoundingBox box;
+    testing::internal::CaptureStderr();
+    runIn(folder, [&] { readBorderFile("fra.geo.json", sites, box); });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
+    EXPECT_EQ(sites.size(), c.positions);
   }
 }
 

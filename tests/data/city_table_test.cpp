@@ -1,8 +1,9 @@
 // Guards the town table reader: how rows end (line breaks, end of file, CRLF),
-// which texts convert to which numbers, the altitude and colour arithmetic,
-// which row wins at a repeated position, the row cap, the summary lines, and
-// one clear message for each kind of malformed input, positions off the Earth
-// among them.
+// which texts convert to which numbers (each number field the whole text),
+// the altitude and colour arithmetic, which row wins at a repeated position,
+// the row cap, the summary lines, and one clear message for each kind of
+// malformed input, the same in every field, positions off the Earth and
+// altitudes past 100 km among them.
 #include "data/city_table.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "data/scene_state.h"
+#include "io/message_text.h"
 #include "support/scene_test.h"
 
 namespace {
@@ -94,10 +96,23 @@ const std::vector<ReadCase> readCases = {
      "h\r\n1;A;100;01;0.1;0.8;10;1\r\n2;B;200;02;0.2;0.9;20;1\r\n",
      {{0.1f, 0.8f}, {0.2f, 0.9f}},
      "City File read !2 / 10000000\n  lons:0.1...0.2\n  lats:0.8...0.9\n"},
-    {"ten fields: the last two land in field 8 and are ignored",
+    {"ten fields: fields 9 and 10 are ignored",
      header + "1;A;100;01;0.1;0.8;10;1;x;y\n",
      {{0.1f, 0.8f}},
      "City File read !1 / 10000000\n  lons:0.1...0.1\n  lats:0.8...0.8\n"},
+    {"a million fields after field 8 are ignored",
+     header + "1;A;100;01;0.1;0.8;10;1" + std::string(2000000, ';') + "\n",
+     {{0.1f, 0.8f}},
+     "City File read !1 / 10000000\n  lons:0.1...0.1\n  lats:0.8...0.8\n"},
+    {"blanks around each number, a CR before the line break",
+     header + "1;A; 100 ;01;\t0.1 ; 0.8\t; 10 ; 1 \r\n",
+     {{0.1f, 0.8f}},
+     "City File read !1 / 10000000\n  lons:0.1...0.1\n  lats:0.8...0.8\n"},
+    {"the altitude's bounds, 100 km either way",
+     header + "1;A;1e5;01;0.1;0.8;10;1\n2;B;-100000;01;0.2;0.8;10;1\n",
+     {{0.1f, 0.8f}, {0.2f, 0.8f}},
+     "City File read !2 / 10000000\n  lons:0.1...0.2\n  lats:0.8...0.8\n",
+     {{{0.1f, 0.8f}, 5.0f, 0.05f}, {{0.2f, 0.8f}, -5.0f, 0.05f}}},
     {"line break inside a text field is an ordinary character",
      header + "1;two\nlines;100;01;0.1;0.8;10;1\n",
      {{0.1f, 0.8f}},
@@ -182,13 +197,20 @@ TEST_F(CityTable, AltitudeAndColourArithmetic) {
   EXPECT_EQ(bitsOf(altitudes[cv::Point2f(0.3f, 0.7f)]), bitsOf(static_cast<float>(7.0 / 20000.0)));
 }
 
-TEST_F(CityTable, IntegerFieldTakesTheLongestDecimalPrefix) {
+// The integer field holds a whole number however it is written.
+TEST_F(CityTable, IntegerFieldTakesAnyWrittenFormOfAWholeNumber) {
   struct Case {
     const char* text;
     int n;
   };
-  const Case cases[] = {{"0x1F", 0},     {" 42", 42}, {"012", 12},
-                        {"7 people", 7}, {"-3", -3},  {"+42", 42}};
+  const Case cases[] = {{" 42", 42},
+                        {"012", 12},
+                        {"-3", -3},
+                        {"+42", 42},
+                        {"1.2e1", 12},
+                        {"120e-1", 12},
+                        {"2147483647", INT32_MAX},
+                        {"-2147483648", INT32_MIN}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     resetSceneState();
@@ -198,19 +220,44 @@ TEST_F(CityTable, IntegerFieldTakesTheLongestDecimalPrefix) {
   }
 }
 
-TEST_F(CityTable, TextAfterANumberIsIgnoredUnlessItIsADecimalComma) {
-  struct Case {
-    const char* text;  // field 6, the latitude
-    float y;
-  };
-  const Case cases[] = {{"0.8,", 0.8f},  {"0.8,x", 0.8f},  {"0.8 ,5", 0.8f},
-                        {"0.8\r", 0.8f}, {"0.8e0,", 0.8f}, {"0.8 km", 0.8f}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    resetSceneState();
-    const Table t = readTable(header + "1;A;0;01;0.1;" + c.text + ";1;1\n");
-    ASSERT_EQ(t.sites.size(), 1u);
-    EXPECT_EQ(t.sites[0].y, c.y);
+// A number field is one number, the whole field: a text that is not is the
+// same fault with the same message in every number field, never its prefix
+// read as the number (3abc as 3, -0.<NUL>5 as -0, 0x10 as 0).
+TEST_F(CityTable, EveryNumberFieldIsTheWholeTextWithOneMessagePerFault) {
+  const std::string notNumbers[] = {"3abc",
+                                    "3e",
+                                    "0x10",
+                                    "0x1p3",
+                                    std::string("-0.\0"
+                                                "5",
+                                                5),
+                                    "inf",
+                                    "nan",
+                                    "1 2",
+                                    "0.8,",
+                                    "0.8 ,5",
+                                    "0.8 km",
+                                    "0.8e0,",
+                                    "+",
+                                    ".",
+                                    "--1"};
+  for (int field : {3, 5, 6, 7, 8}) {
+    for (const std::string& text : notNumbers) {
+      SCOPED_TRACE("field " + std::to_string(field) + ": " + text);
+      std::string fields[8] = {"1", "A", "0", "01", "0.1", "0.8", "10", "1"};
+      fields[field - 1] = text;
+      std::string row;
+      for (const std::string& f : fields) row += f + ";";
+      row.back() = '\n';
+      resetSceneState();
+      try {
+        readTable(header + row);
+        ADD_FAILURE() << "read";
+      } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "villes.csv: row 1, field " + std::to_string(field) +
+                                             ": no number in " + quoted(text));
+      }
+    }
   }
 }
 
@@ -231,17 +278,17 @@ const std::vector<MalformedCase> malformedCases = {
      "villes.csv: row 1, field 7: number out of range in \"99999999999\"", 0},
     {"float out of range", "1;A;1;01;0.1;0.8;1;1e40\n",
      "villes.csv: row 1, field 8: number out of range in \"1e40\"", 0},
-    {"NaN longitude", "1;A;1;01;nan;0.8;1;1\n",
-     "villes.csv: row 1, field 5: not a finite number in \"nan\"", 0},
+    {"NaN longitude", "1;A;1;01;nan;0.8;1;1\n", "villes.csv: row 1, field 5: no number in \"nan\"",
+     0},
     {"infinite latitude", "1;A;1;01;0.1;-inf;1;1\n",
-     "villes.csv: row 1, field 6: not a finite number in \"-inf\"", 0},
+     "villes.csv: row 1, field 6: no number in \"-inf\"", 0},
     {"last row cut short", "1;A;100;01;0.1;0.8;10;1\n2;B;100;01;0.2",
      "villes.csv: row 2, field 6: row cut short by the end of the file", 1},
     {"field 8 missing at the end", "1;A;100;01;0.1;0.8;10;",
      "villes.csv: row 1, field 8: row cut short by the end of the file", 0},
     {"row with too few fields takes the next line's",
      "1;A;100;01;0.1;0.8\n2;B;100;01;0.2;0.9;10;1\n",
-     "villes.csv: row 1, field 7: no number in \"B\"", 0},
+     "villes.csv: row 1, field 6: no number in \"0.8\\n2\"", 0},
     {"decimal comma in a coordinate", "1;A;100;01;0,1;0.8;10;1\n",
      "villes.csv: row 1, field 5: decimal comma in \"0,1\": write 0.1", 0},
     {"decimal comma after rows that read",
@@ -256,15 +303,32 @@ const std::vector<MalformedCase> malformedCases = {
     {"only the first comma of a number shows", "1;A;1;01;0.1;0.8;10;1,5,7\n",
      "villes.csv: row 1, field 8: decimal comma in \"1,5,7\": write 1.5", 0},
     {"NaN altitude", "1;A;100;01;0.1;0.8;10;1\n2;B;nan;01;0.2;0.9;10;1\n",
-     "villes.csv: row 2, field 3: not a finite number in \"nan\"", 1},
+     "villes.csv: row 2, field 3: no number in \"nan\"", 1},
     {"infinite altitude", "1;A;-INF;01;0.1;0.8;10;1\n",
-     "villes.csv: row 1, field 3: not a finite number in \"-INF\"", 0},
+     "villes.csv: row 1, field 3: no number in \"-INF\"", 0},
     {"zero denominator", "1;A;0;01;0.1;0.8;5;0\n",
      "villes.csv: row 1: colour value 5 / 0 is not a finite number", 0},
     {"zero over zero, the values as read", "1;A;0;01;0.1;0.8;0;-0.0e3\r\n",
      "villes.csv: row 1: colour value 0 / -0 is not a finite number", 0},
     {"NaN denominator", "1;A;0;01;0.1;0.8;5;nan\n",
-     "villes.csv: row 1: colour value 5 / nan is not a finite number", 0},
+     "villes.csv: row 1, field 8: no number in \"nan\"", 0},
+    {"a population with a fraction", "1;A;0;01;0.1;0.8;+0.1;1\n",
+     "villes.csv: row 1, field 7: not a whole number in \"+0.1\"", 0},
+    {"a population past an integer", "1;A;0;01;0.1;0.8;1e39;1\n",
+     "villes.csv: row 1, field 7: number out of range in \"1e39\"", 0},
+    {"a population too small to be whole", "1;A;0;01;0.1;0.8;1e-400;1\n",
+     "villes.csv: row 1, field 7: not a whole number in \"1e-400\"", 0},
+    {"a float that rounds to zero", "1;A;0;01;0.1;0.8;1;1e-400\n",
+     "villes.csv: row 1, field 8: number out of range in \"1e-400\"", 0},
+    {"a town 3e38 m high", "1;A;0;01;0.1;0.8;1;1\n2;B;3e38;01;0.2;0.8;1;1\n",
+     "villes.csv: row 2, field 3: 3e38 is not an altitude from -100000 to 100000 m", 1},
+    {"just below the lowest altitude", "1;A;-100001;01;0.1;0.8;1;1\n",
+     "villes.csv: row 1, field 3: -100001 is not an altitude from -100000 to 100000 m", 0},
+    {"a NUL inside a longitude",
+     std::string("1;A;0;01;-0.\0"
+                 "123;0.8;1;1\n",
+                 25),
+     "villes.csv: row 1, field 5: no number in \"-0.\\x00123\"", 0},
     {"a quotient past float range", "1;A;0;01;0.1;0.8;1;1\n2;B;0;01;0.2;0.8;2000000000;1e-30\n",
      "villes.csv: row 2: colour value 2000000000 / 1e-30 is not a finite number", 1},
     {"a longitude past a turn, as found by probing",

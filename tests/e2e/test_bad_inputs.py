@@ -71,6 +71,8 @@ STOPS, READS = "stops", "reads"
 # waiting on standard input, and standard error holds the one line below.
 UNDRAWN = "reads but draws nothing"
 LINK_FAILURE = "the shader program did not link: the map cannot be drawn\n"
+# Reads, and standard error says that the border file held no position.
+NO_SEA_BORDER = "reads without a sea border"
 VERTEX_SHADER = "SimpleVertexShader54.vertexshader"
 FRAGMENT_SHADER = "SimpleFragmentShader54.fragmentshader"
 
@@ -103,13 +105,13 @@ ROWS = [
     ("a float out of range", {"villes.csv": HEADER + b"1;A;1e39;01;0.1;0.8;10;1\n"}, STOPS,
      'villes.csv: row 1, field 3: number out of range in "1e39"'),
     ("a NaN longitude", {"villes.csv": HEADER + b"1;A;100;01;nan;0.8;10;1\n"}, STOPS,
-     'villes.csv: row 1, field 5: not a finite number in "nan"'),
+     'villes.csv: row 1, field 5: no number in "nan"'),
     ("an infinite latitude", {"villes.csv": HEADER + ROW_1 + b"2;B;100;01;0.2;-inf;10;1\n"},
-     STOPS, 'villes.csv: row 2, field 6: not a finite number in "-inf"'),
+     STOPS, 'villes.csv: row 2, field 6: no number in "-inf"'),
     ("a NaN altitude", {"villes.csv": HEADER + b"1;A;nan;01;0.1;0.8;10;1\n" + ROW_2}, STOPS,
-     'villes.csv: row 1, field 3: not a finite number in "nan"'),
+     'villes.csv: row 1, field 3: no number in "nan"'),
     ("an infinite altitude", {"villes.csv": HEADER + ROW_1 + b"2;B;inf;02;0.2;0.9;20;1\n"},
-     STOPS, 'villes.csv: row 2, field 3: not a finite number in "inf"'),
+     STOPS, 'villes.csv: row 2, field 3: no number in "inf"'),
     ("a zero denominator", {"villes.csv": HEADER + ROW_1 + b"2;B;200;02;0.2;0.9;20;0\n"},
      STOPS, "villes.csv: row 2: colour value 20 / 0 is not a finite number"),
     ("zero over zero", {"villes.csv": HEADER + b"1;A;100;01;0.1;0.8;0;0.0\r\n"}, STOPS,
@@ -117,9 +119,19 @@ ROWS = [
     ("a colour value past float range",
      {"villes.csv": HEADER + b"1;A;100;01;0.1;0.8;2000000000;1e-30\n"}, STOPS,
      "villes.csv: row 1: colour value 2000000000 / 1e-30 is not a finite number"),
-    ("an infinite denominator gives the colour value 0",
-     {"villes.csv": HEADER + b"1;A;100;01;0.1;0.8;10;inf\n" + ROW_2}, READS,
-     ["City File read !2 / 10000000"]),
+    ("an infinite denominator", {"villes.csv": HEADER + b"1;A;100;01;0.1;0.8;10;inf\n" + ROW_2},
+     STOPS, 'villes.csv: row 1, field 8: no number in "inf"'),
+    # Each number field is one number, the whole field: never its prefix.
+    ("a number followed by letters", {"villes.csv": HEADER + b"1;A;100;01;3abc;0.8;10;1\n"},
+     STOPS, 'villes.csv: row 1, field 5: no number in "3abc"'),
+    ("a NUL inside a longitude", {"villes.csv": HEADER + b"1;A;100;01;-0.\x005;0.8;10;1\n"},
+     STOPS, 'villes.csv: row 1, field 5: no number in "-0.\\x005"'),
+    ("a hexadecimal population", {"villes.csv": HEADER + b"1;A;100;01;0.1;0.8;0x10;1\n"},
+     STOPS, 'villes.csv: row 1, field 7: no number in "0x10"'),
+    ("a population with a fraction", {"villes.csv": HEADER + b"1;A;100;01;0.1;0.8;+0.1;1\n"},
+     STOPS, 'villes.csv: row 1, field 7: not a whole number in "+0.1"'),
+    ("a town 3e38 m high", {"villes.csv": HEADER + ROW_1 + b"2;B;3e38;02;0.2;0.9;20;1\n"},
+     STOPS, "villes.csv: row 2, field 3: 3e38 is not an altitude from -100000 to 100000 m"),
     ("a longitude off the Earth (found by probing)",
      {"villes.csv": HEADER + ROW_1 + b";;26;;-271592;0;999;11.8\n"}, STOPS,
      "villes.csv: row 2, field 5: -271592 is not a longitude in radians"),
@@ -130,14 +142,14 @@ ROWS = [
     ("a decimal comma in the last field of a CRLF row",
      {"villes.csv": HEADER + ROW_1 + b"2;B;200;02;0.2;0.9;20;11,8\r\n"}, STOPS,
      'villes.csv: row 2, field 8: decimal comma in "11,8\\r": write 11.8'),
-    ("a comma after a number but no digit after it keeps the number",
-     {"villes.csv": HEADER + b"1;A;100,;01;0.1,x;0.8, 5;10,;1,\n" + ROW_2}, READS,
-     ["City File read !2 / 10000000", "  lons:0.1...0.2", "  lats:0.8...0.9"]),
+    ("a comma after a number without a digit after it",
+     {"villes.csv": HEADER + b"1;A;100,;01;0.1,x;0.8, 5;10,;1,\n" + ROW_2}, STOPS,
+     'villes.csv: row 1, field 3: no number in "100,"'),
     ("a cut last row", {"villes.csv": HEADER + ROW_1 + b"2;B;100;01;0.2"}, STOPS,
      "villes.csv: row 2, field 6: row cut short by the end of the file"),
     ("a row with fewer fields takes the next line's",
      {"villes.csv": HEADER + b"1;A;100;01;0.1;0.8\n" + ROW_2}, STOPS,
-     'villes.csv: row 1, field 7: no number in "B"'),
+     'villes.csv: row 1, field 6: no number in "0.8\\n2"'),
     ("only a header, with the border", {"villes.csv": HEADER, "fra.geo.json": BORDER}, READS,
      ["City File read !0 / 10000000", "  lons:10...0", "Border File read !5",
       "  lons:0.0785398...0.1309 among 5 / 10000000"]),
@@ -155,9 +167,15 @@ ROWS = [
     ("white space between two \"[\"",
      {"villes.csv": TOWNS, "fra.geo.json": HEAD + b"[[[[1,2],[3,4]],[\n [5,6]]]]" + TAIL},
      STOPS, 'fra.geo.json: position 3: no number in longitude "\\n [5"'),
-    ("fewer than five \"[\" give no position",
-     {"villes.csv": TOWNS, "fra.geo.json": b'{"coordinates":[[[1,2],[3,4]]]}'}, READS,
+    ("fewer than five \"[\" give no position, which is said",
+     {"villes.csv": TOWNS, "fra.geo.json": b'{"coordinates":[[[1,2],[3,4]]]}'}, NO_SEA_BORDER,
      ALPS_TOWNS_READ + ["Border File read !0"]),
+    ("a border file of one word gives no position, which is said",
+     {"villes.csv": TOWNS, "fra.geo.json": b"hello"}, NO_SEA_BORDER,
+     ALPS_TOWNS_READ + ["Border File read !0"]),
+    ("a border position with an exponent cut short",
+     {"villes.csv": TOWNS, "fra.geo.json": HEAD + b"[[[[1,2],[3e,4]]]]" + TAIL}, STOPS,
+     'fra.geo.json: position 2: no number in longitude "3e"'),
     ("a border with brackets but no digit at all",
      {"villes.csv": TOWNS, "fra.geo.json": HEAD + b"[[[[]]]]" + TAIL}, STOPS,
      "fra.geo.json: position 1: position cut short by the end of the file"),
@@ -166,7 +184,7 @@ ROWS = [
      'fra.geo.json: position 1: no number in longitude "a"'),
     ("a NaN border latitude",
      {"villes.csv": TOWNS, "fra.geo.json": HEAD + b"[[[[1,2],[3,nan]]]]" + TAIL}, STOPS,
-     'fra.geo.json: position 2: not a finite number in latitude "nan"'),
+     'fra.geo.json: position 2: no number in latitude "nan"'),
     ("a border longitude past a turn",
      {"villes.csv": TOWNS, "fra.geo.json": HEAD + b"[[[[1,2],[400,2]]]]" + TAIL}, STOPS,
      "fra.geo.json: position 2: 400 is not a longitude in degrees"),
@@ -178,12 +196,13 @@ ROWS = [
      "fra.geo.json: position 2: position cut short by the end of the file"),
     ("an infinite border longitude",
      {"villes.csv": TOWNS, "fra.geo.json": HEAD + b"[[[[inf,2]]]]" + TAIL}, STOPS,
-     'fra.geo.json: position 1: not a finite number in longitude "inf"'),
+     'fra.geo.json: position 1: no number in longitude "inf"'),
     # The site set as a whole.
     ("no site in either file", {}, STOPS,
      "no site: neither villes.csv nor fra.geo.json gave a position"),
     ("no site: only a header and a border without five \"[\"",
      {"villes.csv": HEADER, "fra.geo.json": b"[[[]]]"}, STOPS,
+     "fra.geo.json: no position: the map has no sea border\n"
      "no site: neither villes.csv nor fra.geo.json gave a position"),
     ("all sites on one longitude",
      {"villes.csv": HEADER + b"1;A;100;01;0.1;0.8;10;1\n2;B;100;01;0.1;0.9;10;1\n"}, STOPS,
@@ -346,7 +365,9 @@ class BadInputs(ViewerTestCase):
                     viewer.wait_window()
                     viewer.key("Escape")
                     self.assertEqual(viewer.wait_exit(), 0)
-                    self.assertEqual(viewer.stderr(), LINK_FAILURE if outcome == UNDRAWN else "")
+                    said = {UNDRAWN: LINK_FAILURE,
+                            NO_SEA_BORDER: "fra.geo.json: no position: the map has no sea border\n"}
+                    self.assertEqual(viewer.stderr(), said.get(outcome, ""))
                     lines = viewer.stdout().splitlines()
                     self.assertTrue(in_order(expected, lines),
                                     "expected, in order: %r\nprinted: %r" % (expected, lines))

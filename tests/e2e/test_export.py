@@ -170,6 +170,12 @@ class Headless(unittest.TestCase):
         self.assertIn("City File read !15270 / 10000000", lines)
         self.assertIn("Linking program", lines)
 
+    def test_a_border_file_without_a_position_is_said_without_verbose(self):
+        folder = make_run_folder("alps", files={"fra.geo.json": "hello"})
+        result = export(["png", "out.png", "--size", "64x40"], folder, env=NO_DISPLAY)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("fra.geo.json: no position: the map has no sea border\n", result.stderr)
+
     def test_a_display_named_is_never_contacted(self):
         # A listening socket where DISPLAY points: an X client would connect to it.
         server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -261,6 +267,15 @@ BAD = [
      "--size 1000000x10: past the largest picture, 32768 pixels a side"),
     ("a side one past the largest poster", ["out.png", "--size", "64x32769"], {}, 2,
      "--size 64x32769: past the largest picture, 32768 pixels a side"),
+    ("a side past any integer", ["out.png", "--size", "99999999999999999999x1"], {}, 2,
+     "--size 99999999999999999999x1: past the largest picture, 32768 pixels a side"),
+    ("samples of minus zero", ["out.png", "--samples", "-0"], {}, 2,
+     "--samples: not a whole number from 0 up: -0 (see --help)"),
+    ("a hexadecimal count", ["out.png", "--up", "0x10"], {}, 2,
+     "--up: not a whole number from 0 up: 0x10 (see --help)"),
+    ("\"-\" for the output", ["-"], {}, 2,
+     'OUT.png: "-" is not a file name: relief-export writes files, not standard output '
+     "(see --help)"),
     ("samples past the limit", ["out.png", "--samples", "1000"], {}, 2,
      "--samples 1000: past the limit of this OpenGL, "),
     ("missing data folder", ["out.png", "--data", "nowhere"], {}, 1,

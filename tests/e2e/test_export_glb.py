@@ -1,7 +1,7 @@
 """End-to-end tests of `relief-export glb`: the Khronos glTF Validator finds
 no error and no warning in the files of the shipped data, of the fixtures and
-of towns 3e38 m high; assimp reads each back with the triangles written, land
-and sea apart; the bounding box is the sea quad's square, centred, no deeper
+of towns 100 km high at the largest height scale; assimp reads each back with
+the triangles written, land and sea apart; the bounding box is the sea quad's square, centred, no deeper
 than the lowest land inside it; the key frames and the width reach the file;
 bad invocations end with their line and status, and leave no file."""
 
@@ -111,13 +111,14 @@ class ValidFiles(unittest.TestCase):
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix="relief-glb-")
         out = lambda name: os.path.join(cls.folder, name)
-        # The alps fixture's towns all 3e38 m high, which once made normals that were not unit.
+        # The alps fixture's towns all 100 km high, the highest the reader takes,
+        # raised 60 frames of Up to the largest height scale.
         high = os.path.join(cls.folder, "high")
         os.mkdir(high)
         with open(os.path.join(FIXTURES, "alps", "villes.csv")) as f:
             rows = f.read().splitlines()
         with open(os.path.join(high, "villes.csv"), "w") as f:
-            f.write("\n".join([rows[0]] + [";".join(r.split(";")[:2] + ["3e38"] + r.split(";")[3:])
+            f.write("\n".join([rows[0]] + [";".join(r.split(";")[:2] + ["1e5"] + r.split(";")[3:])
                                            for r in rows[1:]]) + "\n")
         shutil.copy(os.path.join(FIXTURES, "alps", "fra.geo.json"), high)
         # The shipped map as it starts, and raised (town greys far above 1, so
@@ -129,7 +130,7 @@ class ValidFiles(unittest.TestCase):
             "alps": Export(out("alps.glb"), "--data", os.path.join(FIXTURES, "alps")),
             "towns-2000": Export(out("towns.glb"), "--data", os.path.join(FIXTURES, "towns-2000"),
                                  "--down", "2", "--left", "1", "--width-m", "0.3"),
-            "towns 3e38 m high": Export(out("high.glb"), "--data", high),
+            "towns 100 km high": Export(out("high.glb"), "--data", high, "--up", "60"),
         }
         # A strip ten times as tall in latitude as wide in longitude.
         strip = os.path.join(cls.folder, "strip")
@@ -263,11 +264,11 @@ class BadInvocations(unittest.TestCase):
         cases = [
             # arguments, status, the start of standard error's last line
             ([], 2, "OUT.glb is required"),
-            ([out, "--width-m", "0"], 2, "--width-m: not a finite number above 0: 0"),
-            ([out, "--width-m", "nan"], 2, "--width-m: not a finite number above 0: nan"),
-            ([out, "--width-m", "1e39"], 2, "--width-m: not a finite number above 0: 1e39"),
-            ([out, "--width-m", "3e38", "--up", "10", "--data", DATA], 1,
-             "a width of 3e+38 m makes coordinates of the model overflow single precision"),
+            ([out, "--width-m", "0"], 2, "--width-m: not a width from 0.001 to 1e8 m: 0"),
+            ([out, "--width-m", "nan"], 2, "--width-m: not a width from 0.001 to 1e8 m: nan"),
+            ([out, "--width-m", "1e39"], 2, "--width-m: not a width from 0.001 to 1e8 m: 1e39"),
+            ([out, "--width-m", "1e-45"], 2, "--width-m: not a width from 0.001 to 1e8 m: 1e-45"),
+            ([out, "--width-m", "0x10"], 2, "--width-m: not a width from 0.001 to 1e8 m: 0x10"),
             ([missing, "--data", DATA], 1,
              f"{missing}: cannot be written: No such file or directory"),
         ]

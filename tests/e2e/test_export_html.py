@@ -207,7 +207,9 @@ class BadInvocations(unittest.TestCase):
              "The following arguments were not expected: 64x40 --size (see --help)"),
             (["map.html", "--turn", "-1"], 2,
              "--turn: not a whole number from 0 up: -1 (see --help)"),
-            (["map.html", "--zoom", "nan"], 2, "--zoom: not a finite number: nan (see --help)"),
+            (["map.html", "--zoom", "nan"], 2, "--zoom: not a number: nan (see --help)"),
+            (["-"], 2, 'OUT.html: "-" is not a file name: relief-export writes files, not '
+                       'standard output (see --help)'),
             ([], 2, "OUT.html is required (see --help)"),
             (["map.html", "--three", "nowhere"], 1,
              "nowhere/build/three.module.js: no such file (scripts/setup installs three.js)"),

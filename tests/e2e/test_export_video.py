@@ -165,7 +165,10 @@ BAD = [
     (["v"], 2, "v: not a video's name"),
     (["v.mp4", "--seconds", "0"], 2, "--seconds 0: not above 0 and up to 600 seconds"),
     (["v.mp4", "--seconds", "-2"], 2, "--seconds -2: not above 0 and up to 600 seconds"),
-    (["v.mp4", "--seconds", "1e9"], 2, "--seconds 1e+09: not above 0 and up to 600 seconds"),
+    (["v.mp4", "--seconds", "1e9"], 2, "--seconds 1e9: not above 0 and up to 600 seconds"),
+    (["v.mp4", "--seconds", "600.0000001"], 2,
+     "--seconds 600.0000001: not above 0 and up to 600 seconds"),
+    (["v.mp4", "--seconds", "0x10"], 2, "--seconds: not a number: 0x10 (see --help)"),
     (["v.mp4", "--fps", "0"], 2, "--fps 0: not from 1 to 60 frames a second"),
     (["v.mp4", "--fps", "-1"], 2, "--fps: not a whole number from 0 up: -1 (see --help)"),
     (["v.gif", "--fps", "60"], 2, "--fps 60: not from 1 to 50 frames a second in a GIF"),
@@ -176,7 +179,10 @@ BAD = [
      "--size 321x200: H.264 in yuv420p needs an even number of pixels a side"),
     (["v.mp4", "--samples", "1000"], 2, "--samples 1000: past the limit of this OpenGL, "),
     (["v.mp4", "--fit", "--zoom", "2"], 2, "--zoom excludes --fit (see --help)"),
-    (["v.mp4", "--seconds", "ten"], 2, "--seconds: not a finite number: ten (see --help)"),
+    (["v.mp4", "--seconds", "ten"], 2, "--seconds: not a number: ten (see --help)"),
+    (["v.mp4", "--size", "99999999999999999999x2"], 2,
+     "--size 99999999999999999999x2: past the largest video frame, 4096 pixels a side"),
+    (["-"], 2, 'OUT.mp4|OUT.gif: "-" is not a file name'),
     (["nowhere/v.mp4"], 1, "nowhere/v.mp4: cannot be written: No such file or directory"),
 ]
 

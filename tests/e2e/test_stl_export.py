@@ -319,6 +319,13 @@ class EdgeCases(StlTestCase):
              "no land above the sea plane at height 0 thicker than 0.4 mm at 1 mm wide; try "
              "--plate, or --up to raise the land"),
             ("no data folder", "/nonexistent/folder", [], 1, "data folder /nonexistent/folder"),
+            # A solid 3e36 mm tall, whose volume no float holds: refused as it is read.
+            ("a town 3e38 m high",
+             folder_with([town("A", 300, 0.1, 0.79), town("B", "3e38", 0.12, 0.8),
+                          town("C", 200, 0.11, 0.81)]), [], 1,
+             "villes.csv: row 2, field 3: 3e38 is not an altitude from -100000 to 100000 m"),
+            ("a width written in hexadecimal", alps, ["--width-mm", "0x10"], 2,
+             "--width-mm: not a width from 1 to 1000 mm: 0x10"),
         ]
         for name, data, options, status, message in cases:
             with self.subTest(name):

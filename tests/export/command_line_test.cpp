@@ -1,12 +1,15 @@
-// Guards the command line of relief-export png and video: the defaults the help promises,
-// sizes taken only as WIDTHxHEIGHT with both from 1 up (no sign, no fraction,
-// no overflow into a negative or small number), counts only from 0 up and in
-// decimal and E's frames up to a hundred full turns, tilt and zoom only
-// finite, and every rejected value a parse error naming its option.
+// Guards the command line of relief-export: the defaults the help promises,
+// every number option read by the one grammar of numbers (the data files'),
+// sizes as WIDTHxHEIGHT with both whole from 1 up (no fraction, no overflow
+// into a negative or small number), counts only from 0 up and in decimal and
+// E's frames up to a hundred full turns, an output never named "-", and
+// every rejected value a parse error naming its option and echoing the text
+// as typed.
 #include "export/command_line.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,9 @@ struct Parsed {
   CommonOptions common;
   PngOptions png;
   VideoOptions video;
+  GlbOptions glb;
+  StlOptions stl;
+  HtmlOptions html;
 };
 
 // Parses `arguments` (after the program's name) as relief-export's main does.
@@ -25,6 +31,9 @@ Parsed parse(std::vector<std::string> arguments) {
   Parsed parsed;
   addPngCommand(app, parsed.common, parsed.png);
   addVideoCommand(app, parsed.common, parsed.video);
+  addGlbCommand(app, parsed.common, parsed.glb);
+  addStlCommand(app, parsed.common, parsed.stl);
+  addHtmlCommand(app, parsed.common, parsed.html);
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
   app.parse(reversed);  // CLI11 takes a vector in reverse order
   return parsed;
@@ -96,13 +105,75 @@ TEST(ExportOptions, SizesTakenWhole) {
     const char* text;
     int width, height;
   };
-  const Case cases[] = {{"1x1", 1, 1}, {"16384x16384", 16384, 16384}, {"007x5", 7, 5}};
+  const Case cases[] = {{"1x1", 1, 1},
+                        {"16384x16384", 16384, 16384},
+                        {"007x5", 7, 5},
+                        {"1e3x5e2", 1000, 500},
+                        {" 64 x+40 ", 64, 40},
+                        {"2.0x2", 2, 2},
+                        // Past what an int holds: the largest int, which every limit refuses.
+                        {"99999999999999999999x1", INT_MAX, 1},
+                        {"4294967297x10", INT_MAX, 10}};
   for (const Case& c : cases) {
     int width = 0, height = 0;
     parseSize(c.text, width, height);
     EXPECT_EQ(width, c.width) << c.text;
     EXPECT_EQ(height, c.height) << c.text;
   }
+}
+
+// Every number option reads its text by the data files' grammar: blanks
+// around it, a sign, a point, an exponent; a whole number however written.
+TEST(ExportOptions, EveryNumberTakesTheOneGrammar) {
+  struct Case {
+    std::vector<std::string> arguments;
+    double (*field)(const Parsed&);
+    double value;
+  };
+  const Case cases[] = {
+      {{"png", "o.png", "--up", " 5"}, [](const Parsed& p) { return 1.0 * p.common.up; }, 5},
+      {{"png", "o.png", "--up", "+5\t"}, [](const Parsed& p) { return 1.0 * p.common.up; }, 5},
+      {{"png", "o.png", "--down", "50e-1"}, [](const Parsed& p) { return 1.0 * p.common.down; }, 5},
+      {{"png", "o.png", "--samples", "8.0"},
+       [](const Parsed& p) { return 1.0 * p.png.samples; },
+       8},
+      {{"png", "o.png", "--turn", "2.048e3"},
+       [](const Parsed& p) { return 1.0 * p.png.turn; },
+       2048},
+      {{"png", "o.png", "--tilt", "-.5"}, [](const Parsed& p) { return p.png.tilt; }, -0.5},
+      {{"png", "o.png", "--zoom", " 1E1 "}, [](const Parsed& p) { return p.png.zoom; }, 10},
+      {{"video", "v.mp4", "--seconds", "1.5e1"},
+       [](const Parsed& p) { return p.video.seconds; },
+       15},
+      {{"video", "v.mp4", "--fps", "025"}, [](const Parsed& p) { return 1.0 * p.video.fps; }, 25},
+      {{"stl", "s.stl", "--width-mm", " 5"}, [](const Parsed& p) { return p.stl.widthMm; }, 5},
+      {{"stl", "s.stl", "--base-mm", "1e-2"}, [](const Parsed& p) { return p.stl.baseMm; }, 0.01},
+      {{"stl", "s.stl", "--sea-level", "-0.25"},
+       [](const Parsed& p) { return 1.0 * p.stl.seaLevel; },
+       -0.25},
+      {{"stl", "s.stl", "--min-feature-mm", "0"},
+       [](const Parsed& p) { return p.stl.minFeatureMm; },
+       0},
+      {{"glb", "g.glb", "--width-m", "1e8"},
+       [](const Parsed& p) { return 1.0 * p.glb.widthMetres; },
+       1e8},
+      {{"glb", "g.glb", "--width-m", "0.001"},
+       [](const Parsed& p) { return 1.0 * p.glb.widthMetres; },
+       0.001f},
+      {{"html", "m.html", "--turn", "1e2"}, [](const Parsed& p) { return 1.0 * p.html.turn; }, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[2] + " " + c.arguments[3]);
+    EXPECT_EQ(c.field(parse(c.arguments)), c.value);
+  }
+}
+
+// A float option's text is rounded once, to the float, not through a double.
+TEST(ExportOptions, FloatOptionsAreRoundedOnce) {
+  // Half-way between two floats but for the last digit: rounding to a double
+  // first would land on the half-way point and then round to even.
+  const std::string text = "1.00000005960464477539062500000001";
+  EXPECT_EQ(parse({"stl", "s.stl", "--sea-level", text}).stl.seaLevel, 1.00000012f);
 }
 
 // A hundred full turns of E is the most: no period in floats folds more.
@@ -135,10 +206,8 @@ TEST(ExportOptions, RejectedValuesAreParseErrorsNamingTheOption) {
       {{"png", "o.png", "--size", "x10"}, "--size"},
       {{"png", "o.png", "--size", "10x10x10"}, "--size"},
       {{"png", "o.png", "--size", "-5x10"}, "--size"},
-      {{"png", "o.png", "--size", "+5x10"}, "--size"},
       {{"png", "o.png", "--size", "1.5x10"}, "--size"},
-      {{"png", "o.png", "--size", "10 x10"}, "--size"},
-      {{"png", "o.png", "--size", "4294967297x10"}, "--size"},  // 2^32 + 1 would wrap to 1
+      {{"png", "o.png", "--size", "0x10x10"}, "--size"},
       {{"png", "o.png", "--up", "-1"}, "--up"},
       {{"png", "o.png", "--down", "abc"}, "--down"},
       {{"png", "o.png", "--left", "1.5"}, "--left"},
@@ -148,8 +217,6 @@ TEST(ExportOptions, RejectedValuesAreParseErrorsNamingTheOption) {
       {{"png", "o.png", "--turn", "204801"},
        "--turn: more than a hundred full turns, at most 204800"},
       {{"png", "o.png", "--turn", "2147483647"}, "at most 204800"},
-      {{"png", "o.png", "--up", "+3"}, "--up"},
-      {{"png", "o.png", "--up", " 3"}, "--up"},
       {{"png", "o.png", "--samples", "-4"}, "--samples"},
       {{"png", "o.png", "--tilt", "nan"}, "--tilt"},
       {{"png", "o.png", "--zoom", "inf"}, "--zoom"},
@@ -161,6 +228,32 @@ TEST(ExportOptions, RejectedValuesAreParseErrorsNamingTheOption) {
       {{"video", "v.mp4", "--seconds", "nan"}, "--seconds"},
       {{"video", "v.mp4", "--seconds", "ten"}, "--seconds"},
       {{}, "subcommand"},
+      // The grammar's refusals, the same for every option, the text as typed.
+      {{"png", "o.png", "--up", "0x10"}, "--up: not a whole number from 0 up: 0x10"},
+      {{"png", "o.png", "--samples", "-0"}, "--samples: not a whole number from 0 up: -0"},
+      {{"png", "o.png", "--right", "3e"}, "--right: not a whole number from 0 up: 3e"},
+      {{"png", "o.png", "--left", "1e-400"}, "--left: not a whole number from 0 up: 1e-400"},
+      {{"png", "o.png", "--up", "1e10"}, "--up: more than 2147483647: 1e10"},
+      {{"png", "o.png", "--turn", "1e9"},
+       "--turn: more than a hundred full turns, at most 204800: 1e9"},
+      {{"png", "o.png", "--tilt", "0x10"}, "--tilt: not a number: 0x10"},
+      {{"png", "o.png", "--tilt", "1e400"}, "--tilt: out of a double's range: 1e400"},
+      {{"png", "o.png", "--zoom", "3\n4"}, "--zoom: not a number: 3\\n4"},
+      {{"video", "v.mp4", "--seconds", "0x10"}, "--seconds: not a number: 0x10"},
+      {{"video", "v.mp4", "--fps", "0x1p3"}, "--fps: not a whole number from 0 up: 0x1p3"},
+      {{"stl", "s.stl", "--width-mm", "0x10"}, "--width-mm: not a width from 1 to 1000 mm: 0x10"},
+      {{"stl", "s.stl", "--base-mm", "inf"}, "--base-mm: not a depth from 0.01 to 1000 mm: inf"},
+      {{"stl", "s.stl", "--sea-level", "1,5"}, "--sea-level: not a height from -1000 to 1000: 1,5"},
+      {{"stl", "s.stl", "--min-feature-mm", "-1"},
+       "--min-feature-mm: not a width from 0 to 10 mm: -1"},
+      {{"glb", "g.glb", "--width-m", "1e-45"}, "--width-m: not a width from 0.001 to 1e8 m: 1e-45"},
+      {{"glb", "g.glb", "--width-m", "2e8"}, "--width-m: not a width from 0.001 to 1e8 m: 2e8"},
+      // "-" names standard output elsewhere; here every output is a file.
+      {{"html", "-"}, "OUT.html: \"-\" is not a file name"},
+      {{"png", "-"}, "OUT.png: \"-\" is not a file name"},
+      {{"video", "-"}, "OUT.mp4|OUT.gif: \"-\" is not a file name"},
+      {{"glb", "-"}, "OUT.glb: \"-\" is not a file name"},
+      {{"stl", "-"}, "OUT.stl: \"-\" is not a file name"},
   };
   for (const Case& c : cases) {
     std::string joined;

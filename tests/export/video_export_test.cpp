@@ -1,13 +1,15 @@
 // Guards the video subcommand's options and camera: its frame count, the
 // turn that starts at the png picture's camera and comes round once, the
 // formats by extension in any case, and a table of refused options, each
-// naming the range it is out of.
+// naming the range it is out of and echoing the values as typed.
 #include "export/video_export.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "export/command_line.h"
 #include "export/png_export.h"
 #include "io/video_file.h"
 #include "support/scene_test_support.h"
@@ -70,37 +72,46 @@ TEST(VideoOptions, FormatFollowsTheExtensionInAnyCase) {
   }
 }
 
+// The options as typed go through the command line, and each message echoes
+// the values as typed.
 TEST(VideoOptions, OutOfRangeIsAUsageErrorNamingTheRange) {
   struct Case {
     const char* output;
-    double seconds;
-    int fps, width, height;
+    const char *seconds, *fps, *size;
     const char* message;  // "" for accepted
   };
   const Case cases[] = {
-      {"v.mp4", 12, 30, 1280, 800, ""},
-      {"v.gif", 600, 50, 4096, 4095, ""},
-      {"v.mp4", 0.02, 50, 2, 2, ""},  // one frame
-      {"v.avi", 12, 30, 1280, 800, "v.avi: not a video's name: OUT.mp4 (H.264) or OUT.gif"},
-      {"v.mp4", 0, 30, 1280, 800, "--seconds 0: not above 0 and up to 600 seconds"},
-      {"v.mp4", -1, 30, 1280, 800, "--seconds -1: not above 0 and up to 600 seconds"},
-      {"v.mp4", 601, 30, 1280, 800, "--seconds 601: not above 0 and up to 600 seconds"},
-      {"v.mp4", 12, 0, 1280, 800, "--fps 0: not from 1 to 60 frames a second"},
-      {"v.mp4", 12, 61, 1280, 800, "--fps 61: not from 1 to 60 frames a second"},
-      {"v.gif", 12, 51, 1280, 800, "--fps 51: not from 1 to 50 frames a second in a GIF"},
-      {"v.mp4", 0.001, 30, 1280, 800, "--seconds 0.001 at --fps 30: less than one frame"},
-      {"v.gif", 12, 30, 4097, 800, "--size 4097x800: past the largest video frame, 4096 pixels"},
-      {"v.mp4", 12, 30, 1281, 800,
+      {"v.mp4", "12", "30", "1280x800", ""},
+      {"v.gif", "600", "50", "4096x4095", ""},
+      {"v.mp4", "0.02", "50", "2x2", ""},  // one frame
+      {"v.mp4", "6e2", "5e1", "2e3x1e3", ""},
+      {"v.avi", "12", "30", "1280x800", "v.avi: not a video's name: OUT.mp4 (H.264) or OUT.gif"},
+      {"v.mp4", "0", "30", "1280x800", "--seconds 0: not above 0 and up to 600 seconds"},
+      {"v.mp4", "-1", "30", "1280x800", "--seconds -1: not above 0 and up to 600 seconds"},
+      {"v.mp4", "601", "30", "1280x800", "--seconds 601: not above 0 and up to 600 seconds"},
+      {"v.mp4", "600.0000001", "30", "1280x800",
+       "--seconds 600.0000001: not above 0 and up to 600 seconds"},
+      {"v.mp4", "12", "0", "1280x800", "--fps 0: not from 1 to 60 frames a second"},
+      {"v.mp4", "12", "61", "1280x800", "--fps 61: not from 1 to 60 frames a second"},
+      {"v.mp4", "12", "6.1e1", "1280x800", "--fps 6.1e1: not from 1 to 60 frames a second"},
+      {"v.gif", "12", "51", "1280x800", "--fps 51: not from 1 to 50 frames a second in a GIF"},
+      {"v.mp4", "0.001", "30", "1280x800", "--seconds 0.001 at --fps 30: less than one frame"},
+      {"v.gif", "12", "30", "4097x800",
+       "--size 4097x800: past the largest video frame, 4096 pixels"},
+      {"v.gif", "12", "30", "99999999999999999999x1",
+       "--size 99999999999999999999x1: past the largest video frame, 4096 pixels"},
+      {"v.mp4", "12", "30", "1281x800",
        "--size 1281x800: H.264 in yuv420p needs an even number of pixels a side"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output + std::string(" ") + c.message);
+    CLI::App app("test", "relief-export");
+    CommonOptions common;
     VideoOptions video;
-    video.frame.output = c.output;
-    video.seconds = c.seconds;
-    video.fps = c.fps;
-    video.frame.width = c.width;
-    video.frame.height = c.height;
+    addVideoCommand(app, common, video);
+    std::vector<std::string> arguments = {"video", c.output, "--seconds", c.seconds,
+                                          "--fps", c.fps,    "--size",    c.size};
+    app.parse(std::vector<std::string>(arguments.rbegin(), arguments.rend()));
     std::string said;
     try {
       checkVideoOptions(video);
