@@ -138,10 +138,10 @@ TEST(ExportOptions, EveryNumberTakesTheOneGrammar) {
        [](const Parsed& p) { return 1.0 * p.png.samples; },
        8},
       {{"png", "o.png", "--turn", "2.048e3"},
-       [](const Parsed& p) { return 1.0 * p.png.turn; },
+       [](const Parsed& p) { return 1.0 * p.png.view.turn; },
        2048},
-      {{"png", "o.png", "--tilt", "-.5"}, [](const Parsed& p) { return p.png.tilt; }, -0.5},
-      {{"png", "o.png", "--zoom", " 1E1 "}, [](const Parsed& p) { return p.png.zoom; }, 10},
+      {{"png", "o.png", "--tilt", "-.5"}, [](const Parsed& p) { return p.png.view.tilt; }, -0.5},
+      {{"png", "o.png", "--zoom", " 1E1 "}, [](const Parsed& p) { return p.png.view.zoom; }, 10},
       {{"video", "v.mp4", "--seconds", "1.5e1"},
        [](const Parsed& p) { return p.video.seconds; },
        15},
@@ -160,7 +160,9 @@ TEST(ExportOptions, EveryNumberTakesTheOneGrammar) {
       {{"glb", "g.glb", "--width-m", "0.001"},
        [](const Parsed& p) { return 1.0 * p.glb.widthMetres; },
        0.001f},
-      {{"html", "m.html", "--turn", "1e2"}, [](const Parsed& p) { return 1.0 * p.html.turn; }, 100},
+      {{"html", "m.html", "--turn", "1e2"},
+       [](const Parsed& p) { return 1.0 * p.html.view.turn; },
+       100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments[2] + " " + c.arguments[3]);
