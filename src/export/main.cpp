@@ -6,7 +6,8 @@
 // the mesh as a glTF 2.0 binary file; `stl OUT.stl` writes the land as a solid
 // to print; `html OUT.html` writes a web page that turns the map in a browser.
 //
-// main is the whole control flow: parse the command line, send the library's
+// main is the whole control flow: give closed standard descriptors to
+// /dev/null, parse the command line, send the library's
 // progress lines (standard output) where --verbose says, run the subcommand,
 // and turn a failure into one line on standard error and the exit status:
 // 0 done, 2 a usage fault, 1 anything else.
@@ -28,6 +29,7 @@
 #include "export/stl_export.h"
 #include "export/video_export.h"
 #include "io/message_text.h"
+#include "io/standard_descriptors.h"
 
 namespace {
 
@@ -50,6 +52,8 @@ void routeLibraryOutput(bool verbose) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  reopenClosedStandardDescriptors();
+
   CLI::App app(
       "relief-export: the relief map as a file, without a window; "
       "`relief-export COMMAND --help` lists a command's options",

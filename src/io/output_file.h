@@ -5,6 +5,8 @@
 // the open temporary file to a program that writes it.
 #pragma once
 
+#include <signal.h>
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -14,7 +16,9 @@
 // a buffer of its own, and the stop that a terminating signal asks for.
 class OutputStream {
  public:
-  explicit OutputStream(int fd) : fd_(fd) {}
+  // The stream of the temporary file `fd` while the signals `held` are held.
+  OutputStream(int fd, const sigset_t& held);
+  ~OutputStream();
   OutputStream(const OutputStream&) = delete;
   OutputStream& operator=(const OutputStream&) = delete;
 
@@ -27,8 +31,17 @@ class OutputStream {
   // encoders ask between their steps, and stop.
   bool interrupted();
 
-  // The temporary file's descriptor, for a program that writes the file
-  // itself (the encoder's bytes, if any, are written out first).
+  // Waits until `fd` is ready for the poll `events` (POLLOUT for a pipe to a
+  // program, POLLIN for a process descriptor that ends with its process) or a
+  // terminating signal comes; false for the signal, which interrupted() then
+  // says, and for a wait that cannot be made, whose errno flush() then gives.
+  // An encoder that waits on a program waits here, so that a program that
+  // stalls never keeps the signals from ending the run.
+  bool waitFor(int fd, short events);
+
+  // The temporary file's descriptor, open for reading and writing, for a
+  // program that writes the file itself (the encoder's bytes, if any, are
+  // written out first).
   int descriptor();
 
   // Writes out what is buffered; 0 or the errno of the first failed write.
@@ -36,6 +49,8 @@ class OutputStream {
 
  private:
   int fd_;
+  sigset_t held_;         // the terminating signals held while the file is written
+  int signals_ = -1;      // a signalfd of `held_` for waitFor, made at its first wait
   int error_ = 0;         // errno of the first failed write
   bool stopped_ = false;  // a terminating signal came
   std::string buffer_;
@@ -49,15 +64,22 @@ class OutputStream {
 // Refused before `encode` runs: a folder ("Is a directory", through a link
 // too), a device, FIFO or socket ("not a regular file"), and an existing file
 // the caller may not write ("Permission denied", as cp refuses it). The
-// temporary file is created new under an unpredictable name and never opened
-// through a link. A link at `path`, symbolic or hard, is not followed: the
-// name gets the new file and whatever else the link reached keeps its content.
-// A replaced file keeps its permission bits; a new one gets those of the
-// umask. Every catchable signal that would end the program (Ctrl-C, kill, a
-// closed pipe, a timer) is held while the temporary file exists: one that
-// comes before the file is complete drops it (the old file stays as it was,
-// the line says "stopped by a signal"), and then acts as it would have; a
-// file-size limit is a write error ("File too large").
+// temporary file is created new, with mode 600, under an unpredictable name
+// and never opened through a link, and is given the final mode before a
+// byte is written: a replaced file's permission bits (without its set-user-
+// and set-group-ID bits when its owner or group is not the writer's), a new
+// file those of the umask. The file is synced before it is renamed, and a
+// failure of any write, of the sync or of the close keeps the old file. A link
+// at `path`, symbolic or hard, is not followed: the name gets the new file and
+// whatever else the link reached keeps its content.
+//
+// Every catchable signal that would end the program (Ctrl-C, kill, a closed
+// pipe, a timer) is held while the temporary file exists, but for those that
+// the program was started with ignored (nohup's hangup, a background job's
+// Ctrl-C), which stay ignored: one that comes before the file is complete
+// drops it (the old file stays as it was, the line says "stopped by a
+// signal"), and then acts as it would have; a file-size limit is a write
+// error ("File too large").
 std::string writeWholeFile(const std::string& path,
                            const std::function<std::string(OutputStream& out)>& encode);
 

@@ -13,9 +13,7 @@
 // close request.
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
-#include <fcntl.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -25,25 +23,12 @@
 #include "drawing/frame_drawing.h"
 #include "drawing/shader_loader.h"
 #include "drawing/vertex_buffer.h"
+#include "io/standard_descriptors.h"
 #include "mesh/relief_mesh.h"
 #include "scene/data_preparation.h"
 #include "viewer/frame_picture.h"
 #include "viewer/viewer_input.h"
 #include "viewer/viewer_options.h"
-
-namespace {
-
-// Gives each of the descriptors 0, 1 and 2 that the caller left closed to
-// /dev/null. A closed one would be taken by the next file or socket opened (the
-// X server's connection), and the shader loader's getchar would read from it.
-// Taken in order, each open lands on the lowest closed descriptor.
-void reopenClosedStandardDescriptors() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", O_RDWR);
-  }
-}
-
-}  // namespace
 
 int main(int argc, char** argv) try {
   reopenClosedStandardDescriptors();

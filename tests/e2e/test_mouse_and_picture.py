@@ -207,6 +207,30 @@ class NothingButSeaAtTheBounds(ViewerTestCase):
         self.assertEqual(viewer.wait_exit(), 0)
 
 
+class FailingSync(ViewerTestCase):
+    """The sync of the picture's temporary file fails, as on a network file
+    system whose disk is full (a preloaded shim of the C library): P says
+    so, leaves no file, and the viewer goes on."""
+
+    def test_p_with_a_failing_sync_is_said_and_leaves_no_file(self):
+        folder = make_run_folder(files=DATA_FILES())
+        env = counting_frames(folder)
+        env["LD_PRELOAD"] += " " + os.environ["RELIEF_FAILING_CLOSE"]
+        env["RELIEF_FAIL"] = "fsync"
+        viewer = Viewer(folder, env=env)
+        viewer.wait_window()
+        wait_frames(viewer, 3, 60)
+        viewer.key("p")
+        error = wait_for(viewer.stderr, "message on standard error")
+        self.assertRegex(error, r"\Arelief-\d{8}-\d{6}\.png: cannot be written: Input/output "
+                                r"error\n\Z")
+        self.assertIsNone(viewer.process.poll(), "the viewer goes on")
+        viewer.key("Escape")
+        self.assertEqual(viewer.wait_exit(), 0)
+        self.assertNotRegex(viewer.stdout(), "picture saved")
+        self.assertEqual([n for n in os.listdir(folder) if "relief-" in n], [])
+
+
 UNPRIVILEGED_SKIPPED = unprivileged_run_skipped()
 
 

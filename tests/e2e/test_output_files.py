@@ -4,7 +4,9 @@ planted at every name the writer could write through (the output
 name, the temporary name it draws, the temporary name of earlier versions),
 outputs that are links, folders or files the user may not write, names at the
 system's limits, an output that is one of the run's inputs, a file-size
-limit, and signals that come while the file is written, which drop it. Each row gives the
+limit, signals that come while the file is written, which drop it unless the
+caller ignores them, standard descriptors left closed, and a sync or a close
+that fails. Each row gives the
 exit status, the last line on standard error and what the folder holds
 afterwards; no row may leave a temporary file."""
 
@@ -22,6 +24,7 @@ from viewer_harness import DATA, FIXTURES, SHADERS, make_run_folder
 
 EXPORT = os.environ["RELIEF_EXPORT"]
 PLANT_LINK = os.environ["RELIEF_PLANT_LINK"]
+FAILING_CLOSE = os.environ["RELIEF_FAILING_CLOSE"]
 TIMEOUT = 120  # seconds for one run
 
 # Each kind of file on the small alps data (in the run folder's "x"), quickly:
@@ -288,6 +291,81 @@ class SignalsWhileWriting(unittest.TestCase):
                 self.assertEqual(temporaries(folder), [], "no temporary file")
                 self.assertEqual(content(os.path.join(folder, "big.png")), b"old",
                                  "the old file as it was")
+
+
+class ClosedStandardDescriptors(Case):
+    """Descriptors 0, 1 and 2 that the caller left closed (`2>&-`) are opened
+    on /dev/null first: the temporary file never takes descriptor 2, where
+    the progress lines would go into the file."""
+
+    def test_each_subcommand_writes_its_file_whole(self):
+        for kind in SUBCOMMANDS:
+            for closed in ((2,), (0, 1, 2)):
+                with self.subTest(kind=kind, closed=closed):
+                    folder = folder_with_data()
+                    result = export(kind, "out." + kind, folder,
+                                    preexec=lambda closed=closed: [os.close(fd) for fd in closed])
+                    self.assertEqual(result.returncode, 0)
+                    path = os.path.join(folder, "out." + kind)
+                    self.assertTrue(is_whole(kind, path))
+                    self.assertNotIn(b"relief-export: ", content(path), "no progress line in it")
+                    self.assertEqual(temporaries(folder), [])
+
+
+class IgnoredSignals(unittest.TestCase):
+    """A signal that the caller ignores (nohup's hangup, `trap '' TERM`,
+    Ctrl-C in a background job) stays ignored: sent while the file is
+    written, it changes nothing, and the file is written whole."""
+
+    def test_each_ignored_signal_leaves_the_file_whole(self):
+        rows = [(signal.SIGHUP, "png", ["--size", "4096x4096"]),
+                (signal.SIGTERM, "png", ["--size", "4096x4096"]),
+                (signal.SIGINT, "png", ["--size", "4096x4096"]),
+                (signal.SIGHUP, "mp4", ["--size", "320x200", "--seconds", "2", "--fps", "10"])]
+        for sent, kind, options in rows:
+            with self.subTest(signal=sent.name, kind=kind):
+                folder = folder_with_data(DATA)
+                subcommand = SUBCOMMANDS[kind][0]
+                process = subprocess.Popen(
+                    [EXPORT, subcommand, "out." + kind, "--data", "x", *options], cwd=folder,
+                    stderr=subprocess.PIPE, text=True,
+                    preexec_fn=lambda sent=sent: signal.signal(sent, signal.SIG_IGN))
+                try:
+                    deadline = time.monotonic() + TIMEOUT
+                    while not temporaries(folder):
+                        self.assertIsNone(process.poll(), "ended before its temporary file")
+                        self.assertLess(time.monotonic(), deadline, "no temporary file")
+                        time.sleep(0.005)
+                    process.send_signal(sent)
+                    rest = process.communicate(timeout=TIMEOUT)[1]
+                finally:
+                    if process.poll() is None:
+                        process.kill()
+                        process.wait()
+                self.assertEqual(process.returncode, 0, rest)
+                self.assertTrue(is_whole(kind, os.path.join(folder, "out." + kind)))
+                self.assertEqual(temporaries(folder), [])
+
+
+class FailuresAtTheEnd(Case):
+    """The sync or the close of the temporary file fails, as on network and
+    FUSE file systems when the disk fills (a preloaded shim of the C
+    library): the run says why with status 1, and the old file stays."""
+
+    def test_each_subcommand_says_the_failure_and_keeps_the_old_file(self):
+        for kind in SUBCOMMANDS:
+            for call in ("fsync", "close"):
+                with self.subTest(kind=kind, call=call):
+                    folder = folder_with_data()
+                    path = os.path.join(folder, "out." + kind)
+                    with open(path, "wb") as f:
+                        f.write(b"old")
+                    result = export(kind, "out." + kind, folder,
+                                    env={"LD_PRELOAD": FAILING_CLOSE, "RELIEF_FAIL": call})
+                    self.assert_run(result, 1,
+                                    "out.%s: cannot be written: Input/output error" % kind)
+                    self.assertEqual(content(path), b"old")
+                    self.assertEqual(temporaries(folder), [])
 
 
 UNPRIVILEGED_SKIPPED = unprivileged_run_skipped()

@@ -1,12 +1,15 @@
 // Guards the whole-or-nothing file writer: a finished write replaces the old
-// file and keeps its mode, a refused or failed one leaves the old content and
+// file and keeps its mode (given before any byte, the set-ID bits only where
+// the owner stays), a refused or failed one leaves the old content and
 // no temporary name, links at the output name are replaced and never followed,
 // a file-size limit is an error said in a line, a stream of many pieces comes
-// out whole, and a terminating signal that comes while the file is written
-// drops it and then acts.
+// out whole, a terminating signal that comes while the file is written drops
+// it and then acts, and one that the program was started with ignored stays
+// ignored.
 #include "io/output_file.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -44,19 +47,24 @@ mode_t modeOf(const std::string& path) {
   return status.st_mode;
 }
 
+// The temporary file has its read permissions before its first byte: a
+// private file is never readable by others while it is written.
 TEST(OutputFile, FinishedWriteReplacesTheOldFileAndKeepsItsMode) {
   const std::string folder = makeTempFolder();
   struct Case {
     const char* name;
     mode_t before;  // 0: no file there
+    mode_t mask;    // the umask
+    mode_t whileWritten;
     mode_t after;
   };
-  const mode_t mask = umask(022);
   const Case cases[] = {
-      {"new.bin", 0, 0644},         // the umask's
-      {"private.bin", 0600, 0600},  // kept, not widened to the umask's
-      {"read-only.bin", 0444, 0444},
-      {"shared.bin", 0664, 0664},
+      {"new.bin", 0, 022, 0644, 0644},  // the umask's
+      {"new-private.bin", 0, 077, 0600, 0600},
+      {"private.bin", 0600, 0, 0600, 0600},      // kept, not widened to the umask's
+      {"read-only.bin", 0444, 022, 0644, 0444},  // its owner writes it meanwhile
+      {"shared.bin", 0664, 022, 0664, 0664},
+      {"sticky.bin", 01640, 0, 0640, 01640},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -67,14 +75,57 @@ TEST(OutputFile, FinishedWriteReplacesTheOldFileAndKeepsItsMode) {
     }
     // Run as root, the tests may write the read-only file, as cp would.
     if (c.before == 0444 && geteuid() != 0) continue;
-    EXPECT_EQ(writeWholeFile(path, writing("new content")), "");
+    const mode_t mask = umask(c.mask);
+    mode_t whileWritten = 0;
+    EXPECT_EQ(writeWholeFile(path,
+                             [&](OutputStream& out) {
+                               struct stat status;
+                               fstat(out.descriptor(), &status);
+                               whileWritten = status.st_mode & 07777;
+                               out.write("new content");
+                               return std::string();
+                             }),
+              "");
+    umask(mask);
+    EXPECT_EQ(whileWritten, c.whileWritten);
     EXPECT_EQ(contentOf(path), "new content");
     EXPECT_EQ(modeOf(path) & 07777, c.after);
   }
-  umask(mask);
-  EXPECT_EQ(filesIn(folder),
-            (std::set<std::string>{"new.bin", "private.bin", "read-only.bin", "shared.bin"}))
+  EXPECT_EQ(filesIn(folder), (std::set<std::string>{"new.bin", "new-private.bin", "private.bin",
+                                                    "read-only.bin", "shared.bin", "sticky.bin"}))
       << "no temporary left";
+}
+
+// A replaced file keeps its set-ID bits only where its owner and group stay:
+// root replacing a set-user-ID file of nobody's must not make it one of root's.
+TEST(OutputFile, AReplacedFileOfAnotherOwnerLosesItsSetIdBits) {
+  if (geteuid() != 0) GTEST_SKIP() << "files of another owner need root";
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  struct Case {
+    const char* name;
+    uid_t owner;
+    gid_t group;
+    mode_t before, after;
+  };
+  const Case cases[] = {
+      {"nobodys.bin", nobody->pw_uid, nobody->pw_gid, 04755, 0755},
+      {"group-nobodys.bin", 0, nobody->pw_gid, 02755, 0755},
+      {"roots.bin", 0, 0, 06755, 06755},
+  };
+  const std::string folder = makeTempFolder();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder + "/" + c.name;
+    std::ofstream(path) << "old";
+    ASSERT_EQ(chown(path.c_str(), c.owner, c.group), 0);
+    ASSERT_EQ(chmod(path.c_str(), c.before), 0);
+    EXPECT_EQ(writeWholeFile(path, writing("new")), "");
+    struct stat status;
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, c.after);
+    EXPECT_EQ(status.st_uid, 0u) << "the writer's file";
+  }
 }
 
 TEST(OutputFile, LinksAtTheOutputNameAreReplacedNotFollowed) {
@@ -256,6 +307,35 @@ TEST(OutputFile, ATerminatingSignalDropsTheFileAndThenActs) {
     EXPECT_EQ(filesIn(folder), std::set<std::string>{"map.bin"});
   }
   for (std::size_t k = 0; k < signals.size(); ++k) sigaction(signals[k], &before[k], nullptr);
+}
+
+// A signal that the program was started with ignored (nohup's hangup, a
+// background job's Ctrl-C, a shell's trap '') stays ignored while a file is
+// written: the file is written whole.
+TEST(OutputFile, ASignalIgnoredAtStartStaysIgnored) {
+  const std::string folder = makeTempFolder();
+  const std::string path = folder + "/map.bin";
+  for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    struct sigaction ignoring = {}, before;
+    ignoring.sa_handler = SIG_IGN;
+    sigaction(signal, &ignoring, &before);
+    bool interrupted = true;
+    const std::string said = writeWholeFile(path, [&](OutputStream& out) {
+      out.write("half");
+      raise(signal);
+      interrupted = out.interrupted();
+      out.write(" and whole");
+      return std::string();
+    });
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, signal), 0) << "dropped as it came, not kept";
+    sigaction(signal, &before, nullptr);
+    EXPECT_FALSE(interrupted);
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(contentOf(path), "half and whole");
+  }
 }
 
 TEST(OutputFile, InputsAreFoundByDeviceAndInode) {
