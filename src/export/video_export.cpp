@@ -101,7 +101,8 @@ int exportVideo(const CommonOptions& common, const VideoOptions& video) {
   double drawing = 0;
   const Clock::time_point start = Clock::now();
   const std::string failure = writeWholeFile(png.output, [&](OutputStream& out) {
-    VideoEncoder encoder(out, format, png.width, png.height, video.fps, paletteFrames);
+    VideoEncoder encoder(out, format, png.width, png.height, video.fps, paletteFrames + frames,
+                         paletteFrames);
     if (!encoder.reason().empty()) return encoder.reason();
     // The palette's frames, spread evenly over the turn, go first.
     for (int sample = 0; sample < paletteFrames; ++sample) {

@@ -1,12 +1,17 @@
 #include "io/video_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+// glibc 2.36's header declares its functions without C linkage for C++.
+extern "C" {
+#include <sys/pidfd.h>
+}
 
 #include <algorithm>
 #include <cctype>
@@ -94,15 +99,22 @@ bool videoFormatFor(const std::string& path, VideoFormat& format) {
 }
 
 VideoEncoder::VideoEncoder(OutputStream& out, VideoFormat format, int width, int height, int fps,
-                           int paletteFrames)
-    : frameBytes_(static_cast<std::size_t>(width) * height * 3) {
+                           int frames, int paletteFrames)
+    : out_(out),
+      format_(format),
+      frameBytes_(static_cast<std::size_t>(width) * height * 3),
+      frames_(frames),
+      file_(out.descriptor()) {
   int pipeEnds[2];
   messages_ = memfd_create("ffmpeg-messages", MFD_CLOEXEC);
   if (messages_ < 0 || pipe2(pipeEnds, O_CLOEXEC) != 0) {
     reason_ = std::string("ffmpeg cannot be started: ") + std::strerror(errno);
     return;
   }
-  frames_ = pipeEnds[1];
+  // Writes to ffmpeg never block: a full pipe is waited for in `out`, where
+  // a signal ends the wait. ffmpeg's end of the pipe blocks as it should.
+  pipe_ = pipeEnds[1];
+  fcntl(pipe_, F_SETFL, O_NONBLOCK);
 
   // The child's standard input is the pipe, its output nothing, its errors
   // the memory file, and descriptor 3 the temporary file; every other
@@ -113,7 +125,7 @@ VideoEncoder::VideoEncoder(OutputStream& out, VideoFormat format, int width, int
   posix_spawn_file_actions_adddup2(&files, pipeEnds[0], STDIN_FILENO);
   posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&files, messages_, STDERR_FILENO);
-  posix_spawn_file_actions_adddup2(&files, out.descriptor(), fileDescriptorInChild);
+  posix_spawn_file_actions_adddup2(&files, file_, fileDescriptorInChild);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t none;
@@ -134,45 +146,75 @@ VideoEncoder::VideoEncoder(OutputStream& out, VideoFormat format, int width, int
     child_ = -1;
     reason_ = std::string("the program ffmpeg cannot be run: ") + std::strerror(error) +
               " (Debian's package ffmpeg)";
+    return;
+  }
+  // Its end is waited for on a descriptor of the process, beside the signals.
+  process_ = pidfd_open(child_, 0);
+  if (process_ < 0) {
+    reason_ = std::string("ffmpeg cannot be watched: ") + std::strerror(errno);
+    stop();
   }
 }
 
 VideoEncoder::~VideoEncoder() {
-  if (frames_ >= 0) close(frames_);
-  if (child_ > 0) {
-    kill(child_, SIGKILL);
-    waitpid(child_, nullptr, 0);
-  }
+  if (pipe_ >= 0) close(pipe_);
+  stop();
+  if (process_ >= 0) close(process_);
   if (messages_ >= 0) close(messages_);
 }
 
+void VideoEncoder::stop() {
+  if (child_ < 0) return;
+  kill(child_, SIGKILL);
+  while (waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  child_ = -1;
+}
+
 bool VideoEncoder::writeFrame(const std::uint8_t* pixels) {
-  if (child_ < 0 || frames_ < 0) return false;
+  if (child_ < 0 || pipe_ < 0) return false;
   const char* data = reinterpret_cast<const char*>(pixels);
   std::size_t done = 0;
   while (done < frameBytes_) {
-    const ssize_t written = write(frames_, data + done, frameBytes_ - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) {
-      if (errno == EPIPE) takeOwnSignal(SIGPIPE);  // ffmpeg has ended
-      close(frames_);
-      frames_ = -1;
+    const ssize_t written = write(pipe_, data + done, frameBytes_ - done);
+    if (written >= 0) {
+      done += static_cast<std::size_t>(written);
+    } else if (errno == EAGAIN) {
+      if (!out_.waitFor(pipe_, POLLOUT)) return false;  // a signal: the run ends
+    } else if (errno != EINTR) {
+      // ffmpeg has closed its end: it has ended, or takes no more.
+      if (errno == EPIPE) takeOwnSignal(SIGPIPE);
+      stoppedAt_ = piped_ + 1;
+      close(pipe_);
+      pipe_ = -1;
       return false;
     }
-    done += static_cast<std::size_t>(written);
   }
-  return true;
+  ++piped_;
+  return !out_.interrupted();
 }
 
 std::string VideoEncoder::finish() {
   if (child_ < 0) return reason_;
-  if (frames_ >= 0) close(frames_);
-  frames_ = -1;
+  if (pipe_ >= 0) close(pipe_);
+  pipe_ = -1;
+  // ffmpeg ends once it has encoded what it read.
+  if (!out_.waitFor(process_, POLLIN)) {
+    stop();
+    return reason_ = "stopped by a signal";
+  }
   int status = 0;
   while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
   }
   child_ = -1;
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    // A program that ends well but took only part of the frames, or wrote
+    // no file of the format, has not made the video.
+    reason_ = stoppedAt_ > 0 ? "ffmpeg stopped reading at frame " + std::to_string(stoppedAt_) +
+                                   " of " + std::to_string(frames_)
+                             : fileFault();
+    return reason_;
+  }
   const std::string said = lastLine(messages_);
   if (WIFSIGNALED(status)) {
     reason_ = std::string("ffmpeg was ended by a signal: ") + strsignal(WTERMSIG(status));
@@ -181,4 +223,22 @@ std::string VideoEncoder::finish() {
   }
   if (!said.empty()) reason_ += ": " + said;
   return reason_;
+}
+
+std::string VideoEncoder::fileFault() const {
+  char head[8];
+  const ssize_t got = pread(file_, head, sizeof head, 0);
+  if (got < 0) return std::string("the file ffmpeg wrote cannot be read: ") + std::strerror(errno);
+  if (got == 0) return "ffmpeg wrote nothing";
+  // An MP4 file begins with its ftyp box (a size, then the type), a GIF
+  // file with its version.
+  const std::string start(head, static_cast<std::size_t>(got));
+  if (format_ == VideoFormat::mp4) {
+    return start.size() == 8 && start.compare(4, 4, "ftyp") == 0
+               ? ""
+               : "ffmpeg wrote something that is not an MP4 file";
+  }
+  return start.rfind("GIF87a", 0) == 0 || start.rfind("GIF89a", 0) == 0
+             ? ""
+             : "ffmpeg wrote something that is not a GIF file";
 }

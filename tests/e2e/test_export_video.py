@@ -3,8 +3,12 @@ back by ffprobe (codec, pixel format, size, frame count = seconds x fps), the
 first frame exactly the png picture of the same options (the frames piped to
 an ffmpeg stand-in that keeps them) and close to it in the MP4 that the real
 ffmpeg wrote; bad names and options out of range, each with status 2, its one
-line and no file; an ffmpeg that fails or is missing, status 1; and a signal
-that comes while the frames are rendered, which leaves nothing."""
+line and no file; an ffmpeg that fails or is missing, status 1; a signal
+that comes while the frames are rendered, which leaves nothing; stand-ins
+that end well without having made the video (reading part of the frames,
+writing nothing, a file of their own or bytes of no format), which fail the
+run; and encoders that stall or are stopped, which a signal still gets past,
+killing and reaping them."""
 
 import json
 import os
@@ -22,21 +26,48 @@ from viewer_harness import DATA, Picture, make_run_folder
 EXPORT = os.environ["RELIEF_EXPORT"]
 TIMEOUT = 120  # seconds for one run
 
-# An ffmpeg stand-in, first on PATH: FAKE_FFMPEG=keep copies its standard
-# input (the frames) to $FAKE_FFMPEG_FRAMES and its arguments to
-# $FAKE_FFMPEG_FRAMES.json, and writes a few bytes into descriptor 3, the file;
-# FAKE_FFMPEG=fail says an error and ends with status 1.
+# An ffmpeg stand-in, first on PATH, that acts as FAKE_FFMPEG says, having
+# written its process id to $FAKE_FFMPEG_PID when that is set:
+#   keep     copies its standard input (the frames) to $FAKE_FFMPEG_FRAMES and
+#            its arguments to $FAKE_FFMPEG_FRAMES.json, and writes into
+#            descriptor 3, the file, the signature of the format asked for and
+#            a few bytes;
+#   fail     says an error and ends with status 1;
+#   stall    reads nothing and never ends (a wedged encoder);
+#   hang     reads every frame, then never ends;
+#   early    reads 1000 bytes and ends with status 0;
+#   nothing  reads every frame and ends with status 0, writing nothing;
+#   own      reads every frame and writes a file of its own, not the output;
+#   garbage  reads every frame and writes bytes of no format into the file.
 FAKE_FFMPEG = """#!/usr/bin/python3
-import json, os, shutil, sys
-if os.environ["FAKE_FFMPEG"] == "fail":
+import json, os, shutil, sys, time
+mode = os.environ["FAKE_FFMPEG"]
+if "FAKE_FFMPEG_PID" in os.environ:
+    with open(os.environ["FAKE_FFMPEG_PID"], "w") as f:
+        f.write(str(os.getpid()))
+if mode == "fail":
     sys.stderr.write("frame=1\\n[libx264 @ 0x55] Unknown encoder 'libx264'\\n\\n")
     sys.exit(1)
-with open(os.environ["FAKE_FFMPEG_FRAMES"], "wb") as frames:
-    shutil.copyfileobj(sys.stdin.buffer, frames)
-with open(os.environ["FAKE_FFMPEG_FRAMES"] + ".json", "w") as arguments:
-    json.dump(sys.argv, arguments)
-os.write(3, b"made by the stand-in")
+if mode == "stall":
+    time.sleep(100000)
+if mode == "early":
+    sys.stdin.buffer.read(1000)
+    sys.exit(0)
+frames = open(os.environ.get("FAKE_FFMPEG_FRAMES", os.devnull), "wb")
+shutil.copyfileobj(sys.stdin.buffer, frames)
+frames.close()
+if mode == "hang":
+    time.sleep(100000)
+if mode == "keep":
+    with open(os.environ["FAKE_FFMPEG_FRAMES"] + ".json", "w") as arguments:
+        json.dump(sys.argv, arguments)
+    mp4 = b"\\0\\0\\0\\x1cftypisom"
+    os.write(3, (b"GIF89a" if "gif" in sys.argv else mp4) + b" made by the stand-in")
+if mode == "garbage":
+    os.write(3, b"made by the stand-in")
 """
+# The file that the stand-in writes in `keep` mode, after its signature.
+STAND_IN_FILE = b" made by the stand-in"
 
 
 def stand_in_folder():
@@ -129,7 +160,7 @@ class FramesGiven(unittest.TestCase):
                              "FAKE_FFMPEG": "keep", "FAKE_FFMPEG_FRAMES": frames})
         self.assertEqual(result.returncode, 0, result.stderr)
         with open(os.path.join(folder, name), "rb") as f:
-            self.assertEqual(f.read(), b"made by the stand-in", "ffmpeg's file is the output")
+            self.assertTrue(f.read().endswith(STAND_IN_FILE), "ffmpeg's file is the output")
         with open(frames, "rb") as f:
             raw = numpy.frombuffer(f.read(), dtype=numpy.uint8)
         with open(frames + ".json") as f:
@@ -251,6 +282,131 @@ class BadInvocations(unittest.TestCase):
                 self.assertEqual(process.returncode, -sent, rest)
                 self.assertNotIn("frame 1800 of 1800", rest, "stopped mid-way")
                 self.assertEqual(os.listdir(folder), [], "no file, whole or temporary")
+
+
+# Frames of three sizes: two small ones that the pipe holds whole, ten of
+# 76,800 bytes, each more than the pipe holds, and ten of 192,000.
+SMALL = ["--size", "64x40", "--seconds", "0.2", "--fps", "10"]
+PAST_THE_PIPE = ["--size", "160x160", "--seconds", "1", "--fps", "10"]
+LARGE = ["--size", "320x200", "--seconds", "1", "--fps", "10"]
+SIGNAL_BOUND = 10  # seconds from the signal to the end of the run, at most
+
+
+def temporaries(folder):
+    return [name for name in os.listdir(folder) if name.endswith(".part")]
+
+
+def wait_for(condition, what, process):
+    deadline = time.monotonic() + TIMEOUT
+    while not condition():
+        assert process.poll() is None, "ended before " + what
+        assert time.monotonic() < deadline, "no " + what
+        time.sleep(0.01)
+
+
+def children(pid):
+    """The process ids of the children of `pid`, of all its threads."""
+    found = []
+    for task in os.listdir("/proc/%d/task" % pid):
+        with open("/proc/%d/task/%s/children" % (pid, task)) as f:
+            found += [int(child) for child in f.read().split()]
+    return found
+
+
+def gone(pid):
+    """Whether the process `pid` is gone, neither running nor a zombie, within
+    a few seconds."""
+    deadline = time.monotonic() + 5
+    while os.path.exists("/proc/%d" % pid):
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.01)
+    return True
+
+
+class HostileEncoders(unittest.TestCase):
+    """ffmpeg stand-ins that end well without having made the video, and
+    encoders that stop reading or never end, which a signal must still get
+    past. Every run's time is bounded from outside."""
+
+    def old_file_folder(self, name="v.mp4"):
+        folder = make_run_folder(shaders=False)
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(b"old")
+        return folder
+
+    def test_an_ffmpeg_that_ends_well_without_the_video_fails_the_run(self):
+        rows = [("early", "v.mp4", PAST_THE_PIPE, "ffmpeg stopped reading at frame 1 of 10"),
+                ("early", "v.gif", PAST_THE_PIPE, "ffmpeg stopped reading at frame 1 of 18"),
+                ("nothing", "v.mp4", SMALL, "ffmpeg wrote nothing"),
+                ("own", "v.mp4", SMALL, "ffmpeg wrote nothing"),
+                ("garbage", "v.mp4", SMALL, "ffmpeg wrote something that is not an MP4 file"),
+                ("garbage", "v.gif", SMALL, "ffmpeg wrote something that is not a GIF file")]
+        for mode, name, options, reason in rows:
+            with self.subTest(mode=mode, name=name):
+                folder = self.old_file_folder(name)
+                env = {"PATH": stand_in_folder() + ":" + os.environ["PATH"], "FAKE_FFMPEG": mode,
+                       "FAKE_FFMPEG_FRAMES": os.path.join(folder, "own.raw")}
+                result = export(["video", name, *options], folder, env=env)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(result.stderr.splitlines()[-1],
+                                 "%s: cannot be written: %s" % (name, reason))
+                with open(os.path.join(folder, name), "rb") as f:
+                    self.assertEqual(f.read(), b"old", "the old file kept")
+                self.assertEqual(temporaries(folder), [])
+
+    def signalled(self, sent, options, env, encoder):
+        """Runs a video of `options` with `env`, sends `sent` once `encoder`
+        (the folder and the process) gives the encoder's process id, and
+        checks that the run ends by that signal within the bound, with the
+        encoder gone and the old file as it was."""
+        folder = self.old_file_folder()
+        process = subprocess.Popen([EXPORT, "video", "v.mp4", *options, "--data", DATA],
+                                   cwd=folder, env=dict(os.environ, **env),
+                                   stderr=subprocess.PIPE, text=True)
+        try:
+            wait_for(lambda: temporaries(folder), "temporary file", process)
+            child = encoder(folder, process)
+            time.sleep(0.5)  # the run now waits on the encoder
+            process.send_signal(sent)
+            rest = process.communicate(timeout=SIGNAL_BOUND)[1]
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        self.assertEqual(process.returncode, -sent, rest)
+        self.assertTrue(gone(child), "the encoder is killed and reaped")
+        self.assertEqual(temporaries(folder), [])
+        with open(os.path.join(folder, "v.mp4"), "rb") as f:
+            self.assertEqual(f.read(), b"old", "the old file kept")
+
+    def test_a_signal_ends_a_run_whose_encoder_stalls(self):
+        def stand_in(folder, process):
+            pid_file = os.path.join(folder, "encoder.pid")
+            wait_for(lambda: os.path.exists(pid_file) and os.path.getsize(pid_file) > 0,
+                     "encoder", process)
+            with open(pid_file) as f:
+                return int(f.read())
+
+        def real_ffmpeg_stopped(folder, process):
+            wait_for(lambda: children(process.pid), "encoder", process)
+            child = children(process.pid)[0]
+            os.kill(child, signal.SIGSTOP)
+            return child
+
+        stand_ins = stand_in_folder()
+        rows = [("an encoder that reads nothing", signal.SIGTERM, LARGE, "stall"),
+                ("an encoder that reads all and never ends", signal.SIGINT, SMALL, "hang"),
+                ("the real ffmpeg stopped", signal.SIGHUP,
+                 ["--size", "320x200", "--seconds", "60"], None)]
+        for what, sent, options, mode in rows:
+            with self.subTest(what):
+                if mode is None:
+                    self.signalled(sent, options, {}, real_ffmpeg_stopped)
+                else:
+                    env = {"PATH": stand_ins + ":" + os.environ["PATH"], "FAKE_FFMPEG": mode,
+                           "FAKE_FFMPEG_PID": "encoder.pid"}
+                    self.signalled(sent, options, env, stand_in)
 
 
 if __name__ == "__main__":
