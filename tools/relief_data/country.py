@@ -1,0 +1,153 @@
+"""A map of one or more countries: the towns of their land, the land sites and sea sites
+around them (sites.py), the two files and the real coast beside them, measured and read
+back with the viewer's rules before anything is written."""
+
+import numpy as np
+
+from . import land as landmod
+from . import sites as sitesmod
+from .data_files import (BORDER_FILE, COAST_FILE, SITE_DECIMALS, TOWNS_FILE, border_json,
+                         colour_divisor, towns_table)
+from .measure import measure
+from .report import Refused, counted, say
+from .viewer_rules import ViewerFault, box_fault, read_border, read_towns, viewer_square
+
+FEW_TOWNS = 100           # fewer towns than this in the source make a coarse relief
+DRAWN_TARGET = 0.9        # the share of the land that should be drawn as land
+NO_POPULATION = 100       # every town's population when none is known: mid grey
+
+
+def fill_populations(towns):
+    """The towns with each population of 0 (GeoNames has none for it) replaced by the
+    median of the known ones, how many were filled, that median, and the colour divisor
+    taken from the known populations alone. With none known, every town counts
+    NO_POPULATION (mid grey)."""
+    known = sorted(t["pop"] for t in towns if t["pop"] > 0)
+    fallback = known[(len(known) - 1) // 2] if known else NO_POPULATION
+    filled = [dict(t, pop=fallback) if t["pop"] == 0 else t for t in towns]
+    return filled, len(towns) - len(known), fallback, colour_divisor(known or [NO_POPULATION])
+
+
+def apart(towns, land_sites, rings):
+    """The sites without those the viewer would merge with an earlier one (equal in its
+    square): towns first, then land sites, then sea sites, each kept where it comes first."""
+    def radians(items, decimals, degrees):
+        # The position as the viewer will hold it: the text written, read back.
+        out = []
+        for lon, lat in items:
+            if degrees:
+                lon, lat = (float(np.float32(float(np.float32(float("{:.{}f}".format(v, decimals))))
+                                             * 0.017453292519943295)) for v in (lon, lat))
+            else:
+                lon, lat = (float(np.float32(float("{:.{}f}".format(np.radians(v), decimals))))
+                            for v in (lon, lat))
+            out.append((lon, lat))
+        return out
+
+    rows = towns + land_sites
+    positions = radians([(t["lon"], t["lat"]) for t in rows], 7, False)
+    sea = [p for ring in rings for p in ring]
+    positions += radians(sea, SITE_DECIMALS, True)
+    square = viewer_square(np.array(positions))
+    _, first = np.unique(square, axis=0, return_index=True)
+    keep = np.zeros(len(positions), dtype=bool)
+    keep[first] = True
+    kept_towns = [t for t, k in zip(towns, keep) if k]
+    kept_land = [t for t, k in zip(land_sites, keep[len(towns):]) if k]
+    at, kept_rings = len(rows), []
+    for ring in rings:
+        kept_rings.append([p for p, k in zip(ring, keep[at:at + len(ring)]) if k])
+        at += len(ring)
+    return kept_towns, kept_land, kept_rings
+
+
+def map_files(code_text, towns, land, properties, fill=True, towns_only=False):
+    """The contents of the folder ((name, bytes) pairs) for the towns (dicts in degrees,
+    on the land's side of 180) on the land (a MultiPolygon in degrees), and the counts
+    (towns, land sites, border positions). Refused when the viewer would refuse it."""
+    towns = landmod.towns_on_land(towns, land)
+    if not towns:
+        raise Refused("{}: no town stands on the land: nothing written".format(code_text))
+    if fill:
+        towns, filled, fallback, divisor = fill_populations(towns)
+        if filled:
+            say("  {} of {} have no population in GeoNames (0): each counts {}, the median of "
+                "the others".format(filled, counted(len(towns), "town"), fallback))
+    else:
+        divisor = colour_divisor(t["pop"] for t in towns)
+    land_sites, rings, filled = sitesmod.map_sites(land, towns, not towns_only)
+    kept_towns, land_sites, rings = apart(towns, land_sites, rings)
+    if len(kept_towns) < len(towns):
+        say("  {} dropped that the viewer would merge with another site".format(
+            counted(len(towns) - len(kept_towns), "town")))
+    towns = kept_towns
+    # The box's corners and every ring of fewer than three sites make the first ring.
+    first = rings[0] + [p for ring in rings[1:] if len(ring) < 3 for p in ring]
+    polygons = [[first]] + [[ring] for ring in rings[1:] if len(ring) >= 3]
+    say("  {} sea sites and {} land sites along {} of coast, {} across land no town "
+        "reaches".format(sum(len(r) for r in rings), counted(len(land_sites), "land site"),
+                         counted(len(rings) - 1, "ring"),
+                         filled))
+    say("  {}, population divisor {} (a hundredth of the median{})".format(
+        counted(len(towns), "town"), divisor, " of the known populations" if fill else ""))
+    coast = [[[(x, y) for x, y in np.asarray(ring.coords)] for ring in
+              [polygon.exterior] + list(polygon.interiors)] for polygon in land.geoms]
+    texts = {TOWNS_FILE: towns_table(towns + land_sites, divisor),
+             BORDER_FILE: border_json(polygons, properties, SITE_DECIMALS) + "\n",
+             COAST_FILE: border_json(coast, properties) + "\n"}
+    figures = verify(code_text, texts, len(polygons))
+    return [(name, text.encode("utf-8")) for name, text in texts.items()], \
+        (len(towns), len(land_sites), figures)
+
+
+def verify(code_text, texts, rings):
+    """The files read back with the viewer's rules and measured: refused (nothing written)
+    where the viewer would refuse them or a town's cell would reach outside the map."""
+    try:
+        rows = read_towns(texts[TOWNS_FILE])
+        border = read_border(texts[BORDER_FILE])
+        coast = read_border(texts[COAST_FILE])
+    except ViewerFault as fault:
+        raise Refused("{}: the viewer would refuse what would be written ({}): nothing written"
+                      .format(code_text, fault))
+    fault = box_fault(np.array([(r[1], r[2]) for r in rows] + border))
+    if fault:
+        raise Refused("{}: the viewer would refuse what would be written ({}): nothing written"
+                      .format(code_text, fault))
+    figures = measure(rows, border, coast)
+    if figures["beyond"]:
+        raise Refused("{}: the cells of {} would reach outside the map: nothing written".format(
+            code_text, counted(len(figures["beyond"]), "town")))
+    figures["rows"], figures["border"] = len(rows), len(border)
+    return figures
+
+
+def report(figures, towns):
+    """The summary lines of what the viewer will draw."""
+    drawn = figures["land_drawn"]
+    say("  land drawn: {:.3f} of the land's area stands above the sea; land shown: {:.3f} is "
+        "nearest to a town or land site".format(drawn, figures["land_shown"]))
+    say("  sea drawn as land: {:.3f} of the land's area".format(figures["sea_drawn"]))
+    small = [share for _, _, share in figures["islands"] if share < 0.5]
+    say("  {} that hold a town: {} drawn with less than half its area".format(
+        counted(len(figures["islands"]), "island"), len(small)))
+    if drawn < DRAWN_TARGET:
+        say("  less than {:g} drawn: the relief will be coarse".format(DRAWN_TARGET))
+    if towns < FEW_TOWNS:
+        say("  only {}: the relief will be coarse".format(counted(towns, "town")))
+
+
+def verify_table(source, text, border_path):
+    """A town table written beside the folder's border (or none) read back with the
+    viewer's rules: refused when the viewer would refuse the folder it makes."""
+    from .check import read_text
+    try:
+        rows = read_towns(text)
+        border = read_border(read_text(border_path)) if border_path else []
+    except (ViewerFault, Refused) as fault:
+        raise Refused("{}: the viewer would refuse the folder ({}): nothing written".format(
+            source, fault))
+    fault = box_fault(np.array([(r[1], r[2]) for r in rows] + border).reshape(-1, 2))
+    if fault:
+        raise Refused("{}: the viewer would refuse the folder ({}): nothing written".format(
+            source, fault))

@@ -1,0 +1,93 @@
+"""The text of the viewer's two files: the town table villes.csv (a header, then eight
+fields per row separated by ';') and the border file fra.geo.json (one FeatureCollection
+of one MultiPolygon on one line, whose positions the viewer takes from the fifth '[' on).
+Numbers are written in fixed point, rounded once."""
+
+import json
+import math
+import re
+
+TOWNS_FILE = "villes.csv"
+BORDER_FILE = "fra.geo.json"
+COAST_FILE = "coast.geo.json"  # the land's real coast, beside a border of sea sites
+TOWNS_HEADER = "geonameid;name;altitude_m;department;lon_rad;lat_rad;population;pop_divisor"
+
+BORDER_DECIMALS = 4      # 1e-4 degree is about 11 m, finer than the 1:50m quantization
+SITE_DECIMALS = 6        # sea sites: 1e-6 degree, finer than a float holds a longitude
+RADIAN_DECIMALS = 7      # 1e-7 radian is about 0.6 m, finer than GeoNames' 1e-5 degree
+MID_GREY_RATIO = 100.0   # the viewer's grey is (n / d) / 200, so n / d = 100 is grey 0.5
+
+
+def clean_field(text):
+    """A text field for the town table: no field separator, no line break, no tab."""
+    return " ".join(text.replace(";", ",").split())
+
+
+def format_number(value, decimals):
+    """Fixed-point text without trailing zeros and without a minus sign on zero."""
+    text = "{:.{}f}".format(value, decimals).rstrip("0").rstrip(".")
+    return "0" if text in ("-0", "") else text
+
+
+def colour_divisor(populations):
+    """The denominator d of every town: the viewer's grey is (n / d) / 200, so with
+    d = median / 100 the median town is grey 0.5 at colour scale 1, smaller towns darker,
+    towns above twice the median saturate to white. Three significant digits."""
+    pops = sorted(populations)
+    median = pops[(len(pops) - 1) // 2] if pops else 0
+    return float("{:.3g}".format(median / MID_GREY_RATIO)) if median > 0 else 1.0
+
+
+def town_row(t, divisor_text):
+    """A town's row of the table, without its line break: eight fields, ';' between them."""
+    return ";".join((
+        clean_field(str(t["id"])), clean_field(t["name"]), str(int(t["alt"])),
+        clean_field(t["dept"]),
+        format_number(math.radians(t["lon"]), RADIAN_DECIMALS),
+        format_number(math.radians(t["lat"]), RADIAN_DECIMALS),
+        str(int(t["pop"])), divisor_text))
+
+
+def towns_table(towns, divisor):
+    """The town table's text: one header line, then one row per town, '\\n' after each."""
+    d = format_number(divisor, 6)
+    return "\n".join([TOWNS_HEADER] + [town_row(t, d) for t in towns]) + "\n"
+
+
+def round_ring(ring, decimals=BORDER_DECIMALS):
+    """Rounds a ring's positions and drops a position equal to the one before it, which
+    rounding can create; the ring is closed (its first position repeated at its end)."""
+    out = []
+    for lon, lat in ring:
+        p = (round(lon, decimals), round(lat, decimals))
+        if not out or p != out[-1]:
+            out.append(p)
+    if out and out[0] != out[-1]:
+        out.append(out[0])
+    return out
+
+
+def border_json(polygons, properties, decimals=BORDER_DECIMALS):
+    """A FeatureCollection of one Feature holding one MultiPolygon, on one line with no
+    white space. The viewer takes the positions from the fifth '[' on, so nothing before
+    the coordinates may hold a '[' and nothing after them either."""
+    # A space inside a name is written as its JSON escape, which keeps the line free of
+    # white space and is the same text to a JSON reader.
+    props = json.dumps(properties, ensure_ascii=False, separators=(",", ":"),
+                       sort_keys=True).replace(" ", "\\u0020")
+    if re.search(r"[\[\]\s]", props):
+        raise ValueError("the border's properties may hold no bracket and no white space")
+
+    def pos(p):
+        return "[{},{}]".format(format_number(p[0], decimals), format_number(p[1], decimals))
+
+    coords = "[" + ",".join(
+        "[" + ",".join("[" + ",".join(pos(p) for p in round_ring(ring, decimals)) + "]"
+                       for ring in polygon) + "]"
+        for polygon in polygons) + "]"
+    return ('{"type":"FeatureCollection","features":[{"type":"Feature","properties":' + props
+            + ',"geometry":{"type":"MultiPolygon","coordinates":' + coords + "}}]}")
+
+
+def border_position_count(polygons, decimals=BORDER_DECIMALS):
+    return sum(len(round_ring(ring, decimals)) for polygon in polygons for ring in polygon)

@@ -1,0 +1,340 @@
+"""The land of a map: the Natural Earth country (or countries) that the places of each
+code lie in, the parts of it kept (the main land and the parts near it), moved to one
+side of 180 degrees, joined into one (multi)polygon in degrees, clipped to a box if asked;
+and the towns of that land, those just off its coast moved onto it."""
+
+import math
+
+import numpy as np
+from scipy.spatial import cKDTree
+from shapely import vectorized
+from shapely.geometry import MultiPolygon, Point, Polygon, box
+from shapely.ops import nearest_points, unary_union
+from shapely.validation import make_valid
+
+from . import sources
+from .report import Refused, counted, say
+
+NEAR_KM = 300.0        # a part this near a kept part of its country is kept too
+LARGE_SHARE = 0.25     # a part of at least this share of its country's land is kept
+EARTH_KM = 6371.0
+KM_PER_DEGREE = 111.2  # of latitude, and of longitude at the equator
+VOTE_PLACES = 500      # the most populous places that pick the country's border
+COAST_KM = (2.0, 10.0)  # the bounds of the tolerance for a town off the coast, in km
+MOVE_INLAND_KM = 0.25  # how far inside its coast a town off it is put, in km
+
+
+def unwrap(lon, centre):
+    """Longitudes moved by whole turns into centre - 180 .. centre + 180."""
+    return lon - 360.0 * np.floor((np.asarray(lon) - centre + 180.0) / 360.0)
+
+
+def continuous(ring):
+    """A ring (n x 2, degrees) with each longitude moved by whole turns to within 180
+    degrees of the one before it, so that a ring across 180 runs on past it. A ring
+    around a pole (Antarctica) then ends a turn away from where it starts: it is closed
+    along the pole."""
+    ring = np.asarray(ring, dtype=np.float64)
+    lon = np.unwrap(ring[:, 0], period=360.0)
+    out = np.column_stack((lon, ring[:, 1]))
+    if abs(lon[-1] - lon[0]) > 180:
+        pole = math.copysign(90.0, ring[:, 1].sum())
+        out = np.vstack((out, [[lon[-1], pole], [lon[0], pole]]))
+    return out
+
+
+def shapely_polygon(rings):
+    """A valid polygonal geometry from a polygon's rings (degrees), each made continuous
+    and the holes moved by whole turns beside the outer ring."""
+    if len(rings[0]) < 4:
+        return Polygon()  # a ring of no area (Vatican City's at 1:10m)
+    outer = continuous(rings[0])
+    holes = [continuous(r) for r in rings[1:] if len(r) >= 4]
+    holes = [h + [360.0 * round((outer[0, 0] - h[0, 0]) / 360.0), 0] for h in holes]
+    shape = Polygon(outer, holes)
+    return shape if shape.is_valid else make_valid(shape).buffer(0)
+
+
+def shifted(shape, turns):
+    from shapely.affinity import translate
+    return translate(shape, xoff=360.0 * turns) if turns else shape
+
+
+def area_km2(shape):
+    """A shape's area in square kilometres, on a plane true to scale at its middle."""
+    if shape.is_empty:
+        return 0.0
+    return shape.area * math.cos(math.radians(shape.centroid.y)) * KM_PER_DEGREE ** 2
+
+
+def unit_vectors(points):
+    lo, la = np.radians(points[:, 0]), np.radians(points[:, 1])
+    return np.column_stack((np.cos(la) * np.cos(lo), np.cos(la) * np.sin(lo), np.sin(la)))
+
+
+def holds(shape, lons, lats):
+    """Which of the places lie inside the shape, at their longitude or a turn aside."""
+    inside = np.zeros(len(lons), dtype=bool)
+    if len(lons) == 0:
+        return inside
+    for turn in (0.0, -360.0, 360.0):
+        inside |= vectorized.contains(shape, np.asarray(lons) + turn, np.asarray(lats))
+    return inside
+
+
+def place_arrays(places):
+    return (np.array([t["lon"] for t in places], dtype=np.float64),
+            np.array([t["lat"] for t in places], dtype=np.float64))
+
+
+class World:
+    """Natural Earth's countries, each shape made when first asked for."""
+
+    def __init__(self, topology):
+        self.countries = sources.countries(topology)
+        self.boxes = []
+        for _, _, polygons in self.countries:
+            points = np.array([p for polygon in polygons for p in polygon[0]], dtype=np.float64)
+            self.boxes.append((points[:, 0].min(), points[:, 0].max(),
+                               points[:, 1].min(), points[:, 1].max()))
+        self.shapes = {}
+
+    def parts(self, k):
+        """The polygons of country k as shapes."""
+        if k not in self.shapes:
+            self.shapes[k] = [shapely_polygon(p) for p in self.countries[k][2]]
+        return self.shapes[k]
+
+    def shape(self, k):
+        return unary_union(self.parts(k))
+
+    def pick(self, places):
+        """The index of the country that holds most of the most populous places."""
+        voters = sorted(places, key=lambda t: -t["pop"])[:VOTE_PLACES]
+        lons, lats = place_arrays(voters)
+        best, best_votes = None, 0
+        for k, (west, east, south, north) in enumerate(self.boxes):
+            near = (lats >= south) & (lats <= north)
+            if not near.any():
+                continue
+            votes = int(holds(self.shape(k), lons[near], lats[near]).sum())
+            if votes > best_votes:
+                best, best_votes = k, votes
+        return best
+
+
+def country_parts(parts, all_parts, near_km=NEAR_KM, large_share=LARGE_SHARE):
+    """The parts of a country that make its map, all moved to the main land's side of 180
+    degrees; a line for each part left out; the centre longitude. The main land (the
+    largest part) is kept, and every part of at least `large_share` of the country's land;
+    then a part joins when it comes within `near_km` of a part already kept, until none
+    does (each part joins once, so this ends after at most one round per part)."""
+    areas = [area_km2(p) for p in parts]
+    main = int(np.argmax(areas))
+    centre = parts[main].representative_point().x
+    parts = [shifted(p, -round((p.representative_point().x - centre) / 360.0)) for p in parts]
+    total = sum(areas)
+    kept = set(range(len(parts))) if all_parts else \
+        {main} | {i for i, a in enumerate(areas) if a >= large_share * total}
+    rings = [np.asarray(p.exterior.coords if isinstance(p, Polygon) else
+                        [c for g in p.geoms for c in g.exterior.coords]) for p in parts]
+    vectors = [unit_vectors(r) for r in rings]
+    caps = [(v.mean(axis=0) / (np.linalg.norm(v.mean(axis=0)) or 1.0)) for v in vectors]
+    radii = [np.linalg.norm(v - c, axis=1).max() for v, c in zip(vectors, caps)]
+    reach = near_km / EARTH_KM  # a chord of the unit sphere
+    growing = sorted(kept)
+    while growing:
+        j = growing.pop()
+        tree = cKDTree(vectors[j])
+        for i in range(len(parts)):
+            if i in kept or np.linalg.norm(caps[i] - caps[j]) > radii[i] + radii[j] + reach:
+                continue
+            distance, _ = tree.query(vectors[i], distance_upper_bound=reach)
+            if np.isfinite(distance).any():
+                kept.add(i)
+                growing.append(i)
+    dropped = []
+    for i in sorted(set(range(len(parts))) - kept, key=lambda i: -areas[i]):
+        lon, lat = rings[i][:-1].mean(axis=0)
+        lon = float(unwrap(lon, 0.0))
+        dropped.append("{:.1f}{} {:.1f}{}, {} positions, {:.0f} km2".format(
+            abs(lat), "N" if lat >= 0 else "S", abs(lon), "E" if lon >= 0 else "W",
+            len(rings[i]), areas[i]))
+    return [parts[i] for i in sorted(kept)], dropped, centre, (sum(areas[i] for i in kept), total)
+
+
+def country_places(cities_text, codes):
+    """The places of each code (sorted by GeoNames id), the department field holding the
+    admin1 code."""
+    places = {code: [] for code in codes}
+    for cols in sources.geonames_rows(cities_text, set(codes)):
+        places[cols[sources.COL_COUNTRY]].append(sources.geonames_place(cols, sources.COL_ADMIN1))
+    for code in codes:
+        places[code].sort(key=lambda t: int(t["id"]))
+    return places
+
+
+def country_border(world, cities_text, code, places, all_parts):
+    """The kept parts of a country's land, its centre longitude and its name."""
+    if not places:
+        raise Refused("{}: no GeoNames place of 500 people or more has this country code"
+                      .format(code))
+    k = world.pick(places)
+    if k is None:
+        raise Refused("{}: no Natural Earth border holds its places".format(code))
+    name, iso_n3, _ = world.countries[k]
+    # A country too small for the 1:10m polygons (Vatican City, whose ring there has no
+    # area, so Italy's hole for it is empty too), or one that Natural Earth counts as
+    # part of another (Guadeloupe, within France), has its places inside the border of
+    # the country around it: that border is the other country's, not this one's.
+    rows = sources.geonames_rows(cities_text)
+    lons = np.array([float(c[sources.COL_LON]) for c in rows])
+    lats = np.array([float(c[sources.COL_LAT]) for c in rows])
+    west, east, south, north = world.boxes[k]
+    near = (lats >= south) & (lats <= north)
+    inside = np.flatnonzero(near)[holds(world.shape(k), lons[near], lats[near])]
+    counts = {}
+    for i in inside:
+        counts[rows[i][sources.COL_COUNTRY]] = counts.get(rows[i][sources.COL_COUNTRY], 0) + 1
+    owner = max(sorted(counts), key=counts.get) if counts else code
+    if counts.get(owner, 0) > counts.get(code, 0):
+        raise Refused("{}: its places lie inside Natural Earth's border of {} (ISO numeric {}), "
+                      "which holds {} places of {} and {} of {}: the 1:10m map has no border of "
+                      "{}'s own around them".format(code, name, iso_n3, counts[owner], owner,
+                                                    counts.get(code, 0), code, code))
+    parts = world.parts(k)
+    say("  {}: {} places; border: {} (ISO numeric {}), {} polygons".format(
+        code, len(places), name, iso_n3, len(parts)))
+    kept, dropped, centre, (kept_km2, all_km2) = country_parts(parts, all_parts)
+    if all_parts:
+        say("  kept all {} polygons, {:.0f} km2 (--all-parts)".format(len(parts), all_km2))
+    else:
+        say("  kept {} of {} polygons, {:.0f} of {:.0f} km2: the main land, any part of {:.0%} "
+            "of the land or more, and every part within {:.0f} km of a kept one".format(
+                len(kept), len(parts), kept_km2, all_km2, LARGE_SHARE, NEAR_KM))
+    for line in dropped:
+        say("    dropped the part at", line)
+    return kept, centre, name, iso_n3
+
+
+def polygons_of(shape):
+    """The polygons of a polygonal shape (a GeometryCollection's lines and points left out)."""
+    if isinstance(shape, Polygon):
+        return [shape] if not shape.is_empty else []
+    return [g for g in getattr(shape, "geoms", ()) if isinstance(g, Polygon) and not g.is_empty]
+
+
+def map_land(world, cities_text, codes, all_parts, bbox=None):
+    """The land of the map of these codes: (MultiPolygon in degrees, centre longitude,
+    the towns of all codes, properties of the border file)."""
+    places = country_places(cities_text, codes)
+    lands, names, numbers, centre = [], [], [], None
+    for code in codes:
+        kept, own_centre, name, iso_n3 = country_border(world, cities_text, code, places[code],
+                                                        all_parts)
+        if centre is None:
+            centre = own_centre
+        lands += [shifted(p, -round((p.representative_point().x - centre) / 360.0)) for p in kept]
+        names.append(name)
+        numbers.append(iso_n3)
+    land = unary_union(lands)
+    if bbox is not None:
+        west, south, east, north = bbox
+        west = float(unwrap(west, centre))
+        east = west + ((east - west) % 360.0 or 360.0)
+        land = land.intersection(box(west, south, east, north))
+        if land.is_empty:
+            raise Refused("--bbox {}: holds none of the land of {}".format(
+                ",".join("{:g}".format(v) for v in bbox), " ".join(codes)))
+    land = MultiPolygon(polygons_of(land))
+    west, _, east, _ = land.bounds
+    if east > 180 or west < -180:
+        say("  the land crosses 180 degrees: longitudes run on past it, {:.1f} to {:.1f}".format(
+            west, east))
+    towns = [dict(t, lon=float(unwrap(t["lon"], centre))) for code in codes for t in places[code]]
+    properties = {"name": " + ".join(names), "iso_a2": "-".join(codes), "iso_n3": "-".join(numbers),
+                  "source": "naturalearth-admin0-countries-10m",
+                  "package": "{}@{}".format(*sources.ATLAS_PACKAGE[:2])}
+    return land, towns, properties
+
+
+def coast_tolerance(land):
+    """How far off the coast a town may lie and still be the country's, in km: twice the
+    mean distance between the border's positions (a 1:10m coast strays from the true
+    coast by about that much), within the bounds COAST_KM."""
+    lengths = []
+    for polygon in land.geoms:
+        for ring in [polygon.exterior] + list(polygon.interiors):
+            c = np.asarray(ring.coords)
+            d = np.diff(c, axis=0)
+            k = np.cos(np.radians((c[1:, 1] + c[:-1, 1]) / 2))
+            lengths.append(np.hypot(d[:, 0] * k, d[:, 1]))
+    lengths = np.concatenate(lengths) if lengths else np.zeros(1)
+    return min(max(2 * KM_PER_DEGREE * float(lengths.mean()), COAST_KM[0]), COAST_KM[1])
+
+
+def largest(towns, count=5):
+    """The names and populations of the most populous towns, as text."""
+    return ", ".join("{} ({})".format(t["name"], t["pop"])
+                     for t in sorted(towns, key=lambda t: (-t["pop"], int(t["id"])))[:count])
+
+
+def move_inland(town, land, boundary):
+    """The town off the coast put MOVE_INLAND_KM inside it, on the line from the town
+    through its nearest point of the coast (through a corner, that line enters the land
+    there too); None when the land there is too thin to hold it."""
+    q = nearest_points(boundary, Point(town["lon"], town["lat"]))[0]
+    k = math.cos(math.radians(q.y))  # a plane in km true to scale at the coast point
+    ux, uy = (q.x - town["lon"]) * k, q.y - town["lat"]
+    length = math.hypot(ux, uy)
+    if length == 0:
+        return None  # on the coast line itself, yet counted outside: no side to go to
+    ux, uy = ux / length, uy / length
+    depth = MOVE_INLAND_KM
+    for _ in range(8):  # a thin spit or a narrow island: halve the depth, 2 m at the least
+        lon = q.x + ux * depth / KM_PER_DEGREE / k
+        lat = q.y + uy * depth / KM_PER_DEGREE
+        if land.contains(Point(lon, lat)):
+            return dict(town, lon=lon, lat=lat)
+        depth /= 2
+    return None
+
+
+def towns_on_land(towns, land):
+    """The towns of the land: one inside it stays where it is; one off its coast by at
+    most the coast tolerance is moved just inside it, so that it stands on the land its
+    cell shows; the others are dropped."""
+    tolerance = coast_tolerance(land)
+    lons, lats = place_arrays(towns)
+    inside = vectorized.contains(land, lons, lats) if towns else np.zeros(0, dtype=bool)
+    west, south, east, north = land.bounds
+    reach = tolerance / KM_PER_DEGREE
+    near = (~inside & (lats >= south - reach) & (lats <= north + reach)
+            & (lons >= west - 2 * reach / max(math.cos(math.radians(min(abs(south), abs(north), 89))), 0.01))
+            & (lons <= east + 2 * reach / max(math.cos(math.radians(min(abs(south), abs(north), 89))), 0.01)))
+    kept, moved, dropped = [], [], []
+    boundary = land.boundary
+    for t, is_in, is_near in zip(towns, inside, near):
+        if is_in:
+            kept.append(t)
+            continue
+        mended = None
+        if is_near:
+            q = nearest_points(boundary, Point(t["lon"], t["lat"]))[0]
+            km = math.hypot((q.x - t["lon"]) * math.cos(math.radians(q.y)), q.y - t["lat"]) * KM_PER_DEGREE
+            if km <= tolerance:
+                mended = move_inland(t, land, boundary)
+        if mended is None:
+            dropped.append(t)
+        else:
+            kept.append(mended)
+            moved.append(t)
+    say("  {} inside the border".format(counted(int(inside.sum()), "town")))
+    if moved:
+        say("  {} off its coast by at most {:.1f} km (twice the mean spacing of its positions) "
+            "moved {:g} km inside it; the largest: {}".format(
+                counted(len(moved), "town"), tolerance, MOVE_INLAND_KM, largest(moved)))
+    if dropped:
+        say("  {} farther off dropped; the largest: {}".format(counted(len(dropped), "town"),
+                                                               largest(dropped)))
+    return kept

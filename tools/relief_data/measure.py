@@ -1,0 +1,241 @@
+"""What the viewer will draw of a folder, measured on the folder's own numbers: the sites
+scaled into the viewer's square as the viewer scales them, their Voronoi cells (scipy's
+Qhull, as OpenCV's subdivision cuts them), each cell a fan of triangles from its site's
+height to corners at a third of the summed heights of the sites around them, as the
+relief mesh lifts them. The land drawn is the part of the cells of sites above the sea
+where those fans stand above the sea plane; it is compared with the real coast:
+
+- land drawn: the share of the coast's land (even-odd over its rings) that is drawn;
+- sea drawn as land: the area drawn outside the coast, as a share of the land's;
+- land shown: the share of the land whose nearest site is a town (a row of the table);
+- each island that holds a town: the share of it drawn;
+- towns whose cell reaches outside the map (unbounded, or past the square of side w)."""
+
+import math
+
+import numpy as np
+from scipy.spatial import Voronoi, cKDTree
+from shapely import vectorized
+from shapely.geometry import Polygon
+
+from .viewer_rules import MAP_SIDE, viewer_square
+
+LAND_STEP = 1.0          # units of the square between two samples of the land
+SEA_STEP = 2.0           # and of the sea
+ISLAND_SAMPLES = 400     # samples on each island that holds a town
+ALTITUDE_PER_UNIT = 20000.0  # metres per unit of height, as the viewer divides
+SEA_HEIGHT = -0.25       # a border site's height
+CHUNK = 100000           # samples at a time, to bound memory
+
+
+def border_rings(border):
+    """Positions cut into rings: a ring ends where its first position comes back (GeoJSON
+    closes every ring so). Positions after the last closed ring form one more ring."""
+    rings, start = [], 0
+    for i in range(1, len(border)):
+        if i - 1 > start and border[i - 1] == border[start]:
+            rings.append(border[start:i])
+            start = i
+    if start < len(border):
+        rings.append(border[start:])
+    return rings
+
+
+class Relief:
+    """The relief mesh of a folder's sites: `rows` the town table's (A, x, y, n, d),
+    `border` the border positions (radians as read)."""
+
+    def __init__(self, rows, border):
+        raw = np.array([(r[1], r[2]) for r in rows] + list(border), dtype=np.float64).reshape(-1, 2)
+        self.towns = len(rows)
+        square = viewer_square(raw)
+        heights = np.array([float(np.float32(r[0] / ALTITUDE_PER_UNIT)) for r in rows]
+                           + [SEA_HEIGHT] * len(border))
+        # The seed point: the first site in (y, x) order, scaled 20 units left and below.
+        raw32 = raw.astype(np.float32)
+        low, span = raw32.min(axis=0), raw32.max(axis=0) - raw32.min(axis=0)
+        first = raw32[np.lexsort((raw32[:, 0], raw32[:, 1]))[0]]
+        seed = (0.1 + ((first - low) / span).astype(np.float64)) * 0.8 * MAP_SIDE
+        # The viewer keeps one site per scaled position: the one read first here.
+        _, keep = np.unique(square, axis=0, return_index=True)
+        keep = np.sort(keep)
+        self.index = keep  # the site (row, then border position) of each point
+        self.points = np.vstack((square[keep], seed.astype(np.float32)))
+        self.heights = np.append(heights[keep], 0.0)
+        self.box = (raw32.min(axis=0), raw32.max(axis=0))
+        self.voronoi = Voronoi(self.points)
+        self.tree = cKDTree(self.points)
+        self._corners()
+        self._ridges()
+
+    def _corners(self):
+        """Each Voronoi vertex's height: a third of the heights of the cells around it."""
+        v = self.voronoi
+        sums = np.zeros(len(v.vertices))
+        for i, r in enumerate(v.point_region):
+            corners = [c for c in v.regions[r] if c >= 0]
+            sums[corners] += self.heights[i]
+        self.corner_heights = sums / 3.0
+
+    def _ridges(self):
+        """The ridges of each site, padded: ridge_of[i] lists the ridges of site i."""
+        v = self.voronoi
+        owners = v.ridge_points.ravel()
+        ridge = np.repeat(np.arange(len(v.ridge_points)), 2)
+        order = np.argsort(owners, kind="stable")
+        owners, ridge = owners[order], ridge[order]
+        counts = np.bincount(owners, minlength=len(self.points))
+        width = int(counts.max()) if len(counts) else 1
+        starts = np.concatenate(([0], np.cumsum(counts)[:-1]))
+        slot = np.arange(len(owners)) - starts[owners]
+        self.ridge_of = np.full((len(self.points), width), -1, dtype=np.int64)
+        self.ridge_of[owners, slot] = ridge
+        self.ridge_vertices = np.array(v.ridge_vertices, dtype=np.int64)
+        self.ridge_vertices = np.vstack((self.ridge_vertices, [[-1, -1]]))  # for padding
+
+    def cells_beyond_map(self):
+        """The rows of the table whose cell is unbounded or reaches past the square."""
+        v = self.voronoi
+        out = []
+        for k in range(len(self.points) - 1):
+            if self.index[k] >= self.towns:
+                continue
+            corners = v.regions[v.point_region[k]]
+            if -1 in corners or len(corners) == 0:
+                out.append(int(self.index[k]))
+                continue
+            c = v.vertices[corners]
+            if c.min() < 0 or c.max() > MAP_SIDE:
+                out.append(int(self.index[k]))
+        return sorted(out)
+
+    def drawn(self, samples):
+        """For each sample point of the square: (whether the land is drawn there, whether
+        its nearest site is a row of the town table)."""
+        drawn = np.zeros(len(samples), dtype=bool)
+        shown = np.zeros(len(samples), dtype=bool)
+        for start in range(0, len(samples), CHUNK):
+            p = samples[start:start + CHUNK]
+            _, site = self.tree.query(p)
+            is_row = (self.index[np.minimum(site, len(self.index) - 1)] < self.towns) & \
+                (site < len(self.points) - 1)
+            shown[start:start + CHUNK] = is_row
+            up = np.flatnonzero(is_row & (self.heights[site] > 0))
+            drawn[start + up] = self._above_sea(p[up], site[up])
+        return drawn, shown
+
+    def _above_sea(self, p, site):
+        """Whether the fan of each site stands above the sea at p (in the site's cell)."""
+        if len(p) == 0:
+            return np.zeros(0, dtype=bool)
+        ridges = self.ridge_of[site]                       # m x width
+        ends = self.ridge_vertices[ridges]                 # m x width x 2
+        bounded = (ends >= 0).all(axis=2) & (ridges >= 0)
+        a = self.voronoi.vertices[np.maximum(ends[..., 0], 0)]
+        b = self.voronoi.vertices[np.maximum(ends[..., 1], 0)]
+        s = self.points[site][:, None, :]
+        q = p[:, None, :]
+        # Barycentric coordinates of q in the triangle (s, a, b).
+        e1, e2, e0 = a - s, b - s, q - s
+        det = e1[..., 0] * e2[..., 1] - e1[..., 1] * e2[..., 0]
+        with np.errstate(divide="ignore", invalid="ignore"):
+            u = (e0[..., 0] * e2[..., 1] - e0[..., 1] * e2[..., 0]) / det
+            w = (e1[..., 0] * e0[..., 1] - e1[..., 1] * e0[..., 0]) / det
+            t = 1.0 - u - w
+        with np.errstate(invalid="ignore"):
+            fit = np.where(bounded & (det != 0), np.minimum(np.minimum(u, w), t), -np.inf)
+        best = np.argmax(fit, axis=1)
+        rows = np.arange(len(p))
+        u, w, t = u[rows, best], w[rows, best], t[rows, best]
+        za = self.corner_heights[np.maximum(ends[rows, best, 0], 0)]
+        zb = self.corner_heights[np.maximum(ends[rows, best, 1], 0)]
+        z = t * self.heights[site] + u * za + w * zb
+        return bounded[rows, best] & (z >= 0)
+
+    def to_square(self, positions):
+        """Positions (radians as read) scaled with the box of the sites."""
+        s = np.asarray(positions, dtype=np.float32).reshape(-1, 2)
+        low, high = self.box
+        t = (s - low) / (high - low)
+        return ((0.1 + 0.8 * t.astype(np.float64)) * MAP_SIDE).astype(np.float32).astype(np.float64)
+
+
+def grid(bounds, step):
+    x0, y0, x1, y1 = bounds
+    xs = np.arange(math.floor(x0 / step) * step + step / 2, x1, step)
+    ys = np.arange(math.floor(y0 / step) * step + step / 2, y1, step)
+    gx, gy = np.meshgrid(xs, ys)
+    return gx.ravel(), gy.ravel()
+
+
+def land_samples(rings, step):
+    """The sample points of the land, `step` apart: inside an odd number of rings."""
+    xs, ys = grid((0, 0, MAP_SIDE, MAP_SIDE), step)
+    inside = np.zeros(len(xs), dtype=bool)
+    n = len(np.arange(step / 2, MAP_SIDE, step))
+    for ring in rings:
+        if len(ring) < 3:
+            continue
+        (x0, y0), (x1, y1) = ring.min(axis=0), ring.max(axis=0)
+        c0, c1 = max(int(x0 / step) - 1, 0), min(int(x1 / step) + 2, n)
+        r0, r1 = max(int(y0 / step) - 1, 0), min(int(y1 / step) + 2, n)
+        if c0 >= c1 or r0 >= r1:
+            continue
+        cols, rows = np.meshgrid(np.arange(c0, c1), np.arange(r0, r1))
+        k = (rows * n + cols).ravel()
+        inside[k] ^= vectorized.contains(Polygon(ring), xs[k], ys[k])
+    return np.column_stack((xs, ys)), inside
+
+
+def measure(rows, border, coast):
+    """The figures of a folder (see the module's text) as a dict; `coast` the positions
+    of the coast file (radians as read), or None to take the border's own rings."""
+    relief = Relief(rows, border)
+    rings = [relief.to_square(r) for r in border_rings(coast if coast is not None else border)]
+    samples, inside = land_samples(rings, LAND_STEP)
+    land = samples[inside]
+    drawn, shown = relief.drawn(land)
+    sea_x, sea_y = grid((0, 0, MAP_SIDE, MAP_SIDE), SEA_STEP)
+    sea = np.column_stack((sea_x, sea_y))
+    n_land = len(np.arange(LAND_STEP / 2, MAP_SIDE, LAND_STEP))
+    at = ((sea_y // LAND_STEP).astype(int) * n_land + (sea_x // LAND_STEP).astype(int))
+    sea = sea[~inside[at]]
+    sea_drawn, sea_shown = relief.drawn(sea)
+    land_area = max(len(land), 1) * LAND_STEP ** 2
+    figures = {
+        "land_drawn": float(drawn.mean()) if len(land) else None,
+        "land_shown": float(shown.mean()) if len(land) else None,
+        "sea_drawn": float(sea_drawn.sum()) * SEA_STEP ** 2 / land_area if len(land) else None,
+        "sea_shown": float(sea_shown.sum()) * SEA_STEP ** 2 / land_area if len(land) else None,
+        "samples": len(land),
+        "beyond": relief.cells_beyond_map(),
+        "islands": islands(relief, rings, rows) if coast is not None else [],
+    }
+    return figures
+
+
+def islands(relief, rings, rows):
+    """For each ring that holds a town: (the ring's index, its area in units, the share of
+    it drawn), sampled on about ISLAND_SAMPLES points."""
+    towns = relief.to_square([(r[1], r[2]) for r in rows]) if rows else np.zeros((0, 2))
+    out = []
+    for k, ring in enumerate(rings):
+        if len(ring) < 4:
+            continue
+        (x0, y0), (x1, y1) = ring.min(axis=0), ring.max(axis=0)
+        near = (towns[:, 0] >= x0) & (towns[:, 0] <= x1) & (towns[:, 1] >= y0) & (towns[:, 1] <= y1)
+        if not near.any():
+            continue
+        shape = Polygon(ring)
+        if not vectorized.contains(shape, towns[near, 0], towns[near, 1]).any():
+            continue
+        area = abs(shape.area)
+        step = math.sqrt(area / ISLAND_SAMPLES) if area > 0 else LAND_STEP
+        xs, ys = grid((x0, y0, x1, y1), step)
+        inside = vectorized.contains(shape, xs, ys)
+        points = np.column_stack((xs[inside], ys[inside]))
+        if len(points) == 0:
+            continue
+        drawn, _ = relief.drawn(points)
+        out.append((k, area, float(drawn.mean())))
+    return out
