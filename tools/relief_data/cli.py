@@ -48,8 +48,9 @@ def make_country(args):
     out = args.out or default_out(codes)
     check_out(out)
     cities_text, topology = sources.load_packages(args.tarballs)
+    gazetteer = sources.Gazetteer(cities_text)
     say("selecting the places and the border of", " ".join(codes))
-    shape, towns, properties = land.map_land(land.World(topology), cities_text, codes,
+    shape, towns, properties = land.map_land(land.World(topology), gazetteer, codes,
                                              args.all_parts, args.bbox)
     if args.bbox:
         towns = [t for t in towns if land.holds(shape.envelope, [t["lon"]], [t["lat"]])[0]]
@@ -78,8 +79,9 @@ def make_towns(args):
         say("  the border file is left as it is")
         return out, [(TOWNS_FILE, text.encode("utf-8"))], (), len(kept), 0, None
     cities_text, topology = sources.load_packages(args.tarballs)
+    gazetteer = sources.Gazetteer(cities_text)
     say("selecting the border of", code)
-    shape, _, properties = land.map_land(land.World(topology), cities_text, [code], args.all_parts)
+    shape, _, properties = land.map_land(land.World(topology), gazetteer, [code], args.all_parts)
     contents, (written, added, figures) = countrymod.map_files(
         code, towns, shape, properties, fill=False)
     countrymod.report(figures, len(towns))

@@ -75,6 +75,15 @@ def map_files(code_text, towns, land, properties, fill=True, towns_only=False):
                 "the others".format(filled, counted(len(towns), "town"), fallback))
     else:
         divisor = colour_divisor(t["pop"] for t in towns)
+    low = sum(t["alt"] < sitesmod.LEAST_ALTITUDE for t in towns)
+    if low:
+        # The viewer draws a cell as land when its site stands above the sea: a town at
+        # or below sea level (a polder, or a coast that the elevation model puts at 0)
+        # would be drawn as sea.
+        towns = [dict(t, alt=max(t["alt"], sitesmod.LEAST_ALTITUDE)) for t in towns]
+        say("  {} at or below sea level in GeoNames written at {} m, so that {} cells stand "
+            "as land".format(counted(low, "town"), sitesmod.LEAST_ALTITUDE,
+                             "its" if low == 1 else "their"))
     land_sites, rings, filled = sitesmod.map_sites(land, towns, not towns_only)
     kept_towns, land_sites, rings = apart(towns, land_sites, rings)
     if len(kept_towns) < len(towns):
@@ -84,10 +93,9 @@ def map_files(code_text, towns, land, properties, fill=True, towns_only=False):
     # The box's corners and every ring of fewer than three sites make the first ring.
     first = rings[0] + [p for ring in rings[1:] if len(ring) < 3 for p in ring]
     polygons = [[first]] + [[ring] for ring in rings[1:] if len(ring) >= 3]
-    say("  {} sea sites and {} land sites along {} of coast, {} across land no town "
-        "reaches".format(sum(len(r) for r in rings), counted(len(land_sites), "land site"),
-                         counted(len(rings) - 1, "ring"),
-                         filled))
+    say("  {} ({} of them across land no town reaches) and {} sea sites along {} of coast "
+        "and across the sea".format(counted(len(land_sites), "land site"), filled,
+                                    sum(len(r) for r in rings), counted(len(rings) - 2, "ring")))
     say("  {}, population divisor {} (a hundredth of the median{})".format(
         counted(len(towns), "town"), divisor, " of the known populations" if fill else ""))
     coast = [[[(x, y) for x, y in np.asarray(ring.coords)] for ring in
@@ -129,8 +137,8 @@ def report(figures, towns):
         "nearest to a town or land site".format(drawn, figures["land_shown"]))
     say("  sea drawn as land: {:.3f} of the land's area".format(figures["sea_drawn"]))
     small = [share for _, _, share in figures["islands"] if share < 0.5]
-    say("  {} that hold a town: {} drawn with less than half its area".format(
-        counted(len(figures["islands"]), "island"), len(small)))
+    say("  islands that hold a town: {}, drawn with less than half their area: {}".format(
+        len(figures["islands"]), len(small)))
     if drawn < DRAWN_TARGET:
         say("  less than {:g} drawn: the relief will be coarse".format(DRAWN_TARGET))
     if towns < FEW_TOWNS:

@@ -123,9 +123,10 @@ def write_folder(out, contents, remove=()):
             os.link(path, os.path.join(new, name), follow_symlinks=False)
         for name, data in contents:
             path = os.path.join(out, name)
-            try:
-                mode = stat.S_IMODE(os.stat(path).st_mode) if old else 0o666 & ~umask
-            except FileNotFoundError:
+            # A replaced file keeps its mode; a link at the name is no file of ours.
+            if old and os.path.isfile(path) and not os.path.islink(path):
+                mode = stat.S_IMODE(os.stat(path).st_mode)
+            else:
                 mode = 0o666 & ~umask
             if old and os.path.exists(path) and not os.access(path, os.W_OK):
                 raise Refused("{}: cannot be written: Permission denied".format(path))

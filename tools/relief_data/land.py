@@ -10,6 +10,7 @@ from scipy.spatial import cKDTree
 from shapely import vectorized
 from shapely.geometry import MultiPolygon, Point, Polygon, box
 from shapely.ops import nearest_points, unary_union
+from shapely.prepared import prep
 from shapely.validation import make_valid
 
 from . import sources
@@ -163,18 +164,7 @@ def country_parts(parts, all_parts, near_km=NEAR_KM, large_share=LARGE_SHARE):
     return [parts[i] for i in sorted(kept)], dropped, centre, (sum(areas[i] for i in kept), total)
 
 
-def country_places(cities_text, codes):
-    """The places of each code (sorted by GeoNames id), the department field holding the
-    admin1 code."""
-    places = {code: [] for code in codes}
-    for cols in sources.geonames_rows(cities_text, set(codes)):
-        places[cols[sources.COL_COUNTRY]].append(sources.geonames_place(cols, sources.COL_ADMIN1))
-    for code in codes:
-        places[code].sort(key=lambda t: int(t["id"]))
-    return places
-
-
-def country_border(world, cities_text, code, places, all_parts):
+def country_border(world, gazetteer, code, places, all_parts):
     """The kept parts of a country's land, its centre longitude and its name."""
     if not places:
         raise Refused("{}: no GeoNames place of 500 people or more has this country code"
@@ -187,15 +177,11 @@ def country_border(world, cities_text, code, places, all_parts):
     # area, so Italy's hole for it is empty too), or one that Natural Earth counts as
     # part of another (Guadeloupe, within France), has its places inside the border of
     # the country around it: that border is the other country's, not this one's.
-    rows = sources.geonames_rows(cities_text)
-    lons = np.array([float(c[sources.COL_LON]) for c in rows])
-    lats = np.array([float(c[sources.COL_LAT]) for c in rows])
     west, east, south, north = world.boxes[k]
-    near = (lats >= south) & (lats <= north)
-    inside = np.flatnonzero(near)[holds(world.shape(k), lons[near], lats[near])]
-    counts = {}
-    for i in inside:
-        counts[rows[i][sources.COL_COUNTRY]] = counts.get(rows[i][sources.COL_COUNTRY], 0) + 1
+    near = (gazetteer.lats >= south) & (gazetteer.lats <= north)
+    inside = np.flatnonzero(near)[holds(world.shape(k), gazetteer.lons[near], gazetteer.lats[near])]
+    found, times = np.unique(gazetteer.codes[inside], return_counts=True)
+    counts = dict(zip(found.tolist(), times.tolist()))
     owner = max(sorted(counts), key=counts.get) if counts else code
     if counts.get(owner, 0) > counts.get(code, 0):
         raise Refused("{}: its places lie inside Natural Earth's border of {} (ISO numeric {}), "
@@ -224,13 +210,13 @@ def polygons_of(shape):
     return [g for g in getattr(shape, "geoms", ()) if isinstance(g, Polygon) and not g.is_empty]
 
 
-def map_land(world, cities_text, codes, all_parts, bbox=None):
+def map_land(world, gazetteer, codes, all_parts, bbox=None):
     """The land of the map of these codes: (MultiPolygon in degrees, centre longitude,
     the towns of all codes, properties of the border file)."""
-    places = country_places(cities_text, codes)
+    places = {code: gazetteer.places(code) for code in codes}
     lands, names, numbers, centre = [], [], [], None
     for code in codes:
-        kept, own_centre, name, iso_n3 = country_border(world, cities_text, code, places[code],
+        kept, own_centre, name, iso_n3 = country_border(world, gazetteer, code, places[code],
                                                         all_parts)
         if centre is None:
             centre = own_centre
@@ -313,7 +299,7 @@ def towns_on_land(towns, land):
             & (lons >= west - 2 * reach / max(math.cos(math.radians(min(abs(south), abs(north), 89))), 0.01))
             & (lons <= east + 2 * reach / max(math.cos(math.radians(min(abs(south), abs(north), 89))), 0.01)))
     kept, moved, dropped = [], [], []
-    boundary = land.boundary
+    boundary, prepared = land.boundary, prep(land)
     for t, is_in, is_near in zip(towns, inside, near):
         if is_in:
             kept.append(t)
@@ -323,7 +309,7 @@ def towns_on_land(towns, land):
             q = nearest_points(boundary, Point(t["lon"], t["lat"]))[0]
             km = math.hypot((q.x - t["lon"]) * math.cos(math.radians(q.y)), q.y - t["lat"]) * KM_PER_DEGREE
             if km <= tolerance:
-                mended = move_inland(t, land, boundary)
+                mended = move_inland(t, prepared, boundary)
         if mended is None:
             dropped.append(t)
         else:

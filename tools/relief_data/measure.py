@@ -49,8 +49,9 @@ class Relief:
         raw = np.array([(r[1], r[2]) for r in rows] + list(border), dtype=np.float64).reshape(-1, 2)
         self.towns = len(rows)
         square = viewer_square(raw)
-        heights = np.array([float(np.float32(r[0] / ALTITUDE_PER_UNIT)) for r in rows]
-                           + [SEA_HEIGHT] * len(border))
+        altitudes = np.array([r[0] for r in rows], dtype=np.float64)
+        heights = np.concatenate(((altitudes / ALTITUDE_PER_UNIT).astype(np.float32),
+                                  np.full(len(border), SEA_HEIGHT)))
         # The seed point: the first site in (y, x) order, scaled 20 units left and below.
         raw32 = raw.astype(np.float32)
         low, span = raw32.min(axis=0), raw32.max(axis=0) - raw32.min(axis=0)
@@ -69,13 +70,21 @@ class Relief:
         self._ridges()
 
     def _corners(self):
-        """Each Voronoi vertex's height: a third of the heights of the cells around it."""
+        """Each Voronoi vertex's height: a third of the heights of the cells around it;
+        and which cells stand above the sea whole (bounded, every corner above it)."""
         v = self.voronoi
+        regions = [v.regions[r] for r in v.point_region]
+        sizes = np.array([len(r) for r in regions])
+        flat = np.fromiter((c for r in regions for c in r), dtype=np.int64, count=int(sizes.sum()))
+        owner = np.repeat(np.arange(len(regions)), sizes)
+        bounded = flat >= 0
         sums = np.zeros(len(v.vertices))
-        for i, r in enumerate(v.point_region):
-            corners = [c for c in v.regions[r] if c >= 0]
-            sums[corners] += self.heights[i]
+        np.add.at(sums, flat[bounded], self.heights[owner[bounded]])
         self.corner_heights = sums / 3.0
+        low = np.where(bounded, self.corner_heights[np.maximum(flat, 0)], -np.inf)
+        lowest = np.full(len(regions), np.inf)
+        np.minimum.at(lowest, owner, low)
+        self.whole = (self.heights > 0) & (lowest >= 0) & (sizes > 0)
 
     def _ridges(self):
         """The ridges of each site, padded: ridge_of[i] lists the ridges of site i."""
@@ -85,11 +94,13 @@ class Relief:
         order = np.argsort(owners, kind="stable")
         owners, ridge = owners[order], ridge[order]
         counts = np.bincount(owners, minlength=len(self.points))
-        width = int(counts.max()) if len(counts) else 1
+        # Only the fans of sites above the sea are ever looked into.
+        width = int(counts[self.heights > 0].max()) if (self.heights > 0).any() else 1
         starts = np.concatenate(([0], np.cumsum(counts)[:-1]))
         slot = np.arange(len(owners)) - starts[owners]
+        fits = slot < width
         self.ridge_of = np.full((len(self.points), width), -1, dtype=np.int64)
-        self.ridge_of[owners, slot] = ridge
+        self.ridge_of[owners[fits], slot[fits]] = ridge[fits]
         self.ridge_vertices = np.array(v.ridge_vertices, dtype=np.int64)
         self.ridge_vertices = np.vstack((self.ridge_vertices, [[-1, -1]]))  # for padding
 
@@ -120,7 +131,8 @@ class Relief:
             is_row = (self.index[np.minimum(site, len(self.index) - 1)] < self.towns) & \
                 (site < len(self.points) - 1)
             shown[start:start + CHUNK] = is_row
-            up = np.flatnonzero(is_row & (self.heights[site] > 0))
+            drawn[start:start + CHUNK] = self.whole[site]
+            up = np.flatnonzero(is_row & (self.heights[site] > 0) & ~self.whole[site])
             drawn[start + up] = self._above_sea(p[up], site[up])
         return drawn, shown
 

@@ -9,6 +9,8 @@ viewer's Voronoi cells are cut:
   town's own cell would sink from the town on toward the sea's -0.25);
 - across land that no town reaches, a grid of land sites at the height of the nearest
   towns, so that a townless island or desert stands as land;
+- across the sea, a grid of sea sites, so that no cell of the land reaches far out
+  where a coast too fine for the pairs leaves a gap between them;
 - four sea sites at the corners of the box, which fix the box that the viewer scales.
 
 Land sites are rows of the town table, unnamed, with the height and the population
@@ -23,8 +25,8 @@ from shapely.affinity import affine_transform
 from shapely.geometry.polygon import orient
 
 MARGIN = 0.01        # the box of all sites: the land's box grown by this share a side
-COAST_STEP = 0.6     # units of the viewer's square between two pairs along a coast
-PAIR_OFFSET = 0.4    # a pair's sites stand this share of COAST_STEP from the coast
+COAST_STEP = 1.0     # units of the viewer's square between two pairs along a coast
+PAIR_OFFSET = 0.25   # a pair's sites stand this share of COAST_STEP from the coast
 FILL_STEP = 8.0      # units between the land sites of the land that no town reaches
 NEAREST = 3          # towns whose height and population a land site takes
 LEAST_ALTITUDE = 1   # metres: a land site stands above the sea
@@ -37,7 +39,9 @@ class Frame:
     def __init__(self, bounds):
         west, south, east, north = bounds
         grow_x, grow_y = MARGIN * (east - west or 1.0), MARGIN * (north - south or 1.0)
-        self.box = (west - grow_x, south - grow_y, east + grow_x, north + grow_y)
+        # A land that reaches a pole (Antarctica, closed along it) keeps its box there.
+        self.box = (west - grow_x, max(south - grow_y, -90.0), east + grow_x,
+                    min(north + grow_y, 90.0))
         w, s, e, n = self.box
         self.sx, self.sy = 800.0 / (e - w), 800.0 / (n - s)
 
@@ -91,14 +95,15 @@ def ring_pairs(ring, step, offset):
 
 def coast_pairs(land, least):
     """The land and sea sites of the pairs along every ring of the land (a MultiPolygon in
-    the square), a sea ring per coast ring. A small island gets pairs closer together,
-    so that it keeps its shape; no offset is under `least`."""
+    the square), a sea ring per coast ring. A small or thin island (its width measured
+    as 4 area / perimeter) gets pairs closer together, so that it keeps its shape; no
+    offset is under `least`."""
     land_sites, sea_rings = [], []
     for polygon in land.geoms:
         polygon = orient(polygon, 1.0)  # outer ring counter-clockwise: the land on its left
         for ring in [polygon.exterior] + list(polygon.interiors):
-            size = math.sqrt(abs(_ring_area(ring.coords)))
-            step = max(min(COAST_STEP, size / 12), least / PAIR_OFFSET)
+            width = 4 * abs(_ring_area(ring.coords)) / max(ring.length, 1e-12)
+            step = max(min(COAST_STEP, width / 12), least / PAIR_OFFSET)
             inner, outer = ring_pairs(ring.coords, step, PAIR_OFFSET * step)
             land_sites.append(inner)
             sea_rings.append(outer)
@@ -110,14 +115,25 @@ def _ring_area(coords):
     return 0.5 * float(np.dot(c[:-1, 0], c[1:, 1]) - np.dot(c[1:, 0], c[:-1, 1]))
 
 
-def fill_sites(land, occupied):
-    """Land sites on a grid FILL_STEP apart over the land, where no occupied site (towns
-    and coast sites) lies within FILL_STEP."""
-    west, south, east, north = land.bounds
+def clear_of(land, points, least, on_land):
+    """Which points lie on the land (or off it), and so by `least` in each direction that
+    rounding to a float cannot carry them across the coast."""
+    keep = np.ones(len(points), dtype=bool)
+    for dx, dy in ((0, 0), (least, 0), (-least, 0), (0, least), (0, -least)):
+        if len(points):
+            keep &= vectorized.contains(land, points[:, 0] + dx, points[:, 1] + dy) == on_land
+    return keep
+
+
+def fill_sites(land, occupied, bounds=None, inside=True):
+    """Sites on a grid FILL_STEP apart over the land (or, with `inside` false, over the
+    rest of `bounds`), where no occupied site lies within FILL_STEP."""
+    west, south, east, north = bounds or land.bounds
     xs = np.arange(west + FILL_STEP / 2, east, FILL_STEP)
     ys = np.arange(south + FILL_STEP / 2, north, FILL_STEP)
     gx, gy = (a.ravel() for a in np.meshgrid(xs, ys))
-    grid = np.column_stack((gx, gy))[vectorized.contains(land, gx, gy)] if len(gx) else np.zeros((0, 2))
+    grid = np.column_stack((gx, gy))[vectorized.contains(land, gx, gy) == inside] \
+        if len(gx) else np.zeros((0, 2))
     if len(grid) == 0 or len(occupied) == 0:
         return grid
     distance, _ = cKDTree(occupied).query(grid, distance_upper_bound=FILL_STEP)
@@ -149,12 +165,13 @@ def map_sites(land_degrees, towns, with_land_sites=True):
     inner, outer = coast_pairs(land, least)
     sea_rings = []
     for ring in outer:
-        keep = ~vectorized.contains(land, ring[:, 0], ring[:, 1]) if len(ring) else []
-        sea_rings.append(ring[keep])
+        # Off the land, and within the box: past a pole that the land is closed along
+        # (Antarctica), a sea site stands on the pole's line.
+        sea_rings.append(np.clip(ring[clear_of(land, ring, least, False)], 100.0, 900.0))
     added, filled = np.zeros((0, 2)), 0
     if with_land_sites:
         inner = np.vstack(inner)
-        inner = inner[vectorized.contains(land, inner[:, 0], inner[:, 1])]
+        inner = inner[clear_of(land, inner, least, True)]
         fill = fill_sites(land, np.vstack((towns_xy, inner)))
         added, filled = np.vstack((inner, fill)), len(fill)
     alts = np.array([t["alt"] for t in towns], dtype=np.float64)
@@ -165,6 +182,8 @@ def map_sites(land_degrees, towns, with_land_sites=True):
         lon, lat = frame.to_degrees(added[:, 0], added[:, 1])
         land_sites = [{"id": "", "name": "", "dept": "", "alt": int(a), "lon": float(x),
                        "lat": float(y), "pop": int(p)} for a, x, y, p in zip(alt, lon, lat, pop)]
+    coast = np.vstack([towns_xy, added] + sea_rings)
+    sea_rings.append(fill_sites(land, coast, (100.0, 100.0, 900.0, 900.0), inside=False))
     rings = [frame.corners()]
     for ring in sea_rings:
         lon, lat = frame.to_degrees(ring[:, 0], ring[:, 1])

@@ -128,6 +128,23 @@ def countries(topology):
             if g.get("type") in ("Polygon", "MultiPolygon")]
 
 
+class Gazetteer:
+    """The cities500 table, parsed once: its rows, and their positions and country codes
+    as arrays."""
+
+    def __init__(self, text):
+        self.rows = geonames_rows(text)
+        self.lons = np.array([float(c[COL_LON]) for c in self.rows])
+        self.lats = np.array([float(c[COL_LAT]) for c in self.rows])
+        self.codes = np.array([c[COL_COUNTRY] for c in self.rows])
+
+    def places(self, code, department_column=COL_ADMIN1):
+        """The places of one code as town dicts, in GeoNames id order."""
+        places = [geonames_place(self.rows[i], department_column)
+                  for i in np.flatnonzero(self.codes == code)]
+        return sorted(places, key=lambda t: int(t["id"]))
+
+
 def geonames_rows(text, codes=None):
     """The cities500 rows (lists of columns) of the given country codes, or all of them."""
     rows = []

@@ -127,8 +127,7 @@ def user_towns(text, source):
         except ValueError as e:
             errors.append("{}: line {}: {}".format(source, line, e))
     if errors:
-        raise Refused("\n".join(errors + ["{}: {} bad row(s): nothing written".format(
-            source, len(errors))]))
+        raise Refused(*errors, "{}: {} bad row(s): nothing written".format(source, len(errors)))
     if not towns:
         raise Refused("{}: no town after the header".format(source))
     say("  {} towns; separator {!r}, decimal mark {!r}".format(len(towns), sep, mark))

@@ -7,6 +7,7 @@ the viewer drops as duplicates."""
 import decimal
 import math
 import re
+import struct
 
 import numpy as np
 
@@ -24,6 +25,8 @@ QUOTED_LIMIT = 40            # characters of a field that the viewer quotes in a
 FLOAT_MIN_NORMAL = 2.0 ** -126
 _FLOAT_OVERFLOW = decimal.Decimal(2 ** 128 - 2 ** 103)
 _EXACT = decimal.Context(prec=400)  # holds any float's decimal expansion and a midpoint
+_FLOAT = struct.Struct("f")
+FLOAT_MAX = 3.4028234663852886e38
 
 # The viewer's bounds of a position on Earth, compared as floats with a float value.
 LONGITUDE_RADIANS = float(np.float32(2 * math.pi))
@@ -34,9 +37,12 @@ MAP_SIDE = 1000.0  # the side w of the viewer's square, in its units
 
 
 def f32(x):
-    """A double rounded to the nearest single-precision float, as a C cast does."""
-    with np.errstate(over="ignore"):
-        return float(np.float32(x))
+    """A double rounded to the nearest single-precision float, as a C cast does: past the
+    largest float it is infinite."""
+    try:
+        return _FLOAT.unpack(_FLOAT.pack(x))[0]
+    except OverflowError:
+        return math.copysign(math.inf, x)
 
 
 def shortened(text):
@@ -73,8 +79,9 @@ def _rounded(value):
     float is then moved by the one step that the exact comparison asks."""
     if value >= _FLOAT_OVERFLOW:
         return None
-    f = np.float32(float(value))
-    up, down = np.nextafter(f, np.float32(np.inf)), np.nextafter(f, np.float32(0))
+    with np.errstate(over="ignore"):
+        f = np.float32(float(value))
+        up, down = np.nextafter(f, np.float32(np.inf)), np.nextafter(f, np.float32(0))
     odd = int(f.view(np.uint32)) & 1
     above = _EXACT.compare(value, _EXACT.divide(_EXACT.add(decimal.Decimal(float(f)),
                                                            decimal.Decimal(float(up))), 2))
@@ -86,7 +93,7 @@ def _rounded(value):
         f = down
     if not np.isfinite(f):
         return None
-    if float(f) < FLOAT_MIN_NORMAL and decimal.Decimal(float(f)) != value:
+    if value < decimal.Decimal(FLOAT_MIN_NORMAL) and decimal.Decimal(float(f)) != value:
         return None  # below the normal floats and not exact: out of range, as strtof says
     return float(f)
 
@@ -96,10 +103,19 @@ def float_field(text, label=""):
     the whole field is one decimal number, "number out of range in ..." past the floats."""
     if not _DECIMAL.match(text):
         raise _no_number(text, label)
-    exact = decimal.Decimal(text.strip(_SPACE))
+    number = text.strip(_SPACE)
+    double = float(number)  # the nearest double, one rounding
+    magnitude = abs(double)
+    if FLOAT_MIN_NORMAL <= magnitude < FLOAT_MAX:
+        # Rounding that double to a float rounds the exact value alike, unless it lies
+        # on a half-way point between two floats (24 bits of mantissa, then a one).
+        mantissa = math.frexp(magnitude)[0]
+        if not (mantissa * 2 ** 25).is_integer() or (mantissa * 2 ** 24).is_integer():
+            return f32(double)
+    exact = decimal.Decimal(number)
     if exact == 0:
         return math.copysign(0.0, exact)
-    value = _rounded(abs(exact))
+    value = _rounded(exact.copy_abs())  # abs() would round to the context's 28 digits
     if value is None:
         raise ValueError("number out of range in {}{}".format(label, quoted(text)))
     return -value if exact < 0 else value
@@ -144,45 +160,60 @@ def _read_to(text, pos, delim):
     return text[pos:end], end + 1
 
 
+# A row as the viewer reads it: seven fields each up to the next ';' (a line break is
+# an ordinary character there), the eighth up to the next line break or the end.
+_ROW = re.compile(r"([^;]*);([^;]*);([^;]*);([^;]*);([^;]*);([^;]*);([^;]*);([^\n]*)\n?")
+
+
+def _row_values(fields):
+    """The values of a row's fields, converted in the viewer's order: each field is read
+    and then converted in turn, so the first fault is the one the viewer meets. Raises
+    ValueError with the field's number in `fields` order."""
+    converters = {3: lambda t: float_field(t),
+                  5: lambda t: bounded_field(t, "", LONGITUDE_RADIANS, "not a longitude in radians"),
+                  6: lambda t: bounded_field(t, "", LATITUDE_RADIANS, "not a latitude in radians"),
+                  7: int_field, 8: float_field}
+    values = {}
+    for number, text in enumerate(fields, 1):
+        if number in converters:
+            try:
+                values[number] = converters[number](text)
+            except ValueError as e:
+                raise ViewerFault("", number, str(e))
+    return values
+
+
 def read_towns(text):
     """Rows of a town table as the viewer reads them: [(A, x, y, n, d)], with x, y, A and
     d single-precision floats. A fault raises ViewerFault with the viewer's message,
-    "row R, field F: what is wrong"; each field is read and then converted in turn, so
-    the first fault is the one the viewer meets."""
+    "row R, field F: what is wrong"."""
     rows = []
-    _, pos = _read_to(text, 0, "\n")  # the header line
-    row = field = 0
-
-    def read_field(number):
-        nonlocal pos, field
-        field = number
-        piece, pos = _read_to(text, pos, ";" if number < 8 else "\n")
-        if piece is None:
-            raise ValueError("row cut short by the end of the file")
-        return piece
-
-    try:
-        while True:
-            while pos < len(text) and text[pos] in _SPACE:
-                pos += 1  # white space in front of a row, blank lines included
-            if pos == len(text):
-                return rows
-            row += 1
-            read_field(1)
-            read_field(2)
-            alt = float_field(read_field(3))
-            read_field(4)
-            x = bounded_field(read_field(5), "", LONGITUDE_RADIANS, "not a longitude in radians")
-            y = bounded_field(read_field(6), "", LATITUDE_RADIANS, "not a latitude in radians")
-            n = int_field(read_field(7))
-            d = float_field(read_field(8))
-            field = 0  # the fault is the pair of fields, not one of them
-            if d == 0 or not math.isfinite(f32(f32(n) / d)):  # a float division
-                raise ValueError("colour value {} / {:g} is not a finite number".format(n, d))
-            rows.append((alt, x, y, n, d))
-    except ValueError as e:
-        place = "row {}".format(row) + (", field {}".format(field) if field else "")
-        raise ViewerFault(place, field, str(e))
+    end = text.find("\n")
+    pos = len(text) if end < 0 else end + 1  # past the header line
+    row = 0
+    while True:
+        while pos < len(text) and text[pos] in _SPACE:
+            pos += 1  # white space in front of a row, blank lines included
+        if pos == len(text):
+            return rows
+        row += 1
+        match = _ROW.match(text, pos)
+        try:
+            if match is None:
+                # The end of the file comes before the seventh ';': the fields read so far
+                # are converted first, as the viewer converts them.
+                fields = text[pos:].split(";")
+                _row_values(fields)
+                raise ViewerFault("", len(fields), "row cut short by the end of the file")
+            values = _row_values(match.groups())
+        except ViewerFault as fault:
+            raise ViewerFault("row {}, field {}".format(row, fault.field), fault.field, fault.problem)
+        pos = match.end()
+        n, d = values[7], values[8]
+        if d == 0 or not math.isfinite(f32(f32(n) / d)):  # a float division
+            raise ViewerFault("row {}".format(row), 0,
+                              "colour value {} / {:g} is not a finite number".format(n, d))
+        rows.append((values[3], values[5], values[6], n, d))
 
 
 def read_border(text):
@@ -239,7 +270,8 @@ def viewer_square(sites):
     s = np.asarray(sites, dtype=np.float32)
     low = s.min(axis=0)
     span = s.max(axis=0) - low  # float differences, as the viewer's
-    t = (s - low) / span
+    with np.errstate(invalid="ignore", divide="ignore"):  # a box of no span: box_fault says it
+        t = (s - low) / span
     return ((0.1 + 0.8 * t.astype(np.float64)) * MAP_SIDE).astype(np.float32).astype(np.float64)
 
 
