@@ -103,7 +103,7 @@ class World:
     def parts(self, k):
         """The polygons of country k as shapes."""
         if k not in self.shapes:
-            self.shapes[k] = [shapely_polygon(p) for p in self.countries[k][2]]
+            self.shapes[k] = [g for p in self.countries[k][2] for g in polygons_of(shapely_polygon(p))]
         return self.shapes[k]
 
     def shape(self, k):

@@ -16,7 +16,7 @@ import math
 import numpy as np
 from scipy.spatial import Voronoi, cKDTree
 from shapely import vectorized
-from shapely.geometry import Polygon
+from shapely.geometry import Point, Polygon
 
 from .viewer_rules import MAP_SIDE, viewer_square
 
@@ -227,9 +227,21 @@ def measure(rows, border, coast):
 
 
 def islands(relief, rings, rows):
-    """For each ring that holds a town: (the ring's index, its area in units, the share of
-    it drawn), sampled on about ISLAND_SAMPLES points."""
+    """For each outer ring (an island, not a hole in one) that holds a town: (the ring's
+    index, its area in units, the share of it drawn), sampled on about ISLAND_SAMPLES
+    points."""
     towns = relief.to_square([(r[1], r[2]) for r in rows]) if rows else np.zeros((0, 2))
+    boxes = [(r.min(axis=0), r.max(axis=0)) if len(r) else None for r in rings]
+
+    def is_hole(k, point):
+        """Whether a point of ring k's inside lies inside an odd number of other rings."""
+        depth = 0
+        for j, (ring, b) in enumerate(zip(rings, boxes)):
+            if j != k and b is not None and len(ring) >= 4 and (b[0] <= point).all() and \
+                    (point <= b[1]).all() and Polygon(ring).contains(Point(point)):
+                depth += 1
+        return depth % 2 == 1
+
     out = []
     for k, ring in enumerate(rings):
         if len(ring) < 4:
@@ -239,7 +251,8 @@ def islands(relief, rings, rows):
         if not near.any():
             continue
         shape = Polygon(ring)
-        if not vectorized.contains(shape, towns[near, 0], towns[near, 1]).any():
+        if not vectorized.contains(shape, towns[near, 0], towns[near, 1]).any() or \
+                is_hole(k, np.array(shape.representative_point().coords[0])):
             continue
         area = abs(shape.area)
         step = math.sqrt(area / ISLAND_SAMPLES) if area > 0 else LAND_STEP

@@ -65,11 +65,12 @@ class Frame:
 
 def least_offset(frame):
     """The least distance (units) at which a site's place survives its rounding to a
-    single-precision float in radians: eight steps of a float at the largest coordinate."""
+    single-precision float in radians: three steps of a float at the largest coordinate
+    (rounding moves a site by half a step at most)."""
     w, s, e, n = frame.box
     step_x = np.spacing(np.float32(math.radians(max(abs(w), abs(e))))) / math.radians(e - w) * 800
     step_y = np.spacing(np.float32(math.radians(max(abs(s), abs(n))))) / math.radians(n - s) * 800
-    return 8.0 * float(max(step_x, step_y))
+    return 3.0 * float(max(step_x, step_y))
 
 
 def ring_pairs(ring, step, offset):
@@ -116,10 +117,11 @@ def _ring_area(coords):
 
 
 def clear_of(land, points, least, on_land):
-    """Which points lie on the land (or off it), and so by `least` in each direction that
-    rounding to a float cannot carry them across the coast."""
+    """Which points lie on the land (or off it), and so by half of `least` in each
+    direction that rounding to a float cannot carry them across the coast."""
     keep = np.ones(len(points), dtype=bool)
-    for dx, dy in ((0, 0), (least, 0), (-least, 0), (0, least), (0, -least)):
+    half = least / 2
+    for dx, dy in ((0, 0), (half, 0), (-half, 0), (0, half), (0, -half)):
         if len(points):
             keep &= vectorized.contains(land, points[:, 0] + dx, points[:, 1] + dy) == on_land
     return keep
