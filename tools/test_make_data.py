@@ -252,12 +252,12 @@ class ViewerRulesTest(unittest.TestCase):
         self.assertEqual(len(read_border("[[[[[-360,-90],[ 360 , 90 ]]]]]")), 2)
 
     def test_float_fields_round_once(self):
-        # Each value as glibc's strtof gives it for the whole field: one rounding from
-        # the exact decimal, half to even; out of range past the largest float or below
-        # the least normal one when not exact.
+        # Each value as the viewer reads the whole field: one rounding from the exact
+        # decimal, half to even; out of range when it rounds to an infinity, or to zero
+        # though it is not zero.
         cases = [
             (" 1.5e2 ", 150.0), (".5", 0.5), ("-0", -0.0), ("+3.", 3.0),
-            ("3.4028235e38", 3.4028234663852886e38),
+            ("3.4028235e38", 3.4028234663852886e38), ("1e-40", 9.99994610111476e-41),
             ("340282356779733661637539395458142568447", 3.4028234663852886e38),
             ("1.17549435082228750796873653722224568e-38", 2.0 ** -126),
             # Half-way between 1 and the next float: to even (1); a digit far out decides,
@@ -271,7 +271,7 @@ class ViewerRulesTest(unittest.TestCase):
             with self.subTest(text=text[:40]):
                 got = viewer_rules.float_field(text)
                 self.assertEqual((got, math.copysign(1, got)), (value, math.copysign(1, value)))
-        for text in ("1e39", "1e-40", "1.1754943e-38", "4e-45", "1e99999999999",
+        for text in ("1e39", "1e-46", "-7e-46", "1e99999999999",
                      "340282356779733661637539395458142568448"):
             with self.subTest(text=text[:40]), self.assertRaises(ValueError) as caught:
                 viewer_rules.float_field(text)
@@ -282,15 +282,16 @@ class ViewerRulesTest(unittest.TestCase):
                 viewer_rules.float_field(text)
             self.assertTrue(str(caught.exception).startswith("no number in"))
 
-    def test_integer_fields_hold_integers(self):
+    def test_integer_fields_hold_whole_numbers(self):
         cases = [(" 42 ", 42), ("012", 12), ("-7", -7), ("2147483647", 2 ** 31 - 1),
-                 ("-2147483648", -2 ** 31)]
+                 ("-2147483648", -2 ** 31), ("1e3", 1000), ("3.0", 3), ("0e-99999", 0)]
         for text, n in cases:
             with self.subTest(text=text):
                 self.assertEqual(viewer_rules.int_field(text), n)
-        cases = [("", 'no number in ""'), ("+0.1", 'no number in "+0.1"'),
-                 ("1e3", 'no number in "1e3"'), ("-7abc", 'no number in "-7abc"'),
-                 ("2147483648", 'number out of range in "2147483648"')]
+        cases = [("", 'no number in ""'), ("+0.1", 'not a whole number in "+0.1"'),
+                 ("1e-400", 'not a whole number in "1e-400"'), ("-7abc", 'no number in "-7abc"'),
+                 ("2147483648", 'number out of range in "2147483648"'),
+                 ("1e999999999", 'number out of range in "1e999999999"')]
         for text, message in cases:
             with self.subTest(text=text), self.assertRaises(ValueError) as caught:
                 viewer_rules.int_field(text)
@@ -303,6 +304,7 @@ class ViewerRulesTest(unittest.TestCase):
             ("line break at the end", head + row + "\n", 1),
             ("no line break at the end", head + row, 1),
             ("carriage returns", head + row + "\r\n" + row + "\r\n", 2),
+            ("further fields after the eighth are ignored", head + row + ";x;y\n", 1),
             ("header only", head.rstrip("\n"), 0),
         ]
         for name, text, count in cases:
@@ -324,10 +326,13 @@ class ViewerRulesTest(unittest.TestCase):
             ("1;A;9;01;6.2831858;0.8;3;2\n", "row 2, field 5: 6.2831858 is not a longitude in radians"),
             ("1;A;9;01;0.1;-1.5707965;3;2\n", "row 2, field 6: -1.5707965 is not a latitude in radians"),
             ("1;A;9;01;0.1;0.8;2147483648;2\n", 'row 2, field 7: number out of range in "2147483648"'),
-            ("1;A;9;01;0.1;0.8;+0.1;2\n", 'row 2, field 7: no number in "+0.1"'),
+            ("1;A;9;01;0.1;0.8;+0.1;2\n", 'row 2, field 7: not a whole number in "+0.1"'),
+            ("1;A;1.5e5;01;0.1;0.8;3;2\n",
+             "row 2, field 3: 1.5e5 is not an altitude from -100000 to 100000 m"),
             ("1;A;9;01;0.1;0.8;5;0\n", "row 2: colour value 5 / 0 is not a finite number"),
-            ("1;A;9;01;0.1;0.8;2000000000;1e-40\n", 'row 2, field 8: number out of range in "1e-40"'),
-            ("1;A;9;01;0.1;0.8;3;2;x;y\n", 'row 2, field 8: no number in "2;x;y"'),
+            ("1;A;9;01;0.1;0.8;2000000000;1e-46\n", 'row 2, field 8: number out of range in "1e-46"'),
+            ("1;A;9;01;0.1;0.8;2000000000;1e-40\n",
+             "row 2: colour value 2000000000 / 1e-40 is not a finite number"),
             # Too few fields: the next row's first field ends the latitude.
             ("1;A;9;01;0.1;0.8\n7;B;9;01;0.1;0.8;3;2\n", 'row 2, field 6: no number in "0.8\\n7"'),
             ("1;A;9", "row 2, field 3: row cut short by the end of the file"),
@@ -1024,7 +1029,9 @@ class UserTownsTest(unittest.TestCase):
               'in "999999999999999939709166371603178586112")',
               'mine.csv: line 3: altitude -3.5e38: the viewer would refuse it (number out of '
               'range in "-350000000000000001565567347835409530880")',
-              "mine.csv: 2 bad row(s): nothing written"]),
+              "mine.csv: line 4: altitude 3.4e38: the viewer would refuse it "
+              "(339999999999999996123846586046231871488 is not an altitude from -100000 to 100000 m)",
+              "mine.csv: 3 bad row(s): nothing written"]),
             ("a quote never closed", 'name,latitude,longitude\nA,1,2\n"B,1,2\nC,1,2\n',
              ["mine.csv: line 3: the quote that opens a field here is never closed"]),
             ("a quote never closed after a name of two lines",

@@ -12,12 +12,11 @@ import struct
 import numpy as np
 
 # A number field is one decimal number: a sign, digits with a point, an exponent, and
-# blanks around it (C's white space). An integer field holds digits alone.
+# blanks around it (C's white space). An integer field holds a whole number.
 _SPACE = " \t\n\v\f\r"
 _DECIMAL = re.compile(r"[ \t\n\v\f\r]*[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?[ \t\n\v\f\r]*\Z",
                       re.ASCII)
-_INTEGER = re.compile(r"[ \t\n\v\f\r]*[+-]?\d+[ \t\n\v\f\r]*\Z", re.ASCII)
-_DECIMAL_COMMA = re.compile(r"[ \t\n\v\f\r]*([+-]?\d+),(\d+)", re.ASCII)
+_DIGITS = re.compile(r"\d*", re.ASCII)
 QUOTED_LIMIT = 40            # characters of a field that the viewer quotes in a message
 
 # Single precision: the least normal float, and the place past which a number rounds to
@@ -32,6 +31,7 @@ FLOAT_MAX = 3.4028234663852886e38
 LONGITUDE_RADIANS = float(np.float32(2 * math.pi))
 LATITUDE_RADIANS = float(np.float32(math.pi / 2))
 LONGITUDE_DEGREES, LATITUDE_DEGREES = 360.0, 90.0
+ALTITUDE_METRES = 100000.0  # within 100 km of sea level, where space begins
 RADIANS_PER_DEGREE = 0.017453292519943295
 MAP_SIDE = 1000.0  # the side w of the viewer's square, in its units
 
@@ -64,17 +64,21 @@ def quoted(text):
 
 
 def _no_number(text, label):
-    """The fault of a field that is not one number: a decimal comma is named as such."""
-    comma = _DECIMAL_COMMA.match(text)
-    if comma:
-        return ValueError("decimal comma in {}{}: write {}.{}".format(
-            label, quoted(text), comma.group(1), comma.group(2)))
+    """The fault of a field that is not one number. One that is a number ending in a digit,
+    a comma and digits ("0,8", "1,5,7") meant a decimal point at its first comma."""
+    number = text.strip(_SPACE)
+    comma = number.find(",")
+    if 0 < comma < len(number) - 1 and number[comma - 1].isdigit() and \
+            number[comma + 1].isdigit() and _DECIMAL.match(number[:comma]):
+        digits = _DIGITS.match(number, comma + 1).group(0)
+        return ValueError("decimal comma in {}{}: write {}".format(
+            label, quoted(text), shortened(number[:comma] + "." + digits)))
     return ValueError("no number in {}{}".format(label, quoted(text)))
 
 
 def _rounded(value):
-    """A positive exact Decimal rounded once to single precision, half to even (None past
-    the largest float, or below the least normal float and not exact). The double that
+    """A positive exact Decimal rounded once to single precision, half to even (None when
+    it rounds to an infinity or to zero). The double that
     Python reads may lie on a float's half-way point that the exact value does not: the
     float is then moved by the one step that the exact comparison asks."""
     if value >= _FLOAT_OVERFLOW:
@@ -91,10 +95,8 @@ def _rounded(value):
         f = up
     elif f > 0 and (below < 0 or (below == 0 and odd)):
         f = down
-    if not np.isfinite(f):
-        return None
-    if value < decimal.Decimal(FLOAT_MIN_NORMAL) and decimal.Decimal(float(f)) != value:
-        return None  # below the normal floats and not exact: out of range, as strtof says
+    if not np.isfinite(f) or f == 0:
+        return None  # rounds to an infinity, or to zero though it is not zero
     return float(f)
 
 
@@ -130,13 +132,17 @@ def bounded_field(text, label, limit, what):
 
 
 def int_field(text, label=""):
-    """An integer field: digits alone, within a 32-bit signed integer."""
-    if not _INTEGER.match(text):
+    """An integer field: a decimal number that is whole, however written ("1e3" is 1000,
+    "+0.1" and "1e-400" are no whole numbers), within a 32-bit signed integer."""
+    if not _DECIMAL.match(text):
         raise _no_number(text, label)
-    n = int(text.strip(_SPACE))
-    if not -2 ** 31 <= n < 2 ** 31:
+    exact = decimal.Decimal(text.strip(_SPACE))
+    sign, digits, exponent = exact.as_tuple()
+    if exact != 0 and exponent < 0 and any(digits[exponent:]):
+        raise ValueError("not a whole number in {}{}".format(label, quoted(text)))
+    if exact.adjusted() > 10 or not -2 ** 31 <= int(exact) < 2 ** 31:
         raise ValueError("number out of range in {}{}".format(label, quoted(text)))
-    return n
+    return int(exact)
 
 
 class ViewerFault(ValueError):
@@ -161,15 +167,17 @@ def _read_to(text, pos, delim):
 
 
 # A row as the viewer reads it: seven fields each up to the next ';' (a line break is
-# an ordinary character there), the eighth up to the next line break or the end.
-_ROW = re.compile(r"([^;]*);([^;]*);([^;]*);([^;]*);([^;]*);([^;]*);([^;]*);([^\n]*)\n?")
+# an ordinary character there), the eighth up to the next line break or the end, and
+# up to a ';' before it (further fields are ignored).
+_ROW = re.compile(r"([^;]*);([^;]*);([^;]*);([^;]*);([^;]*);([^;]*);([^;]*);([^;\n]*)[^\n]*\n?")
 
 
 def _row_values(fields):
     """The values of a row's fields, converted in the viewer's order: each field is read
     and then converted in turn, so the first fault is the one the viewer meets. Raises
     ValueError with the field's number in `fields` order."""
-    converters = {3: lambda t: float_field(t),
+    converters = {3: lambda t: bounded_field(t, "", ALTITUDE_METRES,
+                                             "not an altitude from -100000 to 100000 m"),
                   5: lambda t: bounded_field(t, "", LONGITUDE_RADIANS, "not a longitude in radians"),
                   6: lambda t: bounded_field(t, "", LATITUDE_RADIANS, "not a latitude in radians"),
                   7: int_field, 8: float_field}
