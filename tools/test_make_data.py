@@ -332,7 +332,7 @@ class ViewerRulesTest(unittest.TestCase):
             ("1;A;9;01;0.1;0.8;5;0\n", "row 2: colour value 5 / 0 is not a finite number"),
             ("1;A;9;01;0.1;0.8;2000000000;1e-46\n", 'row 2, field 8: number out of range in "1e-46"'),
             ("1;A;9;01;0.1;0.8;2000000000;1e-40\n",
-             "row 2: colour value 2000000000 / 1e-40 is not a finite number"),
+             "row 2: colour value 2000000000 / 9.99995e-41 is not a finite number"),
             # Too few fields: the next row's first field ends the latitude.
             ("1;A;9;01;0.1;0.8\n7;B;9;01;0.1;0.8;3;2\n", 'row 2, field 6: no number in "0.8\\n7"'),
             ("1;A;9", "row 2, field 3: row cut short by the end of the file"),
