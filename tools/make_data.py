@@ -45,7 +45,7 @@ def system_python():
     """A Python of another install (a virtual environment, pyenv) lacks Debian's numpy,
     scipy and shapely: the run goes on in the system's Python, which has them."""
     try:
-        import numpy, scipy, shapely  # noqa: F401, E401
+        __import__("numpy"), __import__("scipy"), __import__("shapely")
     except ImportError as e:
         if os.path.realpath(sys.executable) != os.path.realpath(SYSTEM_PYTHON) and \
                 os.access(SYSTEM_PYTHON, os.X_OK) and not os.environ.get("MAKE_DATA_REEXEC"):

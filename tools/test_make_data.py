@@ -21,7 +21,6 @@ import signal
 import stat
 import statistics
 import subprocess
-import sys
 import tarfile
 import tempfile
 import unittest
@@ -30,8 +29,8 @@ from unittest import mock
 import numpy as np
 from scipy.spatial import ConvexHull
 
-from relief_data import (check, cli, country, data_files, folder, france, land, measure,
-                         sources, synthetic, user_towns, viewer_rules)
+from relief_data import (cli, country, data_files, folder, france, measure, sources, synthetic,
+                         user_towns, viewer_rules)
 from relief_data.data_files import BORDER_FILE, COAST_FILE, TOWNS_FILE, TOWNS_HEADER
 from relief_data.report import Refused, shown
 from relief_data.viewer_rules import ViewerFault, f32, read_border, read_towns
@@ -576,12 +575,10 @@ class CountryTest(ExtractTestCase):
                 rows, sites, coast, figures, log, _ = self.run_mode("country", code)
                 lons, lats = zip(*degrees(coast))
                 self.assertEqual(tuple(round(v, 3) for v in (min(lons), max(lons), min(lats), max(lats))), box)
-                towns = [r for r, line in zip(rows, range(len(rows))) if True]
                 self.assertRegex(log, r"wrote {} towns and {} border positions, \d+ land sites added\n\Z"
                                  .format(kept, len(sites)))
                 self.assertGreater(len(rows), kept, "land sites beside the towns")
                 self.assert_sound_map(rows, sites, coast, figures, named)
-                del towns
 
     def test_towns_off_the_coast(self):
         _, _, _, _, log, out = self.run_mode("country", "XW")
@@ -665,7 +662,7 @@ class CountryTest(ExtractTestCase):
     def test_a_box_clips_the_land_and_the_towns(self):
         rows, sites, coast, figures, log, _ = self.run_mode("country", "XO", "--bbox", "10,40,12,44")
         self.assertEqual(sorted({round(x, 3) for x, _ in degrees(coast)}), [10, 12])
-        self.assertIn("wrote 1 town", log)
+        self.assertIn("wrote 1 town and", log)  # the one on the box's edge, on no side, dropped
         self.assert_sound_map(rows, sites, coast, figures, 1)
         status, _, err = run_main(["country", "XO", "--bbox", "30,0,31,1", "--out",
                                    os.path.join(self.tmp.name, "none"), "--tarballs", self.tmp.name])

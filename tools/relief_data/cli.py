@@ -4,7 +4,6 @@ a run's faults become one line each on standard error and an exit status."""
 import argparse
 import os
 import re
-import sys
 
 from . import country as countrymod
 from . import france, land, sources, synthetic, user_towns
@@ -52,12 +51,9 @@ def make_country(args):
     say("selecting the places and the border of", " ".join(codes))
     shape, towns, properties = land.map_land(land.World(topology), gazetteer, codes,
                                              args.all_parts, args.bbox)
-    if args.bbox:
-        towns = [t for t in towns if land.holds(shape.envelope, [t["lon"]], [t["lat"]])[0]]
-    places = len(towns)
     contents, (written, added, figures) = countrymod.map_files(
         " ".join(codes), towns, shape, properties, fill=True, towns_only=args.towns_only)
-    countrymod.report(figures, places)
+    countrymod.report(figures, written)
     return out, contents, (), written, added, figures["border"]
 
 
@@ -84,7 +80,7 @@ def make_towns(args):
     shape, _, properties = land.map_land(land.World(topology), gazetteer, [code], args.all_parts)
     contents, (written, added, figures) = countrymod.map_files(
         code, towns, shape, properties, fill=False)
-    countrymod.report(figures, len(towns))
+    countrymod.report(figures, written)
     return out, contents, (), written, added, figures["border"]
 
 

@@ -8,6 +8,7 @@ import math
 import numpy as np
 from scipy.spatial import cKDTree
 from shapely import vectorized
+from shapely.affinity import translate
 from shapely.geometry import MultiPolygon, Point, Polygon, box
 from shapely.ops import nearest_points, unary_union
 from shapely.prepared import prep
@@ -57,7 +58,7 @@ def shapely_polygon(rings):
 
 
 def shifted(shape, turns):
-    from shapely.affinity import translate
+    """A shape moved by whole turns of longitude."""
     return translate(shape, xoff=360.0 * turns) if turns else shape
 
 
@@ -223,12 +224,12 @@ def map_land(world, gazetteer, codes, all_parts, bbox=None):
         lands += [shifted(p, -round((p.representative_point().x - centre) / 360.0)) for p in kept]
         names.append(name)
         numbers.append(iso_n3)
-    land = unary_union(lands)
+    land, clip = unary_union(lands), None
     if bbox is not None:
         west, south, east, north = bbox
         west = float(unwrap(west, centre))
-        east = west + ((east - west) % 360.0 or 360.0)
-        land = land.intersection(box(west, south, east, north))
+        clip = (west, south, west + ((east - west) % 360.0 or 360.0), north)
+        land = land.intersection(box(*clip))
         if land.is_empty:
             raise Refused("--bbox {}: holds none of the land of {}".format(
                 ",".join("{:g}".format(v) for v in bbox), " ".join(codes)))
@@ -238,6 +239,8 @@ def map_land(world, gazetteer, codes, all_parts, bbox=None):
         say("  the land crosses 180 degrees: longitudes run on past it, {:.1f} to {:.1f}".format(
             west, east))
     towns = [dict(t, lon=float(unwrap(t["lon"], centre))) for code in codes for t in places[code]]
+    if clip is not None:
+        towns = [t for t in towns if clip[0] <= t["lon"] <= clip[2] and clip[1] <= t["lat"] <= clip[3]]
     properties = {"name": " + ".join(names), "iso_a2": "-".join(codes), "iso_n3": "-".join(numbers),
                   "source": "naturalearth-admin0-countries-10m",
                   "package": "{}@{}".format(*sources.ATLAS_PACKAGE[:2])}
@@ -293,11 +296,12 @@ def towns_on_land(towns, land):
     tolerance = coast_tolerance(land)
     lons, lats = place_arrays(towns)
     inside = vectorized.contains(land, lons, lats) if towns else np.zeros(0, dtype=bool)
+    # Only a place within the tolerance of the land's box can be within it of the coast.
     west, south, east, north = land.bounds
     reach = tolerance / KM_PER_DEGREE
+    across = reach / np.maximum(np.cos(np.radians(np.minimum(np.abs(lats) + reach, 89.9))), 1e-3)
     near = (~inside & (lats >= south - reach) & (lats <= north + reach)
-            & (lons >= west - 2 * reach / max(math.cos(math.radians(min(abs(south), abs(north), 89))), 0.01))
-            & (lons <= east + 2 * reach / max(math.cos(math.radians(min(abs(south), abs(north), 89))), 0.01)))
+            & (lons >= west - across) & (lons <= east + across))
     kept, moved, dropped = [], [], []
     boundary, prepared = land.boundary, prep(land)
     for t, is_in, is_near in zip(towns, inside, near):
