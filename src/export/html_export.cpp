@@ -1,5 +1,6 @@
 #include "export/html_export.h"
 
+#include <cstdio>
 #include <sstream>
 #include <stdexcept>
 
@@ -31,6 +32,12 @@ int exportHtml(const CommonOptions& common, const HtmlOptions& html) {
   const std::string title = mapTitle(common.dataFolder);
   std::string page = htmlPage(title, glb.bytes, view, modules);
   const std::size_t pageBytes = page.size();
+  // The page's size before it is written, and a word when it is heavy.
+  sayDone("page made: " + std::to_string(pageBytes) + " bytes", start);
+  if (const std::string note = pageSizeNote(pageBytes); !note.empty()) {
+    std::fprintf(stderr, "relief-export: %s\n", note.c_str());
+  }
+  start = Clock::now();
   const std::string failure = writeWholeFile(html.output, [&](OutputStream& out) {
     out.write(page);
     return std::string();

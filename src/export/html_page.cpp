@@ -1,8 +1,10 @@
 #include "export/html_page.h"
 
 #include <limits.h>
+#include <openssl/evp.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -11,24 +13,13 @@
 #include <utility>
 
 #include "data/raw_sites.h"
+#include "export/three_lock.h"
 #include "io/data_file.h"
 #include "io/message_text.h"
 
 const char* const builtThree = RELIEF_BUILT_THREE;
 
 namespace {
-
-// The package's files that the page holds: three.js itself (whose entry
-// module imports its core), the orbit controls, the glTF loader and the two
-// helpers that the loader imports.
-constexpr const char* moduleFiles[] = {
-    "build/three.module.js",
-    "build/three.core.js",
-    "examples/jsm/controls/OrbitControls.js",
-    "examples/jsm/loaders/GLTFLoader.js",
-    "examples/jsm/utils/BufferGeometryUtils.js",
-    "examples/jsm/utils/SkeletonUtils.js",
-};
 
 // The bare name of a package file in the import map, the names that the
 // package itself exports: "three" for its entry, "three/addons/..." for
@@ -63,11 +54,35 @@ std::string resolved(const std::string& file, const std::string& relative) {
   return path;
 }
 
+// Whether `file` is one of the package's files that the page holds: the
+// modules of the pinned release (threeModules of export/three_lock.h, made by
+// the build from scripts/three.lock), three.js itself (whose entry module
+// imports its core), the orbit controls, the glTF loader and the two helpers
+// that the loader imports.
 bool heldByPage(const std::string& file) {
-  for (const char* held : moduleFiles) {
-    if (file == held) return true;
+  for (const ThreeModule& held : threeModules) {
+    if (file == held.file) return true;
   }
   return false;
+}
+
+// The SHA-256 of `bytes` in lower-case hexadecimal, by OpenSSL.
+std::string sha256(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  std::string text;
+  for (unsigned int k = 0; k < length; ++k) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", digest[k]);
+    text += pair;
+  }
+  return text;
+}
+
+[[noreturn]] void notThePinnedRelease(const std::string& path, const std::string& what) {
+  throw std::runtime_error(printable(path) + ": " + what + ", not three.js " + threeVersion +
+                           "'s (scripts/setup installs that release)");
 }
 
 bool isIdentifierCharacter(char c) {
@@ -110,7 +125,7 @@ constexpr std::string_view pageTemplate = R"page(<!DOCTYPE html>
 <html lang="en">
 <head>
 <meta charset="utf-8">
-<meta http-equiv="Content-Security-Policy" content="default-src 'none'; script-src 'unsafe-inline' data:; style-src 'unsafe-inline'">
+<meta http-equiv="Content-Security-Policy" content="default-src 'none'; script-src 'unsafe-inline' data:; style-src 'unsafe-inline'; form-action 'none'; base-uri 'none'">
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <title>@TITLE@</title>
 <style>
@@ -284,7 +299,7 @@ std::string filled(std::string_view text,
 
 std::vector<std::string> pageModuleFiles(const std::string& threeFolder) {
   std::vector<std::string> files;
-  for (const char* file : moduleFiles) files.push_back(threeFolder + "/" + file);
+  for (const ThreeModule& module : threeModules) files.push_back(threeFolder + "/" + module.file);
   return files;
 }
 
@@ -322,18 +337,24 @@ std::string withBareImports(const std::string& source, const std::string& file) 
 }
 
 PageModules pageModules(const std::string& threeFolder) {
-  nlohmann::json imports = nlohmann::json::object();
-  for (const char* file : moduleFiles) {
-    const std::string source = packageFile(threeFolder + "/" + file);
-    imports[bareName(file)] =
-        "data:text/javascript;base64," + base64(withBareImports(source, file));
-  }
+  // The release first, then each module as the release has it: a module cut
+  // short or replaced would make a page that draws nothing, or anything.
   const std::string packagePath = threeFolder + "/package.json";
   const nlohmann::json package = nlohmann::json::parse(packageFile(packagePath), nullptr, false);
   if (!package.is_object() || !package.contains("version") || !package["version"].is_string()) {
     throw std::runtime_error(printable(packagePath) + ": no version of three.js");
   }
-  return {nlohmann::json{{"imports", imports}}.dump(), package["version"].get<std::string>()};
+  const std::string version = package["version"].get<std::string>();
+  if (version != threeVersion) notThePinnedRelease(packagePath, "three.js " + printable(version));
+  nlohmann::json imports = nlohmann::json::object();
+  for (const ThreeModule& module : threeModules) {
+    const std::string path = threeFolder + "/" + module.file;
+    const std::string source = packageFile(path);
+    if (sha256(source) != module.sha256) notThePinnedRelease(path, "another module");
+    imports[bareName(module.file)] =
+        "data:text/javascript;base64," + base64(withBareImports(source, module.file));
+  }
+  return {nlohmann::json{{"imports", imports}}.dump(), version};
 }
 
 std::string base64(std::string_view bytes) {
@@ -365,28 +386,38 @@ std::string base64(std::string_view bytes) {
 
 std::string htmlText(std::string_view text) {
   std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? ' ' : c;
+  for (std::size_t at = 0; at < text.size();) {
+    const Utf8Character character = utf8CharacterAt(text, at);
+    if (!character.valid) {
+      out += "\xef\xbf\xbd";  // U+FFFD, the replacement character
+    } else if (isFormattingCharacter(character.codePoint)) {
+      out += ' ';
+    } else if (text[at] == '&') {
+      out += "&amp;";
+    } else if (text[at] == '<') {
+      out += "&lt;";
+    } else if (text[at] == '>') {
+      out += "&gt;";
+    } else if (text[at] == '"') {
+      out += "&quot;";
+    } else if (text[at] == '\'') {
+      out += "&#39;";
+    } else {
+      out.append(text.substr(at, character.length));
     }
+    at += character.length;
   }
   return out;
+}
+
+std::string pageSizeNote(std::size_t bytes) {
+  if (bytes <= heavyPageBytes) return "";
+  char note[200];
+  std::snprintf(note, sizeof note,
+                "the page is %.1f MB, past the %zu MB that browsers open with ease: it may take "
+                "long to open, or not open at all; fewer towns make a lighter page",
+                static_cast<double>(bytes) / 1e6, heavyPageBytes / 1000000);
+  return note;
 }
 
 std::string mapTitle(const std::string& dataFolder) {

@@ -4,6 +4,7 @@
 // border file's name; writes nothing.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,12 +29,14 @@ struct PageModules {
   std::string version;
 };
 
-// Reads the modules from the three.js package in `threeFolder`. Modules from
-// a data: URL cannot import each other by relative paths (a data: URL has no
-// folder to resolve them against), so each relative import is rewritten to
-// the bare name of the module it reaches. Throws std::runtime_error naming
-// the file that is missing or unreadable, or a module that imports one the
-// page does not hold.
+// Reads the modules from the three.js package in `threeFolder`, which must
+// be the pinned release: its package.json's version and each module's
+// SHA-256 as scripts/three.lock has them. Modules from a data: URL cannot
+// import each other by relative paths (a data: URL has no folder to resolve
+// them against), so each relative import is rewritten to the bare name of
+// the module it reaches. Throws std::runtime_error naming the file that is
+// missing, unreadable or not the pinned release's, or a module that imports
+// one the page does not hold.
 PageModules pageModules(const std::string& threeFolder);
 
 // The files of the package that pageModules reads, under `threeFolder`.
@@ -50,8 +53,17 @@ std::string withBareImports(const std::string& source, const std::string& file);
 std::string base64(std::string_view bytes);
 
 // `text` for HTML's text and attribute values: & < > " ' as character
-// references, control characters (a line break, a NUL) as spaces.
+// references, control characters (a line break, a NUL) and the characters
+// that reorder text (a right-to-left override) as spaces, and each byte that
+// is not UTF-8 as U+FFFD, the replacement character.
 std::string htmlText(std::string_view text);
+
+// Past this many bytes browsers take long to open a page, or give up.
+constexpr std::size_t heavyPageBytes = 50000000;
+
+// What standard error says before a page of `bytes` is written when it is
+// past heavyPageBytes; "" for a lighter page.
+std::string pageSizeNote(std::size_t bytes);
 
 // The title of the map of `dataFolder`: the name property of the border
 // file's first feature when it has a name that is not blank, else the
@@ -60,6 +72,6 @@ std::string mapTitle(const std::string& dataFolder);
 
 // The whole page: `title` (as it stands, escaped here), the glb file's bytes,
 // the first view and the modules. A Content-Security-Policy forbids every
-// load from outside the page.
+// load from outside the page, a form's submission and a base address.
 std::string htmlPage(const std::string& title, std::string_view glb, const PageView& view,
                      const PageModules& modules);

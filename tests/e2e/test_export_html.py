@@ -5,8 +5,10 @@ colours across the picture, where `relief-export png` of the same view and
 shape has them), says no error or warning, turns the map under a drag of the mouse or
 a finger, brings it nearer by the wheel or two fingers, pans it with the right
 button, and loads nothing from outside the page. A border whose name is hostile HTML is
-the page's title as text. Bad invocations end with their line and status,
-and leave no file."""
+the page's title as text, and one that would reorder the line or is not
+UTF-8 is replaced there and escaped on the terminal. Bad invocations (a
+three.js package that is not the pinned release among them) end with their
+line and status, and leave no file."""
 
 import json
 import os
@@ -24,6 +26,7 @@ from viewer_harness import is_relief, is_sea
 EXPORT = os.environ["RELIEF_EXPORT"]
 DATA = os.environ["RELIEF_DATA"]
 FIXTURES = os.environ["RELIEF_FIXTURES"]
+THREE = os.environ["RELIEF_THREE"]  # the pinned three.js package that scripts/setup installs
 TIMEOUT = 120  # seconds for one run of relief-export
 WIDTH, HEIGHT = 800, 500  # the browser's page, in pixels
 DRAWN = "document.body && document.body.dataset.state === 'drawn'"
@@ -179,6 +182,35 @@ class HtmlPage(unittest.TestCase):
         self.assertGreater(relief(self.browser.screenshot()).mean(), 0.05)
         self.assertEqual(self.browser.problems(), [])
 
+    def test_names_that_would_reorder_or_break_the_title_are_replaced(self):
+        # A right-to-left override in the border's name; a data folder named
+        # in bytes that are not UTF-8, whose name is the title of a border
+        # without one.
+        named = os.path.join(self.folder, "named")
+        shutil.copytree(os.path.join(FIXTURES, "alps"), named)
+        border = os.path.join(named, "fra.geo.json")
+        with open(border, encoding="utf-8") as f:
+            collection = json.load(f)
+        collection["features"][0]["properties"]["name"] = "Fr\u202eecnarF"
+        with open(border, "w", encoding="utf-8") as f:
+            f.write(json.dumps(collection, separators=(",", ":")))
+        unnamed = os.path.join(os.fsencode(self.folder), b"caf\xe9")
+        shutil.copytree(os.fsencode(os.path.join(FIXTURES, "alps")), unnamed)
+        del collection["features"][0]["properties"]["name"]
+        with open(os.path.join(unnamed, b"fra.geo.json"), "w", encoding="utf-8") as f:
+            f.write(json.dumps(collection, separators=(",", ":")))
+        for data, title, said in ((named, "Fr ecnarF", '"Fr\\u202eecnarF"'),
+                                  (unnamed, "caf\ufffd", '"caf\\xe9"')):
+            with self.subTest(title=title):
+                path = os.path.join(self.folder, "title.html")
+                run = subprocess.run([EXPORT, "html", path, "--data", data], capture_output=True,
+                                     timeout=TIMEOUT)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertIn(b"titled " + said.encode(), run.stderr, "escaped on the terminal")
+                self.open(path)
+                self.assertEqual(self.browser.evaluate("document.title"), title)
+                self.assertEqual(self.browser.problems(), [])
+
     def test_the_page_loads_nothing_from_outside(self):
         self.open(self.page("alps.html", data=os.path.join(FIXTURES, "alps")))
         self.assertEqual(self.browser.evaluate(
@@ -186,13 +218,19 @@ class HtmlPage(unittest.TestCase):
         # Whatever the page would load is refused by its policy before any request.
         for load in ("const image = new Image(); image.src = 'file:///etc/hostname'; "
                      "document.body.append(image);",
-                     "fetch('http://127.0.0.1:9/').catch(() => {});"):
+                     "fetch('http://127.0.0.1:9/').catch(() => {});",
+                     # default-src does not cover these two: the page names them.
+                     "const form = document.createElement('form'); "
+                     "form.action = 'http://127.0.0.1:9/'; document.body.append(form); "
+                     "form.submit();",
+                     "const base = document.createElement('base'); "
+                     "base.href = 'http://127.0.0.1:9/'; document.head.prepend(base);"):
             with self.subTest(load=load):
                 refused = self.browser.evaluate(
                     "new Promise((done) => { document.addEventListener("
                     "'securitypolicyviolation', (e) => done(e.effectiveDirective), "
                     "{ once: true }); %s setTimeout(() => done('allowed'), 5000); })" % load)
-                self.assertIn(refused, ("img-src", "connect-src"))
+                self.assertIn(refused, ("img-src", "connect-src", "form-action", "base-uri"))
 
 
 class BadInvocations(unittest.TestCase):
@@ -202,6 +240,17 @@ class BadInvocations(unittest.TestCase):
         folder = tempfile.mkdtemp(prefix="relief-html-bad-")
         self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
         shutil.copytree(os.path.join(FIXTURES, "alps"), os.path.join(folder, "x"))
+        # three.js packages that are not the pinned release: a module cut
+        # short, one replaced, and a package.json of another version.
+        for name, file, change in (
+                ("cut", "build/three.core.js", lambda f: f.truncate(f.seek(0, 2) // 2)),
+                ("replaced", "examples/jsm/loaders/GLTFLoader.js",
+                 lambda f: (f.seek(0), f.truncate(), f.write(b"export class GLTFLoader {}"))),
+                ("devil", "package.json",
+                 lambda f: (f.seek(0), f.truncate(), f.write(b'{"version":"6.6.6"}')))):
+            shutil.copytree(THREE, os.path.join(folder, name))
+            with open(os.path.join(folder, name, file), "r+b") as f:
+                change(f)
         rows = [
             (["map.html", "--size", "64x40"], 2,
              "The following arguments were not expected: 64x40 --size (see --help)"),
@@ -212,7 +261,16 @@ class BadInvocations(unittest.TestCase):
                        'standard output (see --help)'),
             ([], 2, "OUT.html is required (see --help)"),
             (["map.html", "--three", "nowhere"], 1,
-             "nowhere/build/three.module.js: no such file (scripts/setup installs three.js)"),
+             "nowhere/package.json: no such file (scripts/setup installs three.js)"),
+            (["map.html", "--three", "cut"], 1,
+             "cut/build/three.core.js: another module, not three.js 0.188.0's (scripts/setup "
+             "installs that release)"),
+            (["map.html", "--three", "replaced"], 1,
+             "replaced/examples/jsm/loaders/GLTFLoader.js: another module, not three.js "
+             "0.188.0's (scripts/setup installs that release)"),
+            (["map.html", "--three", "devil"], 1,
+             "devil/package.json: three.js 6.6.6, not three.js 0.188.0's (scripts/setup "
+             "installs that release)"),
             (["map.html", "--data", "absent"], 1, "data folder absent: No such file or directory"),
             (["no/map.html"], 1, "no/map.html: cannot be written: No such file or directory"),
             (["x/villes.csv"], 1, "x/villes.csv: is an input of this run"),
@@ -225,6 +283,10 @@ class BadInvocations(unittest.TestCase):
                 self.assertEqual(run.returncode, status, run.stderr)
                 self.assertEqual(run.stderr.splitlines()[-1], line)
                 self.assertEqual(sorted(os.listdir(folder)), before)
+                if status == 1 and "--three" not in args and "--data" not in args and \
+                        "x/villes.csv" not in args:
+                    # The page was made: its size is said before it is written.
+                    self.assertRegex(run.stderr, r"relief-export: page made: \d+ bytes ")
                 self.assertEqual(sorted(os.listdir(os.path.join(folder, "x"))),
                                  ["fra.geo.json", "villes.csv"])
 

@@ -173,6 +173,11 @@ class DataFolderArgument(ViewerTestCase):
             ("a missing folder", ["nowhere"], "",
              "nowhere: No such file or directory\n" + usage, 2),
             ("an empty name", [""], "", '"": No such file or directory\n' + usage, 2),
+            # Escaped: a name that is not UTF-8, and one with a right-to-left override.
+            ("a name not in UTF-8", [b"caf\xe9"], "",
+             "caf\\xe9: No such file or directory\n" + usage, 2),
+            ("a name that would reorder the line", ["a\u202eb"], "",
+             "a\\u202eb: No such file or directory\n" + usage, 2),
         ]
         for what, arguments, out, err, status in cases:
             with self.subTest(what):

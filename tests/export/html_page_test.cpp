@@ -3,12 +3,16 @@
 // attribute and control characters become spaces, the template's markers
 // replaced once (a title that reads like a marker stays text), the three.js
 // modules' relative imports rewritten to the names of the modules they reach
-// and a module the page does not hold refused, and the title taken from the
-// border's name or else from the folder.
+// and a module the page does not hold refused, the title taken from the
+// border's name or else from the folder, only the pinned three.js release
+// held, its policy against forms and base addresses, and a heavy page said.
 #include "export/html_page.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -62,6 +66,17 @@ TEST(HtmlText, MarkupAndControlCharactersCannotLeaveTheText) {
       {"a & b &amp; \"c\" 'd'", "a &amp; b &amp;amp; &quot;c&quot; &#39;d&#39;"},
       {std::string("two\nlines\t\0end\x7f", 15), "two lines  end "},
       {"Île-de-France", "Île-de-France"},  // UTF-8 passes as it is
+      {"Fr\xe2\x80\xae"
+       "ecnarF",
+       "Fr ecnarF"},  // a right-to-left override
+      {"\xc2\x85"
+       "a\xe2\x81\xa6"
+       "b",
+       " a b"},  // a C1 control, an isolate
+      {"\xff"
+       "folder\xc0\xaf",
+       "\xef\xbf\xbd"
+       "folder\xef\xbf\xbd\xef\xbf\xbd"},  // not UTF-8
   };
   for (const Case& c : cases) EXPECT_EQ(htmlText(c.text), c.html) << c.text;
 }
@@ -79,6 +94,8 @@ TEST(HtmlPage, MarkersAreReplacedOnceAndTheTitleStaysText) {
       0u);
   EXPECT_EQ(occurrences(page, "content=\"default-src 'none';"), 1u)
       << "the policy that forbids loads from outside";
+  EXPECT_EQ(occurrences(page, "; form-action 'none'; base-uri 'none'\">"), 1u)
+      << "and forms and a base address, which default-src does not cover";
 }
 
 TEST(WithBareImports, RelativeImportsNameTheModulesTheyReach) {
@@ -155,6 +172,63 @@ TEST(MapTitle, TheBordersNameElseTheFoldersName) {
         << "a path not given whole";
   }
   EXPECT_EQ(mapTitle("/"), "relief map") << "the root has no name";
+}
+
+// The package as the page holds it must be the pinned release, module by
+// module: one cut short, replaced or of another version is refused, naming it.
+TEST(PageModules, OnlyThePinnedReleaseIsHeld) {
+  const std::string pinned = builtThree;
+  const PageModules modules = pageModules(pinned);
+  EXPECT_EQ(modules.version, "0.188.0");
+  EXPECT_NE(modules.importMap.find("\"three/addons/controls/OrbitControls.js\""),
+            std::string::npos);
+
+  const auto copy = [&pinned] {
+    const std::string folder = makeTempFolder();
+    std::filesystem::copy(pinned, folder, std::filesystem::copy_options::recursive);
+    return folder;
+  };
+  const std::string notPinned = "not three.js 0.188.0's (scripts/setup installs that release)";
+  struct Case {
+    const char* what;
+    const char* file;  // in the package
+    std::function<void(const std::string& path)> change;
+    std::string said;  // after the path
+  };
+  const Case cases[] = {
+      {"a module cut short", "build/three.core.js",
+       [](const std::string& path) {
+         std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+       },
+       ": another module, " + notPinned},
+      {"a module with a line more", "examples/jsm/loaders/GLTFLoader.js",
+       [](const std::string& path) { std::ofstream(path, std::ios::app) << "alert(1);\n"; },
+       ": another module, " + notPinned},
+      {"another version", "package.json",
+       [](const std::string& path) {
+         std::ofstream(path) << R"({"name":"three","version":"6.6.6"})";
+       },
+       ": three.js 6.6.6, " + notPinned},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = copy();
+    c.change(folder + "/" + c.file);
+    try {
+      pageModules(folder);
+      ADD_FAILURE() << "held";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), folder + "/" + c.file + c.said);
+    }
+  }
+}
+
+TEST(PageSize, AHeavyPageIsSaid) {
+  EXPECT_EQ(pageSizeNote(19535642), "");
+  EXPECT_EQ(pageSizeNote(heavyPageBytes), "");
+  EXPECT_EQ(pageSizeNote(132400000),
+            "the page is 132.4 MB, past the 50 MB that browsers open with ease: it may take long "
+            "to open, or not open at all; fewer towns make a lighter page");
 }
 
 }  // namespace
