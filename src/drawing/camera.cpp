@@ -100,40 +100,64 @@ glm::mat4 viewMatrix(const Camera& camera) {
   return view;
 }
 
-Camera fittedCamera(const Camera& camera, const ModelProportions& shape, float aspect,
-                    const std::vector<glm::dvec3>& land) {
-  Camera fitted = camera;
-  fitted.slide = glm::vec3(0.0f);
-  fitted.nearClip = nearPlane;
-  if (land.empty()) return fitted;
-  // Each point q in the frame of the unslid eye, which looks down -z. Seen
-  // from the eye slid to e, it is at q - e, and it lies within the picture's
-  // reach across when |q.x - e.x| <= kx (e.z - q.z), kx being the reach's
-  // share of the half-width at depth 1; so on both sides:
-  //   e.x >= (q.x + kx q.z) - kx e.z   and   e.x <= (q.x - kx q.z) + kx e.z.
-  // Over all points: e.x >= hiX - kx e.z and e.x <= loX + kx e.z, which some
-  // e.x meets exactly when e.z >= (hiX - loX) / (2 kx), and then the middle
-  // (hiX + loX) / 2 always does. The same holds down with ky. The least e.z
-  // that meets both axes is the fit: exact, in one pass, without a search.
+namespace {
+
+// Where the land stands before the eye of `camera`, seen through a picture
+// of `aspect`. Each point q in the frame of the unslid eye, which looks down
+// -z. Seen from the eye slid to e, it is at q - e, and it lies within the
+// picture's reach across when |q.x - e.x| <= kx (e.z - q.z), kx being the
+// reach's share of the half-width at depth 1; so on both sides:
+//   e.x >= (q.x + kx q.z) - kx e.z   and   e.x <= (q.x - kx q.z) + kx e.z.
+// Over all points: e.x >= hiX - kx e.z and e.x <= loX + kx e.z, which some
+// e.x meets exactly when e.z >= (hiX - loX) / (2 kx), and then the middle
+// (hiX + loX) / 2 always does. The same holds down with ky. The least e.z
+// that meets both axes is the fit: exact, in one pass, without a search.
+struct LandInView {
+  double hiX = -INFINITY, loX = INFINITY, hiY = -INFINITY, loY = INFINITY;
+  double nearest = -INFINITY;  // the greatest q.z: the land nearest the eye
+  double least = -INFINITY;    // the least e.z that frames it all (below 0: nearer)
+};
+
+LandInView landInView(const Camera& camera, const ModelProportions& shape, float aspect,
+                      const std::vector<glm::dvec3>& land) {
+  LandInView in;
+  if (land.empty()) return in;
   const glm::dmat4 toEye =
       glm::dmat4(viewMatrix(camera.theta, elevation(camera), camera.distance)) *
       glm::dmat4(modelMatrix(shape));
   const double ky = fitReach * std::tan(glm::radians(static_cast<double>(fieldOfView)) / 2);
   const double kx = ky * static_cast<double>(aspect);
-  double hiX = -INFINITY, loX = INFINITY, hiY = -INFINITY, loY = INFINITY, nearest = -INFINITY;
   for (const glm::dvec3& p : land) {
     const glm::dvec3 q(toEye * glm::dvec4(p, 1.0));
-    hiX = std::max(hiX, q.x + kx * q.z);
-    loX = std::min(loX, q.x - kx * q.z);
-    hiY = std::max(hiY, q.y + ky * q.z);
-    loY = std::min(loY, q.y - ky * q.z);
-    nearest = std::max(nearest, q.z);
+    in.hiX = std::max(in.hiX, q.x + kx * q.z);
+    in.loX = std::min(in.loX, q.x - kx * q.z);
+    in.hiY = std::max(in.hiY, q.y + ky * q.z);
+    in.loY = std::min(in.loY, q.y - ky * q.z);
+    in.nearest = std::max(in.nearest, q.z);
   }
-  const double back =
-      std::max({(hiX - loX) / (2 * kx), (hiY - loY) / (2 * ky), nearest + fitNearest});
-  fitted.slide = glm::vec3(glm::dvec3((hiX + loX) / 2, (hiY + loY) / 2, back));
+  in.least = std::max(
+      {(in.hiX - in.loX) / (2 * kx), (in.hiY - in.loY) / (2 * ky), in.nearest + fitNearest});
+  return in;
+}
+
+}  // namespace
+
+double fittedBack(const Camera& camera, const ModelProportions& shape, float aspect,
+                  const std::vector<glm::dvec3>& land) {
+  return landInView(camera, shape, aspect, land).least;
+}
+
+Camera fittedCamera(const Camera& camera, const ModelProportions& shape, float aspect,
+                    const std::vector<glm::dvec3>& land, double back) {
+  Camera fitted = camera;
+  fitted.slide = glm::vec3(0.0f);
+  fitted.nearClip = nearPlane;
+  if (land.empty()) return fitted;
+  const LandInView in = landInView(camera, shape, aspect, land);
+  back = std::max(back, in.least);
+  fitted.slide = glm::vec3(glm::dvec3((in.hiX + in.loX) / 2, (in.hiY + in.loY) / 2, back));
   // Depths are back - q.z; the nearest land is at least fitNearest away.
-  fitted.nearClip = static_cast<float>(std::min<double>(nearPlane, (back - nearest) / 2));
+  fitted.nearClip = static_cast<float>(std::min<double>(nearPlane, (back - in.nearest) / 2));
   return fitted;
 }
 

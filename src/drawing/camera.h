@@ -5,6 +5,7 @@
 // double roundings the view must reproduce.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <glm/glm.hpp>
 #include <vector>
@@ -118,15 +119,23 @@ constexpr double fitNearest = 0.01;
 
 // `camera` with its turn, tilt and distance on the orbit, looking the same
 // way, its eye slid in its own frame so that every point of `land` (the map's
-// units, as visibleLandPoints gives them, drawn in `shape`) lies within
-// fitReach of the middle
-// of a picture of `aspect` on both axes, and on the axis where the land is
+// units, as visibleLandPoints or visibleLandHull gives them, drawn in
+// `shape`) lies within fitReach of the middle of a picture of `aspect` on
+// both axes, centred across and down, and on the axis where the land is
 // widest in the picture touches fitReach on both sides, unless some land
 // would then come nearer than fitNearest: then it is at fitNearest and the
-// land fills less of the picture (a speck of land). The near plane is at most
-// half-way to the land. No land: `camera` as it is, without a slide.
+// land fills less of the picture (a speck of land). With `back` above that
+// least distance the eye stands that far back instead (a turn's one
+// distance), the land then within the reach on both axes. The near plane is
+// at most half-way to the land. No land: `camera` as it is, without a slide.
 Camera fittedCamera(const Camera& camera, const ModelProportions& shape, float aspect,
-                    const std::vector<glm::dvec3>& land);
+                    const std::vector<glm::dvec3>& land, double back = -INFINITY);
+
+// The least distance back, in the eye's own frame, at which fittedCamera
+// frames `land`: its slide's z without `back`, below 0 where the eye comes
+// nearer; minus infinity for no land.
+double fittedBack(const Camera& camera, const ModelProportions& shape, float aspect,
+                  const std::vector<glm::dvec3>& land);
 
 // Bounds of heightScale and colorScale: far from float overflow and underflow,
 // so every array stays finite and the opposite key always brings the map back.

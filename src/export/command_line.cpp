@@ -1,5 +1,6 @@
 #include "export/command_line.h"
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <sstream>
@@ -180,14 +181,32 @@ void addColourOptions(CLI::App& command, MeshColouring& colouring) {
 }
 
 void addFramingOptions(CLI::App& command, ViewOptions& view) {
-  command
-      .add_flag("--fit", view.fit,
-                "Frames the whole land with a small margin: the camera keeps its turn and "
-                "tilt and moves nearer or away and aside (instead of --zoom)")
-      ->excludes("--zoom");
-  command.add_flag("--square", view.square,
-                   "The viewer's square: longitude and latitude each fill it, no true shape "
-                   "(as before this shape, bit for bit)");
+  CLI::Option* fit = command
+                         .add_flag("--fit",
+                                   "Frames the whole land with a small margin, as without camera "
+                                   "options: the camera keeps its turn and tilt and moves nearer "
+                                   "or away and aside (not with --zoom)")
+                         ->excludes("--zoom");
+  CLI::Option* viewerFrame =
+      command
+          .add_flag("--viewer-frame",
+                    "The viewer's frame, as --turn, --tilt and --zoom leave it, instead of the "
+                    "whole land framed")
+          ->excludes(fit);
+  CLI::Option* square = command.add_flag(
+      "--square", view.square,
+      "The viewer's square: longitude and latitude each fill it, no true shape, in the "
+      "viewer's frame unless --fit (as before the true shape, bit for bit)");
+  // The land is framed whole unless a camera option, the viewer's frame or
+  // the square asks for the viewer's frame, or --fit asks for it all the same.
+  const std::vector<const CLI::Option*> viewersFrame = {
+      command.get_option("--turn"), command.get_option("--tilt"), command.get_option("--zoom"),
+      viewerFrame, square};
+  command.final_callback([fit, viewersFrame, &view] {
+    view.fit = fit->count() > 0 ||
+               std::none_of(viewersFrame.begin(), viewersFrame.end(),
+                            [](const CLI::Option* asked) { return asked->count() > 0; });
+  });
 }
 
 void addViewOptions(CLI::App& command, int& turn, double& tilt, double& zoom) {
@@ -319,9 +338,7 @@ CLI::App* addHtmlCommand(CLI::App& app, CommonOptions& common, HtmlOptions& html
       "it by mouse and touch");
   addOutput(*command, "OUT.html", html.output, "The HTML file to write");
   addViewOptions(*command, html.view.turn, html.view.tilt, html.view.zoom);
-  command->add_flag("--square", html.view.square,
-                    "The viewer's square: longitude and latitude each fill it, no true shape "
-                    "(as before this shape, bit for bit)");
+  addFramingOptions(*command, html.view);
   command
       ->add_option("--three", html.threeFolder,
                    "Folder of the three.js package whose modules the page holds")

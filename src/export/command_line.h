@@ -22,8 +22,11 @@ void addCommonOptions(CLI::App& command, CommonOptions& options);
 void addViewOptions(CLI::App& command, int& turn, double& tilt, double& zoom);
 
 // Adds how the first view is framed and shaped to a subcommand that has the
-// view's options: --fit (not beside --zoom, the fit sets the camera's
-// distance itself) and --square.
+// view's options: --fit, --viewer-frame and --square. Once parsed, view.fit
+// says whether the land is framed whole: by default, unless --turn, --tilt,
+// --zoom, --viewer-frame or --square is given, and with --fit always (not
+// beside --zoom, since the fit sets the camera's distance itself, nor beside
+// --viewer-frame).
 void addFramingOptions(CLI::App& command, ViewOptions& view);
 
 // Adds --colours and --no-tint to a subcommand that colours the map.

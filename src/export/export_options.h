@@ -30,7 +30,7 @@ struct ViewOptions {
   int turn = 0;         // frames of E, each turning the camera by dangle
   double tilt = 0.0;    // pixels of a vertical drag, down raises the camera
   double zoom = 0.0;    // wheel notches, forward brings the camera nearer
-  bool fit = false;     // the eye slid so that the whole land fills the picture (not with zoom)
+  bool fit = true;      // the eye slid so that the whole land fills the picture (not with zoom)
   bool square = false;  // the viewer's square instead of the map's true shape
 };
 

@@ -335,6 +335,12 @@ GlbFile glbFile(const CellMesh& mesh, MeshScales scales, float widthMetres,
   return file;
 }
 
+glm::dvec3 placedPoint(const glm::dvec3& point, float widthMetres,
+                       const ModelProportions& proportions) {
+  const Placement at = placement(widthMetres, proportions);
+  return {at.east * (point.x - 0.5), at.up * point.z, -(at.north * (point.y - 0.5))};
+}
+
 GlbFile writeGlb(const std::string& path, const CellMesh& mesh, MeshScales scales,
                  float widthMetres, const ModelProportions& proportions, MeshColouring colouring) {
   GlbFile file = glbFile(mesh, scales, widthMetres, proportions, colouring);

@@ -37,6 +37,11 @@ struct GlbFile {
 GlbFile glbFile(const CellMesh& mesh, MeshScales scales, float widthMetres,
                 const ModelProportions& proportions = {}, MeshColouring colouring = {});
 
+// Where the file places a point of the map (x east, y north, z up, the map's
+// units): in glTF's frame, metres, as its vertices are placed, in double.
+glm::dvec3 placedPoint(const glm::dvec3& point, float widthMetres,
+                       const ModelProportions& proportions = {});
+
 // Writes glbFile(mesh, scales, widthMetres, proportions, colouring) to `path` and returns it.
 // Throws std::runtime_error "path: cannot be written: reason" when the file cannot be written; it
 // is written whole or not at all (writeWholeFile).

@@ -11,6 +11,7 @@
 #include "io/message_text.h"
 #include "io/output_file.h"
 #include "mesh/relief_mesh.h"
+#include "mesh/visible_land.h"
 #include "scene/data_preparation.h"
 
 int exportHtml(const CommonOptions& common, const HtmlOptions& html) {
@@ -25,10 +26,18 @@ int exportHtml(const CommonOptions& common, const HtmlOptions& html) {
   const MeshScales scales = prepareScene(common, html.colouring);
 
   start = Clock::now();
-  const GlbFile glb = glbFile(cellMesh(), scales, defaultWidthMetres,
-                              modelProportions(siteBox(), html.view.square), html.colouring);
+  const ModelProportions shape = modelProportions(siteBox(), html.view.square);
+  const GlbFile glb =
+      glbFile(cellMesh(), scales, defaultWidthMetres, shape, html.colouring);
   const Camera camera = cameraAfter(html.view.turn, html.view.tilt, html.view.zoom);
-  const PageView view{camera.theta, elevation(camera), camera.distance};
+  PageView view{camera.theta, elevation(camera), camera.distance, {}};
+  if (html.view.fit) {
+    // The page fits its first view to the land at the window's shape.
+    for (const glm::dvec3& corner : visibleLandHull(cellMesh(), scales)) {
+      const glm::dvec3 placed = placedPoint(corner, defaultWidthMetres, shape);
+      view.land.push_back({placed.x, placed.y, placed.z});
+    }
+  }
   const std::string title = mapTitle(common.dataFolder);
   std::string page = htmlPage(title, glb.bytes, view, modules);
   const std::size_t pageBytes = page.size();

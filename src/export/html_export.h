@@ -1,7 +1,9 @@
 // relief-export html: the map as a web page that opens from disk without a
 // network, in one file: the glb file of the mesh after the arrow keys'
 // frames, three.js to turn it by mouse and touch, the viewer's colours and
-// sun, the first view after E's frames, a drag and the wheel. No GL here.
+// sun, the first view after E's frames, a drag and the wheel, framed whole
+// as png frames its picture unless the viewer's frame is asked for. No GL
+// here.
 #pragma once
 
 #include <string>

@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include <utility>
 
 #include "data/raw_sites.h"
+#include "drawing/camera.h"
 #include "export/three_lock.h"
 #include "io/data_file.h"
 #include "io/message_text.h"
@@ -146,7 +148,8 @@ import { OrbitControls } from 'three/addons/controls/OrbitControls.js';
 import { GLTFLoader } from 'three/addons/loaders/GLTFLoader.js';
 
 // The first view: azimuth and elevation in the map's frame (x east, y north,
-// z up), and the distance as a share of the one that frames the land.
+// z up), the distance as a share of the start's, and the corners of the
+// land's hull to frame (none for the viewer's frame).
 const view = JSON.parse(document.getElementById('relief-view').textContent);
 
 // The viewer's hill shading, colour * (ambient + (1 - ambient) * max(n.l, 0)),
@@ -155,6 +158,12 @@ const view = JSON.parse(document.getElementById('relief-view').textContent);
 // in three.js reflects light / pi, hence the factors of pi.
 const towardSun = new THREE.Vector3(-0.5, Math.SQRT1_2, -0.5);
 const ambient = 0.35;
+
+// The fit's margin, as relief-export png's: the land reaches 95 % of the
+// picture's half-width and half-height, and comes no nearer to the eye than a
+// hundredth of the start's distance.
+const fitReach = @FIT_REACH@;
+const fitNearest = @FIT_NEAREST@;
 
 const renderer = new THREE.WebGLRenderer({ antialias: true });
 renderer.setPixelRatio(window.devicePixelRatio);
@@ -222,28 +231,68 @@ function show(gltf) {
   // The viewer's first frame: the map's square (half the sea quad's side)
   // 1.9 times as wide as the eye's distance from its centre, in a window 1.6
   // times as wide as high (in a narrower one the eye moves back so that the
-  // width still fits), looking at a point south of the centre and below it
-  // by 0.1 and 0.05 of that distance.
+  // width still fits, unless the fit moves it), looking at a point south of
+  // the centre and below it by 0.1 and 0.05 of that distance.
   const startDistance = seaSide / 2 / 1.9;
-  const framing = startDistance * Math.max(1, 1.6 / camera.aspect);
+  const fit = view.land.length > 0;
+  const framing = startDistance * (fit ? 1 : Math.max(1, 1.6 / camera.aspect));
   const centre = seaBox.getCenter(new THREE.Vector3()).setY(seaLevel);
   const across = Math.cos(view.elevation);
   const eye = new THREE.Vector3(Math.cos(view.azimuth) * across, Math.sin(view.elevation),
                                 -Math.sin(view.azimuth) * across);
   camera.position.copy(centre).addScaledVector(eye, framing * view.distance);
   camera.near = framing / 10;
-  camera.far = framing * 3 + seaSize.length() * 2;
-  camera.updateProjectionMatrix();
   controls.target.copy(centre).add(new THREE.Vector3(0, -0.05, 0.1).multiplyScalar(startDistance));
-  // The wheel's range of the viewer: 0.3 to 3 times the start distance.
-  controls.minDistance = framing * 0.3;
-  controls.maxDistance = framing * 3;
+  controls.update();
+  // Framed whole, the first view keeps its way of looking and its eye moves
+  // to frame the land; the wheel's range of the viewer, 0.3 to 3 times the
+  // start distance, is then the fitted one's.
+  let start = framing;
+  if (fit) {
+    fitToLand(view.land, startDistance * fitNearest);
+    start = camera.position.distanceTo(controls.target);
+  }
+  controls.minDistance = start * 0.3;
+  controls.maxDistance = start * 3;
+  camera.far = start * 3 + seaSide * 4;
+  camera.updateProjectionMatrix();
   controls.update();
   // Drawn when something moves, not in every frame: a software renderer
   // takes its time over a hundred thousand triangles.
   controls.addEventListener('change', draw);
   draw();
   document.body.dataset.state = 'drawn';
+}
+
+// relief-export png's fit, at the window's shape: the eye slides in its own
+// frame, looking the same way, across and down to the middle of the land and
+// back to the least distance at which every corner of the land's hull stands
+// within 95 % of the picture's half-width and half-height (a margin of 2.5 %
+// on each side), and no nearer than `nearest` to the land. Each corner q,
+// seen from the eye slid to e, is within the reach across when
+// |q.x - e.x| <= kx (e.z - q.z): so e.z >= (hiX - loX) / (2 kx), the middle
+// then (hiX + loX) / 2; the same down.
+function fitToLand(land, nearest) {
+  camera.updateMatrixWorld();
+  const ky = fitReach * Math.tan(THREE.MathUtils.degToRad(camera.fov) / 2);
+  const kx = ky * camera.aspect;
+  let hiX = -Infinity, loX = Infinity, hiY = -Infinity, loY = Infinity, front = -Infinity;
+  const q = new THREE.Vector3();
+  for (const corner of land) {
+    q.fromArray(corner).applyMatrix4(camera.matrixWorldInverse);
+    hiX = Math.max(hiX, q.x + kx * q.z);
+    loX = Math.min(loX, q.x - kx * q.z);
+    hiY = Math.max(hiY, q.y + ky * q.z);
+    loY = Math.min(loY, q.y - ky * q.z);
+    front = Math.max(front, q.z);
+  }
+  const back = Math.max((hiX - loX) / (2 * kx), (hiY - loY) / (2 * ky), front + nearest);
+  const aside = new THREE.Vector3((hiX + loX) / 2, (hiY + loY) / 2, 0)
+                    .applyQuaternion(camera.quaternion);
+  const backwards = new THREE.Vector3(0, 0, back).applyQuaternion(camera.quaternion);
+  camera.position.add(aside).add(backwards);
+  controls.target.add(aside);
+  camera.near = Math.min(camera.near, (back - front) / 2);
 }
 
 function draw() { renderer.render(scene, camera); }
@@ -440,12 +489,23 @@ std::string htmlPage(const std::string& title, std::string_view glb, const PageV
                      const PageModules& modules) {
   const std::string shownTitle = htmlText(title);
   const std::string glbText = base64(glb);
+  // The corners to a micrometre of the metre-long map: short texts, and far
+  // finer than a pixel.
+  nlohmann::json land = nlohmann::json::array();
+  for (const std::array<double, 3>& corner : view.land) {
+    nlohmann::json point = nlohmann::json::array();
+    for (double c : corner) point.push_back(std::round(c * 1e6) / 1e6);
+    land.push_back(point);
+  }
   const std::string viewText = nlohmann::json{
       {"azimuth", view.azimuth},
       {"elevation", view.elevation},
-      {"distance", view.distance}}.dump();
+      {"distance", view.distance},
+      {"land", land}}.dump();
   return filled(pageTemplate, {{"@TITLE@", shownTitle},
                                {"@IMPORTS@", modules.importMap},
+                               {"@FIT_REACH@", nlohmann::json(fitReach).dump()},
+                               {"@FIT_NEAREST@", nlohmann::json(fitNearest).dump()},
                                {"@GLB@", glbText},
                                {"@VIEW@", viewText}});
 }

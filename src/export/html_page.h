@@ -4,6 +4,7 @@
 // border file's name; writes nothing.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -14,12 +15,16 @@
 extern const char* const builtThree;
 
 // The first view of the page: the camera's azimuth and elevation in the map's
-// frame (x east, y north, z up, radians, as the viewer's camera has them) and
-// its distance as a share of the distance that frames the land.
+// frame (x east, y north, z up, radians, as the viewer's camera has them), its
+// distance as a share of the start's, and the land to frame whole: the
+// corners of its hull in the glb's frame (metres), which the page fits its
+// first view to at the window's shape, as png fits its camera; none for the
+// viewer's frame.
 struct PageView {
   double azimuth;
   double elevation;
   double distance;
+  std::vector<std::array<double, 3>> land;
 };
 
 // The three.js modules, ready to inline: the import map's JSON, which gives

@@ -26,13 +26,13 @@ Camera framedCamera(const Camera& camera, bool fit, const ModelProportions& shap
                     MeshScales scales) {
   if (!fit) return camera;
   const Clock::time_point start = Clock::now();
-  const std::vector<glm::dvec3> land = visibleLandPoints(cellMesh(), scales);
+  const std::vector<glm::dvec3> land = visibleLandHull(cellMesh(), scales);
   const Camera fitted = fittedCamera(camera, shape, aspect, land);
   if (land.empty()) {
-    sayDone("--fit: no land stands above the sea; the camera stays as it is", start);
+    sayDone(noLandToFit, start);
   } else {
     std::ostringstream said;
-    said << "camera fitted to the land (" << land.size() << " outline points): slid "
+    said << "camera fitted to the land (" << land.size() << " corners of its hull): slid "
          << fitted.slide.x << " right, " << fitted.slide.y << " up, " << fitted.slide.z << " back";
     sayDone(said.str(), start);
   }

@@ -29,6 +29,10 @@ constexpr long tilePixels = 1L << 23;
 // arithmetic.
 Camera cameraFor(const ViewOptions& view);
 
+// What a fit says when no land stands above the sea.
+constexpr const char* noLandToFit =
+    "no land stands above the sea to frame; the camera stays as it is";
+
 // The camera of a subcommand that draws, once the scene is prepared at
 // `scales`: `camera` itself, or with `fit` the camera fitted to the land that
 // the cell mesh shows at those scales in `shape`, in a picture of `aspect`

@@ -1,7 +1,9 @@
 #include "export/video_export.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,21 @@ Camera cameraAt(const Camera& start, int frame, int frames) {
   Camera camera = start;
   camera.theta = static_cast<float>(static_cast<double>(start.theta) + 2 * pi * frame / frames);
   return camera;
+}
+
+std::vector<Camera> fittedTurn(const Camera& start, int frames, const ModelProportions& shape,
+                               float aspect, const std::vector<glm::dvec3>& land) {
+  std::vector<Camera> cameras;
+  if (land.empty()) return cameras;
+  double back = -INFINITY;
+  for (int frame = 0; frame < frames; ++frame) {
+    back = std::max(back, fittedBack(cameraAt(start, frame, frames), shape, aspect, land));
+  }
+  cameras.reserve(frames);
+  for (int frame = 0; frame < frames; ++frame) {
+    cameras.push_back(fittedCamera(cameraAt(start, frame, frames), shape, aspect, land, back));
+  }
+  return cameras;
 }
 
 void checkVideoOptions(const VideoOptions& video) {
@@ -74,24 +91,23 @@ int exportVideo(const CommonOptions& common, const VideoOptions& video) {
   // ffmpeg, which encodes the frame before while the next one is drawn.
   const int frames = frameCount(video);
   const Camera first = cameraFor(png.view);
-  // With --fit each frame's camera is fitted to the land at its own turn, as
-  // png fits its one camera: the first frame is png's picture, and the land
-  // fills every frame as the map turns.
-  const float aspect = pictureAspect(png);
-  std::vector<glm::dvec3> land;
+  std::vector<Camera> fitted;
   if (png.view.fit) {
     const Clock::time_point found = Clock::now();
-    land = visibleLandPoints(cellMesh(), prepared.scales);
-    sayDone(land.empty() ? "--fit: no land stands above the sea; the camera stays as it is"
-                         : "each frame fitted to the land (" + std::to_string(land.size()) +
-                               " outline points)",
-            found);
+    fitted = fittedTurn(first, frames, scene.shape, pictureAspect(png),
+                        visibleLandHull(cellMesh(), prepared.scales));
+    if (fitted.empty()) {
+      sayDone(noLandToFit, found);
+    } else {
+      std::ostringstream said;
+      said << "the turn fitted to the land: every frame " << fitted.front().slide.z << " back";
+      sayDone(said.str(), found);
+    }
   }
   const std::size_t rowBytes = static_cast<std::size_t>(png.width) * 3;
   std::vector<std::uint8_t> pixels(rowBytes * png.height);
   const auto draw = [&](int frame) {
-    const Camera turned = cameraAt(first, frame, frames);
-    const Camera camera = png.view.fit ? fittedCamera(turned, scene.shape, aspect, land) : turned;
+    const Camera camera = fitted.empty() ? cameraAt(first, frame, frames) : fitted[frame];
     for (int top = 0; top < png.height; top += renderer.bandRows()) {
       const int rows = std::min(renderer.bandRows(), png.height - top);
       renderer.drawBand(scene, camera, top, rows, pixels.data() + top * rowBytes);

@@ -1,10 +1,12 @@
 // relief-export video: the camera turns once around the map, as E turns it,
-// over `seconds` at `fps` frames a second (with --fit each frame fitted to the
-// land); every frame drawn as `png` draws its picture (the first one is that
-// picture of the same options) and piped
-// to ffmpeg, which writes an MP4 (H.264, yuv420p) or a GIF as the output's
-// extension says.
+// over `seconds` at `fps` frames a second (framed whole, as png frames its
+// picture, at one distance for the whole turn); every frame drawn as `png`
+// draws its picture (in the viewer's frame, the first one is that picture of
+// the same options) and piped to ffmpeg, which writes an MP4 (H.264, yuv420p)
+// or a GIF as the output's extension says.
 #pragma once
+
+#include <vector>
 
 #include "drawing/camera.h"
 #include "export/export_options.h"
@@ -23,6 +25,14 @@ int frameCount(const VideoOptions& video);
 // frames in double, rounded to float, its elevation following as with E.
 // Frame 0 is `start` itself.
 Camera cameraAt(const Camera& start, int frame, int frames);
+
+// The cameras of a turn framed whole, frame by frame: each cameraAt(start,
+// frame, frames) slid across and down to the middle of `land` at its turn,
+// and back by one distance for the whole turn, the greatest of the frames'
+// least: the land stays within the margin in every frame and keeps its size
+// as the map turns. Empty when `land` is.
+std::vector<Camera> fittedTurn(const Camera& start, int frames, const ModelProportions& shape,
+                               float aspect, const std::vector<glm::dvec3>& land);
 
 // Throws UsageError for options out of their ranges or a name that is not
 // OUT.mp4 or OUT.gif, naming the range.

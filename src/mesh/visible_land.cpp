@@ -1,6 +1,10 @@
 #include "mesh/visible_land.h"
 
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/convex_hull_3.h>
+
 #include <array>
+#include <iterator>
 
 namespace {
 
@@ -51,4 +55,16 @@ std::vector<glm::dvec3> visibleLandPoints(const CellMesh& mesh, MeshScales scale
                        points.insert(points.end(), p.corner.begin(), p.corner.begin() + p.count);
                      });
   return points;
+}
+
+std::vector<glm::dvec3> visibleLandHull(const CellMesh& mesh, MeshScales scales) {
+  using Point = CGAL::Exact_predicates_inexact_constructions_kernel::Point_3;
+  std::vector<Point> points;
+  for (const glm::dvec3& p : visibleLandPoints(mesh, scales)) points.emplace_back(p.x, p.y, p.z);
+  std::vector<Point> corners;
+  if (!points.empty()) CGAL::extreme_points_3(points, std::back_inserter(corners));
+  std::vector<glm::dvec3> hull;
+  hull.reserve(corners.size());
+  for (const Point& c : corners) hull.emplace_back(c.x(), c.y(), c.z());
+  return hull;
 }

@@ -1,7 +1,7 @@
 // The land as a frame shows it: the parts of the cell fans that stand at or
 // above the sea and within the sea quad's rim, cut as the vertex shader's clip
 // planes cut them. Read from the cell mesh at given scales, in the map's units;
-// the fit of a picture's camera frames these points.
+// the fit of a picture's camera frames the corners of their convex hull.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -19,3 +19,11 @@ constexpr float seaRimHigh = 1.5f;
 // its corners here, so whatever frames these points frames the land as drawn.
 // Empty when no site stands above the sea.
 std::vector<glm::dvec3> visibleLandPoints(const CellMesh& mesh, MeshScales scales);
+
+// The points of visibleLandPoints that are corners of their convex hull
+// (CGAL's, on exact predicates, so each is one of the points as it was):
+// whatever frames them frames every point, from any side. A few hundred
+// points for a country, where the land has a few hundred thousand, so that a
+// turn can be fitted frame by frame and a web page can carry them. Empty
+// when no site stands above the sea.
+std::vector<glm::dvec3> visibleLandHull(const CellMesh& mesh, MeshScales scales);

@@ -432,6 +432,32 @@ TEST(Fit, EveryLandWithinTheMarginAndTouchingItOnItsWidestAxis) {
   }
 }
 
+TEST(Fit, FurtherBackTheLandStaysWithinTheMarginOnBothAxes) {
+  const std::vector<glm::dvec3> land = landBox(0.45, 0.02, 0.55, 0.98, 0.06);
+  Camera camera;
+  camera.theta = startAzimuthTurned(300);
+  const float tolerance = 1e-4f;
+  // The least distance back: below 0 here, the eye comes nearer.
+  const double least = fittedBack(camera, tall, startAspect, land);
+  EXPECT_EQ(bitsOf(fittedCamera(camera, tall, startAspect, land).slide.z),
+            bitsOf(static_cast<float>(least)));
+  EXPECT_EQ(bitsOf(fittedCamera(camera, tall, startAspect, land, least - 0.5).slide.z),
+            bitsOf(static_cast<float>(least)))
+      << "never nearer than the least";
+  for (const double further : {0.2, 1.0}) {
+    SCOPED_TRACE(further);
+    const Camera fitted = fittedCamera(camera, tall, startAspect, land, least + further);
+    EXPECT_EQ(bitsOf(fitted.slide.z), bitsOf(static_cast<float>(least + further)));
+    const Shown shown = shownOf(fitted, tall, startAspect, land);
+    const float reach = static_cast<float>(fitReach);
+    for (const float edge : {-shown.left, shown.right, -shown.bottom, shown.top}) {
+      EXPECT_LT(edge, reach - tolerance) << "within the margin, touching it nowhere";
+    }
+    EXPECT_GT(shown.top, 0.0f);
+    EXPECT_LT(shown.bottom, 0.0f) << "across the middle";
+  }
+}
+
 TEST(Fit, ATinyLandStaysBeyondTheNearPlaneAndNoLandLeavesTheCamera) {
   const std::vector<glm::dvec3> speck = {{0.3, 0.6, 0.0001}, {0.30001, 0.6, 0.0}};
   const Camera fitted = fittedCamera(Camera(), square, startAspect, speck);

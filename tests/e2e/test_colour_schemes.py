@@ -64,8 +64,10 @@ class RampsByHeight(unittest.TestCase):
 
     def test_the_pictures_pixels_follow_each_ramp(self):
         for scheme in ("cividis", "terrain"):
+            # The viewer's frame: framed whole, the land's east edge and its
+            # shaded wall reach into the middle row.
             run("png", self.out(scheme + ".png"), "--size", "640x400", "--data", RAMP,
-                "--colours", scheme, "--no-tint")
+                "--colours", scheme, "--no-tint", "--viewer-frame")
         cividis = lightness(land_row(self.out("cividis.png")))
         self.assertGreater(len(cividis), 30, "the land spans the row")
         self.assertTrue(numpy.all(numpy.diff(cividis) > 0), f"lighter eastwards: {cividis}")

@@ -3,8 +3,9 @@ window, pixel for pixel within a small tolerance, at the first frame and after
 keys held for exact frame counts, in the square and in the true shape; the
 true shape's width over height, tall and wide; headless for real (no DISPLAY, and no
 connection to an X server even when DISPLAY names one); sizes up to and past
-the GL's limit, drawn in tiles; the border cells never in sight; --fit framing
-tall, wide and small lands at any shape of picture; and a table of bad
+the GL's limit, drawn in tiles; the border cells never in sight; the land
+framed whole, by default and with --fit beside the camera options, tall,
+wide and small at any shape of picture; and a table of bad
 invocations, each with its exit status, its one line on standard error and no
 file left behind (signals while writing: test_output_files)."""
 
@@ -19,7 +20,7 @@ import numpy
 
 from viewer_harness import (DATA, DATA_FILES, GLFW_KEY_E, GLFW_KEY_UP, SHADERS, VIEWER,
                             WINDOW_TIMEOUT, Picture, Viewer, ViewerTestCase, counting_frames,
-                            make_run_folder, settled, wait_frames)
+                            land_span, make_run_folder, settled, wait_frames)
 
 EXPORT = os.environ["RELIEF_EXPORT"]
 EXPORT_TIMEOUT = 120  # seconds for one picture (software rendering of 4096 x 4096)
@@ -96,7 +97,8 @@ class SameAsTheViewer(ViewerTestCase):
         self.compare("first frame", [], ["--square"])
 
     def test_first_frame_in_the_true_shape(self):
-        shot, _ = self.compare("first frame, true shape", [], [], ["--true-shape"])
+        shot, _ = self.compare("first frame, true shape", [], ["--viewer-frame"],
+                               ["--true-shape"])
         folder = make_run_folder(shaders=False)
         square = export(["png", "square.png", "--size", "2560x1600", "--data", DATA,
                          "--shaders", SHADERS, "--square"], folder)
@@ -263,6 +265,8 @@ BAD = [
     ("no output named", [], {}, 2, "OUT.png is required (see --help)"),
     ("a fit and a zoom", ["out.png", "--fit", "--zoom", "2"], {}, 2,
      "--zoom excludes --fit (see --help)"),
+    ("a fit and the viewer's frame", ["out.png", "--viewer-frame", "--fit"], {}, 2,
+     "--fit excludes --viewer-frame (see --help)"),
     ("size past the limit", ["out.png", "--size", "1000000x10"], {}, 2,
      "--size 1000000x10: past the largest picture, 32768 pixels a side"),
     ("a side one past the largest poster", ["out.png", "--size", "64x32769"], {}, 2,
@@ -302,30 +306,17 @@ BAD = [
 ]
 
 
-def land_span(picture):
-    """Where the land shows in the picture, as shares of its width and height:
-    (left, right, top, bottom) of the columns and rows holding a pixel with red
-    or green (the sea is pure blue, beyond it black), or None."""
-    pixels = picture.pixels
-    land = (pixels[:, :, 0] > 0) | (pixels[:, :, 1] > 0)
-    columns = numpy.nonzero(land.any(axis=0))[0]
-    rows = numpy.nonzero(land.any(axis=1))[0]
-    if len(columns) == 0:
-        return None
-    height, width = land.shape
-    return (columns[0] / width, (columns[-1] + 1) / width, rows[0] / height,
-            (rows[-1] + 1) / height)
-
-
 class FitFramesTheLand(unittest.TestCase):
-    """--fit on a tall strip of land, a wide one and a small island off the
-    middle, at three shapes of picture and from other turns and tilts: the
-    land off every edge, and across or down it spans nearly the whole
-    picture (the fit leaves 2.5 % on each side)."""
+    """The land framed whole, by default and with --fit from other turns and
+    tilts and in the square, on a tall strip of land, a wide one and a small
+    island off the middle, at three shapes of picture: the land off every
+    edge, and across or down it spans nearly the whole picture (the fit
+    leaves 2.5 % on each side)."""
 
     FIXTURES = ("fit_tall_strip", "fit_wide_strip", "fit_small_island")
     SIZES = ("640x400", "240x720", "900x225")
-    VIEWS = ([], ["--turn", "512", "--tilt", "60"], ["--turn", "1400", "--tilt", "-80"])
+    VIEWS = ([], ["--fit", "--turn", "512", "--tilt", "60"],
+             ["--fit", "--turn", "1400", "--tilt", "-80"], ["--square", "--fit"])
 
     def test_each_land_framed_at_every_size_and_view(self):
         folder = make_run_folder(shaders=False)
@@ -335,7 +326,7 @@ class FitFramesTheLand(unittest.TestCase):
                 for view in self.VIEWS:
                     with self.subTest(fixture=fixture, size=size, view=view):
                         result = export(["png", "fit.png", "--size", size, "--data", data,
-                                         "--shaders", SHADERS, "--fit", *view], folder,
+                                         "--shaders", SHADERS, *view], folder,
                                         env=NO_DISPLAY)
                         self.assertEqual(result.returncode, 0, result.stderr)
                         self.assertIn("relief-export: camera fitted to the land (",
@@ -348,13 +339,13 @@ class FitFramesTheLand(unittest.TestCase):
                         self.assertGreaterEqual(max(right - left, bottom - top), 0.9,
                                                 "spans the picture: %s" % (span,))
 
-    def test_without_fit_the_tall_strip_runs_off_the_picture(self):
+    def test_in_the_viewers_frame_the_tall_strip_runs_off_the_picture(self):
         # The same strip in the viewer's first frame: its near end is cut off
-        # at the bottom, which is what --fit is for.
+        # at the bottom, which is what the fit is for.
         folder = make_run_folder(shaders=False)
         data = os.path.join(os.environ["RELIEF_FIXTURES"], "fit_tall_strip")
         result = export(["png", "first.png", "--size", "640x400", "--data", data, "--shaders",
-                         SHADERS], folder, env=NO_DISPLAY)
+                         SHADERS, "--viewer-frame"], folder, env=NO_DISPLAY)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertNotIn("fitted", result.stderr)
         _, _, _, bottom = land_span(read_picture(os.path.join(folder, "first.png")))
@@ -369,12 +360,12 @@ class FitFramesTheLand(unittest.TestCase):
                             for r in rows[1:]]
         folder = make_run_folder("alps", files={"villes.csv": "\n".join(flat) + "\n"})
         pictures = []
-        for name, extra in (("fit.png", ["--fit"]), ("plain.png", [])):
+        for name, extra in (("fit.png", []), ("plain.png", ["--viewer-frame"])):
             result = export(["png", name, "--size", "320x200", *extra], folder, env=NO_DISPLAY)
             self.assertEqual(result.returncode, 0, result.stderr)
             pictures.append(read_picture(os.path.join(folder, name)).pixels)
-            if extra:
-                self.assertIn("relief-export: --fit: no land stands above the sea; the camera "
+            if not extra:
+                self.assertIn("relief-export: no land stands above the sea to frame; the camera "
                               "stays as it is", result.stderr)
         self.assertTrue(numpy.array_equal(*pictures))
 
@@ -480,7 +471,8 @@ class BadInvocations(unittest.TestCase):
         result = export(["png", "--help"], make_run_folder(), env=NO_DISPLAY)
         self.assertEqual(result.returncode, 0, result.stderr)
         for shown in ("--size WxH=2560x1600", "--samples", "=4", "--up", "--down", "--left",
-                      "--right", "--turn", "--tilt", "--zoom", "--fit", "--data DIR=.", "--shaders DIR",
+                      "--right", "--turn", "--tilt", "--zoom", "--fit", "--viewer-frame", "--square",
+                      "--data DIR=.", "--shaders DIR",
                       "--verbose", "OUT.png"):
             self.assertIn(shown, result.stdout)
 

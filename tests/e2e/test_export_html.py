@@ -2,13 +2,14 @@
 headless Chromium, drawing WebGL with its software renderer, opens the page of
 the shipped data from a file:// address and draws the land (the land's
 colours across the picture, where `relief-export png` of the same view and
-shape has them), says no error or warning, turns the map under a drag of the mouse or
-a finger, brings it nearer by the wheel or two fingers, pans it with the right
-button, and loads nothing from outside the page. A border whose name is hostile HTML is
-the page's title as text, and one that would reorder the line or is not
-UTF-8 is replaced there and escaped on the terminal. Bad invocations (a
-three.js package that is not the pinned release among them) end with their
-line and status, and leave no file."""
+shape has them, framed whole at the window's own shape), says no error or
+warning, turns the map under a drag of the mouse or a finger, brings it
+nearer by the wheel or two fingers, pans it with the right button, and loads
+nothing from outside the page. A border whose name is hostile HTML is the
+page's title as text, and one that would reorder the line or is not UTF-8 is
+replaced there and escaped on the terminal. Bad invocations (a three.js
+package that is not the pinned release among them) end with their line and
+status, and leave no file."""
 
 import json
 import os
@@ -21,7 +22,7 @@ import numpy
 from PIL import Image
 
 from chromium_page import Browser
-from viewer_harness import is_relief, is_sea
+from viewer_harness import Picture, is_relief, is_sea, land_span
 
 EXPORT = os.environ["RELIEF_EXPORT"]
 DATA = os.environ["RELIEF_DATA"]
@@ -163,6 +164,30 @@ class HtmlPage(unittest.TestCase):
                 self.assertGreater(overlap(shot, drawn), 0.85,
                                    "the page's land stands where the viewer's does")
                 self.assertEqual(self.browser.problems(), [])
+
+    def test_framed_whole_at_the_windows_own_shape(self):
+        # A strip six times as wide as long in a window taller than wide: the
+        # page fits its first view to the window, as png fits a picture of
+        # that shape, the strip across nearly all of it.
+        width, height = 400, 720
+        strip = os.path.join(FIXTURES, "fit_wide_strip")
+        browser = Browser(width, height)
+        self.addCleanup(browser.close)
+        browser.open("file://" + self.page("tall.html", data=strip), DRAWN)
+        browser.evaluate("document.querySelector('h1').style.display = 'none'")
+        browser.frames()
+        picture = browser.screenshot()
+        shot = relief(picture)
+        path = os.path.join(self.folder, "tall.png")
+        run = export("png", path, "--data", strip, "--size", "%dx%d" % (width, height))
+        self.assertEqual(run.returncode, 0, run.stderr)
+        drawn = relief(Image.open(path).convert("RGB"))
+        self.assertGreater(overlap(shot, drawn), 0.85, "the page's land stands where png's does")
+        left, right, _, _ = land_span(Picture(picture))
+        self.assertGreater(left, 0.01, "off the left edge")
+        self.assertLess(right, 0.99, "off the right edge")
+        self.assertGreater(right - left, 0.9, "and across nearly all of it")
+        self.assertEqual(browser.problems(), [])
 
     def test_a_hostile_border_name_is_the_title_as_text(self):
         data = os.path.join(self.folder, "hostile")

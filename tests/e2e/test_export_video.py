@@ -1,14 +1,15 @@
 """End-to-end tests of relief-export video: the files that ffmpeg writes, read
 back by ffprobe (codec, pixel format, size, frame count = seconds x fps), the
-first frame exactly the png picture of the same options (the frames piped to
-an ffmpeg stand-in that keeps them) and close to it in the MP4 that the real
-ffmpeg wrote; bad names and options out of range, each with status 2, its one
-line and no file; an ffmpeg that fails or is missing, status 1; a signal
-that comes while the frames are rendered, which leaves nothing; stand-ins
-that end well without having made the video (reading part of the frames,
-writing nothing, a file of their own or bytes of no format), which fail the
-run; and encoders that stall or are stopped, which a signal still gets past,
-killing and reaping them."""
+first frame in the viewer's frame exactly the png picture of the same options
+(the frames piped to an ffmpeg stand-in that keeps them) and close to it in
+the MP4 that the real ffmpeg wrote; a turn framed whole, the land in every
+frame; bad names and options out of range, each with status 2, its one line
+and no file; an ffmpeg that fails or is missing, status 1; a signal that
+comes while the frames are rendered, which leaves nothing; stand-ins that end
+well without having made the video (reading part of the frames, writing
+nothing, a file of their own or bytes of no format), which fail the run; and
+encoders that stall or are stopped, which a signal still gets past, killing
+and reaping them."""
 
 import json
 import os
@@ -21,7 +22,7 @@ import unittest
 
 import numpy
 
-from viewer_harness import DATA, Picture, make_run_folder
+from viewer_harness import DATA, Picture, land_span, make_run_folder
 
 EXPORT = os.environ["RELIEF_EXPORT"]
 TIMEOUT = 120  # seconds for one run
@@ -169,10 +170,10 @@ class FramesGiven(unittest.TestCase):
 
     def test_the_first_frame_is_the_png_picture_bit_for_bit(self):
         zoomed = ["--size", "200x120", "--turn", "700", "--tilt", "25", "--zoom", "2", "--down", "1"]
-        fitted = ["--size", "200x120", "--turn", "300", "--tilt", "-40", "--up", "2", "--fit"]
+        square = ["--size", "200x120", "--square", "--up", "2"]
         # A GIF's 8 palette frames come first.
         for name, shown_first, view in (("v.mp4", 0, zoomed), ("v.gif", 8, zoomed),
-                                        ("fit.mp4", 0, fitted)):
+                                        ("square.mp4", 0, square)):
             with self.subTest(name):
                 folder, raw, arguments = self.run_kept(
                     name, ["--seconds", "1", "--fps", "5", *view])
@@ -187,6 +188,23 @@ class FramesGiven(unittest.TestCase):
                 self.assertEqual(arguments[arguments.index("-video_size") + 1], "200x120")
                 self.assertEqual(arguments[arguments.index("-framerate") + 1], "5")
                 self.assertEqual(arguments[-1], "/dev/fd/3")
+
+    def test_a_turn_framed_whole_keeps_the_land_in_every_frame(self):
+        # By default and with --fit from another turn and tilt: every frame's
+        # land off its edges, one distance for the whole turn, and the land
+        # across or down nearly the whole frame where it is widest.
+        for name, view in (("whole.mp4", []), ("fit.mp4", ["--fit", "--turn", "300", "--tilt",
+                                                           "-40", "--up", "2"])):
+            with self.subTest(name):
+                _, raw, _ = self.run_kept(name, ["--size", "200x120", "--seconds", "1", "--fps",
+                                                 "12", *view])
+                widest = 0
+                for frame in raw.reshape(-1, 120, 200, 3):
+                    left, right, top, bottom = land_span(Picture(frame))
+                    for edge in (left, 1 - right, top, 1 - bottom):
+                        self.assertGreaterEqual(edge, 0.01, "off the edges")
+                    widest = max(widest, right - left, bottom - top)
+                self.assertGreaterEqual(widest, 0.9, "fills the frame where the land is widest")
 
 
 # Bad invocations: arguments after "video", the status and the last line of

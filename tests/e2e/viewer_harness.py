@@ -282,6 +282,21 @@ GLFW_KEY_UP = 265
 GLFW_KEY_E = 69
 
 
+def land_span(picture):
+    """Where the land shows in the picture, as shares of its width and height:
+    (left, right, top, bottom) of the columns and rows holding a pixel with red
+    or green (the sea is pure blue, beyond it black), or None."""
+    pixels = picture.pixels
+    land = (pixels[:, :, 0] > 0) | (pixels[:, :, 1] > 0)
+    columns = numpy.nonzero(land.any(axis=0))[0]
+    rows = numpy.nonzero(land.any(axis=1))[0]
+    if len(columns) == 0:
+        return None
+    height, width = land.shape
+    return (columns[0] / width, (columns[-1] + 1) / width, rows[0] / height,
+            (rows[-1] + 1) / height)
+
+
 def counting_frames(folder):
     """The environment for a Viewer in `folder` whose frames are counted."""
     return preloading(folder, frames=True)

@@ -1,10 +1,11 @@
 // Guards the command line of relief-export: the defaults the help promises,
-// every number option read by the one grammar of numbers (the data files'),
-// sizes as WIDTHxHEIGHT with both whole from 1 up (no fraction, no overflow
-// into a negative or small number), counts only from 0 up and in decimal and
-// E's frames up to a hundred full turns, an output never named "-", and
-// every rejected value a parse error naming its option and echoing the text
-// as typed.
+// the land framed whole unless the viewer's frame is asked for, every number
+// option read by the one grammar of numbers (the data files'), sizes as
+// WIDTHxHEIGHT with both whole from 1 up (no fraction, no overflow into a
+// negative or small number), counts only from 0 up and in decimal and E's
+// frames up to a hundred full turns, an output never named "-", and every
+// rejected value a parse error naming its option and echoing the text as
+// typed.
 #include "export/command_line.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,7 @@ TEST(ExportOptions, DefaultsAreTheViewersWindowAndStartView) {
   EXPECT_EQ(parsed.png.view.tilt, 0.0);
   EXPECT_EQ(parsed.png.view.zoom, 0.0);
   EXPECT_FALSE(parsed.png.view.square) << "the true shape";
+  EXPECT_TRUE(parsed.png.view.fit) << "framed whole";
   EXPECT_EQ(parsed.png.shaderFolder, "");
   EXPECT_EQ(parsed.common.dataFolder, ".");
   EXPECT_EQ(parsed.common.up + parsed.common.down + parsed.common.left + parsed.common.right, 0);
@@ -178,6 +180,46 @@ TEST(ExportOptions, FloatOptionsAreRoundedOnce) {
   EXPECT_EQ(parse({"stl", "s.stl", "--sea-level", text}).stl.seaLevel, 1.00000012f);
 }
 
+// Framed whole by default, the viewer's frame when a camera option, the
+// viewer's frame or the square asks for it, and --fit beside any of them but
+// --zoom and --viewer-frame.
+TEST(ExportOptions, TheLandIsFramedWholeUnlessTheViewersFrameIsAsked) {
+  struct Case {
+    std::vector<std::string> options;
+    bool fit;
+  };
+  const Case cases[] = {
+      {{}, true},
+      {{"--up", "2", "--size", "640x400"}, true},
+      {{"--turn", "0"}, false},
+      {{"--tilt", "5"}, false},
+      {{"--zoom", "1"}, false},
+      {{"--viewer-frame"}, false},
+      {{"--square"}, false},
+      {{"--square", "--fit"}, true},
+      {{"--turn", "512", "--tilt", "-60", "--fit"}, true},
+  };
+  for (const Case& c : cases) {
+    for (const char* command : {"png", "video"}) {
+      std::vector<std::string> arguments = {command,
+                                            command == std::string("png") ? "o.png" : "o.mp4"};
+      arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+      const Parsed parsed = parse(arguments);
+      const ViewOptions& view =
+          command == std::string("png") ? parsed.png.view : parsed.video.frame.view;
+      std::string joined;
+      for (const std::string& argument : arguments) joined += argument + " ";
+      EXPECT_EQ(view.fit, c.fit) << joined;
+    }
+  }
+  for (const std::vector<std::string>& refused :
+       {std::vector<std::string>{"--fit", "--zoom", "1"}, {"--fit", "--viewer-frame"}}) {
+    std::vector<std::string> arguments = {"png", "o.png"};
+    arguments.insert(arguments.end(), refused.begin(), refused.end());
+    EXPECT_THROW(parse(arguments), CLI::ExcludesError) << refused[1];
+  }
+}
+
 // A hundred full turns of E is the most: no period in floats folds more.
 TEST(ExportOptions, TurnUpToAHundredFullTurns) {
   EXPECT_EQ(parse({"png", "o.png", "--turn", "204800"}).png.view.turn, 204800);
@@ -290,6 +332,7 @@ TEST(ExportOptions, HtmlTakesTheViewOptionsAndTheThreeFolder) {
   EXPECT_EQ(defaults.view.tilt, 0.0);
   EXPECT_EQ(defaults.view.zoom, 0.0);
   EXPECT_FALSE(defaults.view.square);
+  EXPECT_TRUE(defaults.view.fit) << "framed whole";
   EXPECT_EQ(defaults.threeFolder, builtThree);
   const HtmlOptions given = parseHtml({"html", "m.html", "--turn", "010", "--tilt", "-60", "--zoom",
                                        "2.5", "--three", "vendor/three", "--square"});
@@ -298,5 +341,7 @@ TEST(ExportOptions, HtmlTakesTheViewOptionsAndTheThreeFolder) {
   EXPECT_EQ(given.view.zoom, 2.5);
   EXPECT_EQ(given.threeFolder, "vendor/three");
   EXPECT_TRUE(given.view.square);
+  EXPECT_FALSE(given.view.fit) << "the viewer's frame";
+  EXPECT_TRUE(parseHtml({"html", "m.html", "--turn", "10", "--fit"}).view.fit);
   EXPECT_THROW(parseHtml({"html", "m.html", "--turn", "204801"}), CLI::ValidationError);
 }

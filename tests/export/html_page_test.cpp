@@ -83,15 +83,22 @@ TEST(HtmlText, MarkupAndControlCharactersCannotLeaveTheText) {
 
 TEST(HtmlPage, MarkersAreReplacedOnceAndTheTitleStaysText) {
   const PageModules modules{R"({"imports":{}})", "0"};
-  const std::string page = htmlPage("@GLB@ <b>", "abc", {-1.5, 0.9, 1.0}, modules);
+  const std::string page =
+      htmlPage("@GLB@ <b>", "abc", {-1.5, 0.9, 1.0, {{0.25, 0.0000004, -1.23456789}}}, modules);
   EXPECT_EQ(occurrences(page, "<title>@GLB@ &lt;b&gt;</title>"), 1u);
   EXPECT_EQ(occurrences(page, "<h1>@GLB@ &lt;b&gt;</h1>"), 1u);
   EXPECT_EQ(occurrences(page, ">YWJj</script>"), 1u) << "the glb's bytes in base64, once";
   EXPECT_EQ(occurrences(page, R"(<script type="importmap">{"imports":{}}</script>)"), 1u);
-  EXPECT_EQ(occurrences(page, R"({"azimuth":-1.5,"distance":1.0,"elevation":0.9})"), 1u);
   EXPECT_EQ(
-      occurrences(page, "@IMPORTS@") + occurrences(page, "@VIEW@") + occurrences(page, "@TITLE@"),
-      0u);
+      occurrences(
+          page, R"({"azimuth":-1.5,"distance":1.0,"elevation":0.9,"land":[[0.25,0.0,-1.234568]]})"),
+      1u)
+      << "the land's corners to a micrometre";
+  EXPECT_EQ(occurrences(page, "const fitReach = 0.95;"), 1u);
+  EXPECT_EQ(occurrences(page, "const fitNearest = 0.01;"), 1u);
+  EXPECT_EQ(occurrences(page, "@IMPORTS@") + occurrences(page, "@VIEW@") +
+                occurrences(page, "@TITLE@") + occurrences(page, "@FIT_"),
+            0u);
   EXPECT_EQ(occurrences(page, "content=\"default-src 'none';"), 1u)
       << "the policy that forbids loads from outside";
   EXPECT_EQ(occurrences(page, "; form-action 'none'; base-uri 'none'\">"), 1u)

@@ -1,11 +1,14 @@
 // Guards the video subcommand's options and camera: its frame count, the
-// turn that starts at the png picture's camera and comes round once, the
+// turn that starts at the png picture's camera and comes round once, a
+// fitted turn at one distance that keeps the land in every frame, the
 // formats by extension in any case, and a table of refused options, each
 // naming the range it is out of and echoing the values as typed.
 #include "export/video_export.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,43 @@ TEST(VideoCamera, FrameZeroIsThePictureAndTheTurnComesRoundOnce) {
       << "the last frame one step short of the first, so the video loops";
   EXPECT_GT(cameraAt(start, 1, 360).theta, start.theta) << "the way E turns";
   EXPECT_EQ(bitsOf(cameraAt(start, 1, 360).tilt), bitsOf(start.tilt));
+}
+
+TEST(VideoCamera, AFittedTurnKeepsOneDistanceAndTheLandInEveryFrame) {
+  // A tall strip of land off the middle, in a tall country's true shape.
+  std::vector<glm::dvec3> land;
+  for (double x : {0.3, 0.4})
+    for (double y : {0.05, 0.95})
+      for (double z : {0.0, 0.08}) land.emplace_back(x, y, z);
+  ModelProportions shape;
+  shape.trueRatio = true;
+  shape.eastWest = 0.2;
+  const Camera start = cameraAfter(100, 30.0, 0.0);
+  const int frames = 48;
+  const std::vector<Camera> turn = fittedTurn(start, frames, shape, startAspect, land);
+  ASSERT_EQ(turn.size(), static_cast<std::size_t>(frames));
+  float widest = 0.0f;  // the furthest any land reaches from the middle in any frame
+  bool frameOwnLeast = false;
+  for (int frame = 0; frame < frames; ++frame) {
+    SCOPED_TRACE(frame);
+    const Camera& camera = turn[frame];
+    EXPECT_EQ(bitsOf(camera.theta), bitsOf(cameraAt(start, frame, frames).theta));
+    EXPECT_EQ(bitsOf(camera.slide.z), bitsOf(turn[0].slide.z)) << "one distance: no breathing";
+    const double least = fittedBack(cameraAt(start, frame, frames), shape, startAspect, land);
+    EXPECT_LE(least, camera.slide.z * (1 + 1e-6));
+    frameOwnLeast = frameOwnLeast || static_cast<float>(least) == camera.slide.z;
+    const glm::mat4 clip =
+        projectionMatrix(camera, startAspect) * viewMatrix(camera) * modelMatrix(shape);
+    for (const glm::dvec3& p : land) {
+      const glm::vec4 c = clip * glm::vec4(glm::vec3(p), 1.0f);
+      const float reach = std::max(std::abs(c.x / c.w), std::abs(c.y / c.w));
+      EXPECT_LE(reach, fitReach + 1e-4) << "the land within the margin";
+      widest = std::max(widest, reach);
+    }
+  }
+  EXPECT_TRUE(frameOwnLeast) << "the distance is the least of some frame";
+  EXPECT_NEAR(widest, fitReach, 1e-4) << "and there the land touches the margin";
+  EXPECT_TRUE(fittedTurn(start, frames, shape, startAspect, {}).empty());
 }
 
 TEST(VideoOptions, FrameCountIsSecondsTimesFps) {

@@ -2,6 +2,8 @@
 // stands above the sea count, each cut where its fan crosses the sea plane and
 // at the sea quad's rim, as the vertex shader's clip planes cut it; a border
 // cell whose corners poke above the sea beside high towns counts for nothing.
+// The corners of its hull are land points, and from every side they reach as
+// far as the land does.
 #include "mesh/visible_land.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +96,50 @@ TEST(VisibleLand, CellsCutAtTheSeaAndTheRim) {
     EXPECT_NEAR(box.y1, c.box.y1, 1e-6);
     EXPECT_NEAR(box.top, c.box.top, 1e-6);
   }
+}
+
+// A field of square cells, 7 x 5, of heights rising and falling across it,
+// some below the sea, the corners of each its own.
+CellMesh fieldOfCells() {
+  MeshInputs inputs;
+  const float dx[4] = {-40, 40, 40, -40}, dy[4] = {-40, -40, 40, 40};
+  for (int i = 0; i < 7; ++i) {
+    for (int j = 0; j < 5; ++j) {
+      const float x = 200.0f + 100.0f * i, y = 300.0f + 100.0f * j;
+      const float height = 0.1f * std::sin(1.3f * i + 0.7f * j) + 0.03f;
+      inputs.cells.push_back({x, y, height, 1.0f, {0.8f, 0.8f}, 4});
+      for (int k = 0; k < 4; ++k) {
+        inputs.cellCorners.push_back(static_cast<uint32_t>(inputs.corners.size()));
+        inputs.corners.push_back({x + dx[k], y + dy[k], 3 * height - 0.2f});
+      }
+    }
+  }
+  inputs.facetCount = inputs.cells.size();
+  return CellMesh(std::move(inputs));
+}
+
+TEST(VisibleLand, TheHullsCornersReachAsFarAsTheLandFromEverySide) {
+  const CellMesh mesh = fieldOfCells();
+  const std::vector<glm::dvec3> points = visibleLandPoints(mesh, {});
+  const std::vector<glm::dvec3> hull = visibleLandHull(mesh, {});
+  ASSERT_GT(points.size(), 100u);
+  ASSERT_GE(hull.size(), 4u);
+  EXPECT_LT(hull.size(), points.size() / 4) << "the hull keeps few of the points";
+  for (const glm::dvec3& corner : hull) {
+    EXPECT_NE(std::find(points.begin(), points.end(), corner), points.end())
+        << "a corner is one of the land's points, unrounded";
+  }
+  // Directions spread over the sphere (a Fibonacci spiral).
+  for (int k = 0; k < 300; ++k) {
+    const double z = 1 - (k + 0.5) / 150.0, r = std::sqrt(1 - z * z), a = 2.39996323 * k;
+    const glm::dvec3 d(r * std::cos(a), r * std::sin(a), z);
+    double far = -INFINITY, hullFar = -INFINITY;
+    for (const glm::dvec3& p : points) far = std::max(far, glm::dot(d, p));
+    for (const glm::dvec3& p : hull) hullFar = std::max(hullFar, glm::dot(d, p));
+    EXPECT_NEAR(hullFar, far, 1e-12) << "direction " << k;
+  }
+  EXPECT_TRUE(visibleLandHull(squareCell(500, 500, 100, 0.0f, -0.3f), {}).empty())
+      << "no land, no hull";
 }
 
 TEST(VisibleLand, TheRimIsTheSeaQuads) {
