@@ -116,25 +116,10 @@ CLI::Validator fileName(
     },
     "");
 
-// One side of a size in whole pixels from 1 up; a side past what an int
-// holds reads as the largest int, which every size limit refuses in its own
-// words with the text as typed.
-bool readSide(const std::string& text, int& side) {
-  long long value = 0;
-  const NumberFault fault = readWhole(text, 1, INT_MAX, value);
-  if (fault != NumberFault::none && !(fault == NumberFault::outOfRange && value == INT_MAX)) {
-    return false;
-  }
-  side = static_cast<int>(value);
-  return true;
-}
-
 }  // namespace
 
 void parseSize(const std::string& text, int& width, int& height) {
-  const std::size_t x = text.find('x');
-  if (x == std::string::npos || !readSide(text.substr(0, x), width) ||
-      !readSide(text.substr(x + 1), height)) {
+  if (!readSize(text, width, height)) {
     throw CLI::ValidationError("--size", printable(text) +
                                              " is not WIDTHxHEIGHT in whole pixels from 1 up, "
                                              "such as 2560x1600");

@@ -1,6 +1,7 @@
 #include "io/decimal_number.h"
 
 #include <charconv>
+#include <climits>
 #include <string>
 #include <system_error>
 
@@ -135,4 +136,25 @@ NumberFault readWhole(std::string_view text, long long lowest, long long highest
   value =
       parts.negative ? static_cast<long long>(0 - magnitude) : static_cast<long long>(magnitude);
   return NumberFault::none;
+}
+
+namespace {
+
+// One side of a size: whole, from 1 up; past an int, the largest int.
+bool readSide(std::string_view text, int& side) {
+  long long value = 0;
+  const NumberFault fault = readWhole(text, 1, INT_MAX, value);
+  if (fault != NumberFault::none && !(fault == NumberFault::outOfRange && value == INT_MAX)) {
+    return false;
+  }
+  side = static_cast<int>(value);
+  return true;
+}
+
+}  // namespace
+
+bool readSize(std::string_view text, int& width, int& height) {
+  const std::size_t x = text.find('x');
+  return x != std::string_view::npos && readSide(text.substr(0, x), width) &&
+         readSide(text.substr(x + 1), height);
 }

@@ -35,3 +35,9 @@ NumberFault readDecimal(std::string_view text, double& value);
 // below 0, so -0 is out of range when `lowest` is 0. Out of range, `value` is
 // the bound that the number lies past.
 NumberFault readWhole(std::string_view text, long long lowest, long long highest, long long& value);
+
+// "WIDTHxHEIGHT": two whole numbers of this grammar from 1 up, joined by an x
+// (2560x1600, 1920x1.2e3). A side past what an int holds reads as the largest
+// int, so that a size limit refuses it in its own words. False when the text
+// is no such size.
+bool readSize(std::string_view text, int& width, int& height);

@@ -5,8 +5,9 @@
 // dragged and zoomed with the mouse; P saves the frame as a PNG.
 //
 // Its arguments: the folder of the two data files, without which they and the
-// shaders are opened by name in the working folder, and --true-shape for the
-// map in its true proportions instead of the square.
+// shaders are opened by name in the working folder, --true-shape for the map
+// in its true proportions instead of the square, and --size for a window of
+// another size than the one that fits the screen.
 //
 // main is the whole control flow: the command line, start-up (window, GL
 // state, data, mesh, buffer, shaders), then the frame loop until Escape or a
@@ -30,6 +31,27 @@
 #include "viewer/viewer_input.h"
 #include "viewer/viewer_options.h"
 
+namespace {
+
+// Where no size is asked: 2560 x 1600 where the primary monitor's work area
+// (the screen less its panels) holds it with the window's frame, else the
+// largest window of its shape that fits there, put in the area's corner.
+void fitToWorkArea(GLFWwindow* window) {
+  GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+  if (monitor == nullptr) return;
+  int x = 0, y = 0, width = 0, height = 0;
+  glfwGetMonitorWorkarea(monitor, &x, &y, &width, &height);
+  if (width <= 0 || height <= 0) return;
+  int left = 0, top = 0, right = 0, bottom = 0;
+  glfwGetWindowFrameSize(window, &left, &top, &right, &bottom);
+  const WindowSize size = fittedWindowSize(width, height, left + right, top + bottom);
+  if (size.width == startWidth && size.height == startHeight) return;
+  glfwSetWindowSize(window, size.width, size.height);
+  glfwSetWindowPos(window, x + left, y + top);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) try {
   reopenClosedStandardDescriptors();
 
@@ -50,7 +72,12 @@ int main(int argc, char** argv) try {
   glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GL_TRUE);
   glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
   glfwWindowHint(GLFW_DEPTH_BITS, 24);
-  GLFWwindow* window = glfwCreateWindow(2560, 1600, "Main 54", nullptr, nullptr);
+  // Hidden until its size is known: --size, or 2560 x 1600 fitted to the screen.
+  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+  const bool sizeAsked = options.width > 0;
+  GLFWwindow* window =
+      glfwCreateWindow(sizeAsked ? options.width : startWidth,
+                       sizeAsked ? options.height : startHeight, "Main 54", nullptr, nullptr);
   if (window == nullptr) {
     std::fprintf(stderr,
                  "Failed to open GLFW window. This viewer needs an OpenGL 3.3 core-profile "
@@ -62,6 +89,8 @@ int main(int argc, char** argv) try {
     glfwTerminate();
     return -1;
   }
+  if (!sizeAsked) fitToWorkArea(window);
+  glfwShowWindow(window);
   glfwMakeContextCurrent(window);
 
   // The GL entry points.

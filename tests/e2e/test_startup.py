@@ -3,7 +3,8 @@ small map (all of them on standard output while the viewer still runs), the
 buffer's sizes and offsets as passed to GL, the two ways the frame loop ends,
 the failures that must stop it with their lines on standard error and
 status 255, and the data folder given on the command line: the same lines and
-frame as inside it, and the bad command lines with their usage and status 2."""
+frame as inside it, and the bad command lines with their usage and status 2;
+the window's size on screens large and small and as asked."""
 
 import os
 import subprocess
@@ -12,8 +13,9 @@ import unittest
 import numpy
 
 from viewer_harness import (EXIT_TIMEOUT, FIXTURES, GLFW_KEY_UP, SHADERS, VIEWER, WINDOW_TIMEOUT,
-                            Viewer, ViewerTestCase, counting_frames, frames_shown, gl_calls, is_sea,
-                            make_run_folder, preloading, settled, wait_frames)
+                            Picture, Viewer, ViewerTestCase, counting_frames, frames_shown,
+                            gl_calls, is_sea, make_run_folder, preloading, private_x_server,
+                            settled, wait_frames)
 
 ALPS_OUTPUT = """OpenGL and window initialized 
 readData 
@@ -31,6 +33,10 @@ Compiling shader : SimpleVertexShader54.vertexshader
 Compiling shader : SimpleFragmentShader54.fragmentshader
 Linking program
 """
+
+USAGE = ("usage: relief-viewer [--true-shape] [--size WxH] [DIR]  (DIR holds villes.csv and "
+         "fra.geo.json; by default the working folder)\n")
+EXPORT = os.environ["RELIEF_EXPORT"]
 
 GLFW_FAILURE = "Failed to initialize GLFW\n"
 WINDOW_FAILURE = ("Failed to open GLFW window. This viewer needs an OpenGL 3.3 core-profile "
@@ -157,8 +163,7 @@ class DataFolderArgument(ViewerTestCase):
             "Compiling shader : Simple", "Compiling shader : %s/Simple" % SHADERS))
 
     def test_bad_command_lines_say_the_usage(self):
-        usage = ("usage: relief-viewer [--true-shape] [DIR]  (DIR holds villes.csv and "
-                 "fra.geo.json; by default the working folder)\n")
+        usage = USAGE
         folder = make_run_folder("alps")
         cases = [
             ("--help", ["--help"], usage, "", 0),
@@ -190,6 +195,59 @@ class DataFolderArgument(ViewerTestCase):
                                  (out, err, status))
 
 
+class WindowSize(ViewerTestCase):
+    """The window at 2560 x 1600 where the screen holds it, on a smaller
+    screen the largest of that shape that fits (without a window manager the
+    work area is the whole screen), and with --size any size asked, the
+    first frame drawn whole at each: relief-export's picture of the viewer's
+    frame at that size."""
+
+    CASES = [("3840x2160", [], (2560, 1600)), ("1920x1080", [], (1728, 1080)),
+             ("1280x1024", [], (1280, 800)), ("1920x1080", ["--size", "800x600"], (800, 600)),
+             ("3840x2160", ["--size=1500x1500"], (1500, 1500))]
+
+    def test_the_window_fits_the_screen_or_takes_the_size_asked(self):
+        folder = make_run_folder("alps")
+        for screen, arguments, (width, height) in self.CASES:
+            with self.subTest(screen=screen, arguments=arguments):
+                with private_x_server("-screen", "0", screen + "x24"):
+                    viewer = Viewer(folder, env=counting_frames(folder),
+                                    command=[VIEWER, *arguments])
+                    viewer.wait_window()
+                    wait_frames(viewer, 2, WINDOW_TIMEOUT)
+                    shot = settled(viewer)
+                    viewer.key("Escape")
+                    self.assertEqual(viewer.wait_exit(), 0)
+                self.assertEqual((shot.width, shot.height), (width, height))
+                picture = os.path.join(folder, "first.png")
+                export = subprocess.run(
+                    [EXPORT, "png", picture, "--size", "%dx%d" % (width, height), "--square"],
+                    cwd=folder, capture_output=True, text=True, timeout=120)
+                self.assertEqual(export.returncode, 0, export.stderr)
+                with open(picture, "rb") as f:
+                    drawn = Picture(f.read())
+                change = numpy.abs(shot.pixels - drawn.pixels).max(axis=2)
+                self.assertLess(float(numpy.mean(change > 8)), 0.005, "the first frame")
+
+    def test_a_bad_size_opens_no_window(self):
+        folder = make_run_folder("alps")
+        cases = [(["--size", "0x10"], "--size 0x10: not WIDTHxHEIGHT in whole screen units from 1 "
+                  "up, such as 1920x1200"),
+                 (["--size=1920"], "--size 1920: not WIDTHxHEIGHT in whole screen units from 1 "
+                  "up, such as 1920x1200"),
+                 (["--size", "20000x100"], "--size 20000x100: past the largest window, 16384 a "
+                  "side"),
+                 (["--size"], "--size needs WxH")]
+        for arguments, fault in cases:
+            with self.subTest(arguments=arguments):
+                result = subprocess.run([VIEWER, *arguments], cwd=folder, capture_output=True,
+                                        text=True, timeout=EXIT_TIMEOUT,
+                                        env={k: v for k, v in os.environ.items()
+                                             if k != "DISPLAY"})
+                self.assertEqual((result.stdout, result.stderr, result.returncode),
+                                 ("", fault + "\n" + USAGE, 2))
+
+
 class StartUpFailures(ViewerTestCase):
 
     def test_no_display_fails_glfw(self):
@@ -203,23 +261,14 @@ class StartUpFailures(ViewerTestCase):
         # A viewer that opened either file would block on the empty pipe.
         os.mkfifo(os.path.join(folder, "villes.csv"))
         os.mkfifo(os.path.join(folder, "fra.geo.json"))
-        server = subprocess.Popen(
-            ["Xvfb", "-displayfd", "1", "-extension", "GLX", "-nolisten", "tcp", "-noreset"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        try:
-            display = server.stdout.readline().decode().strip()
-            self.assertTrue(display.isdigit(), "Xvfb gave no display number")
-            viewer = Viewer(folder, env={"DISPLAY": ":" + display})
+        with private_x_server("-extension", "GLX"):
+            viewer = Viewer(folder)
             self.assertEqual(viewer.wait_exit(), 255)
-            # The fixed text, then GLFW's own reason on a line of its own.
-            error = viewer.stderr()
-            self.assertTrue(error.startswith(WINDOW_FAILURE), error)
-            self.assertRegex(error[len(WINDOW_FAILURE):], r"\AGLFW: \S[^\n]*\n\Z")
-            self.assertEqual(viewer.stdout(), "")
-        finally:
-            server.stdout.close()
-            server.kill()
-            server.wait(timeout=EXIT_TIMEOUT)
+        # The fixed text, then GLFW's own reason on a line of its own.
+        error = viewer.stderr()
+        self.assertTrue(error.startswith(WINDOW_FAILURE), error)
+        self.assertRegex(error[len(WINDOW_FAILURE):], r"\AGLFW: \S[^\n]*\n\Z")
+        self.assertEqual(viewer.stdout(), "")
 
     def test_bad_data_stops_with_its_message(self):
         header = "id;name;altitude;dept;lon;lat;population;scale\n"

@@ -5,6 +5,7 @@ window to close with Xlib, and reads screenshots as pixels through Xlib into
 numpy arrays (Pillow for image files)."""
 
 import atexit
+import contextlib
 import io
 import os
 import shutil
@@ -224,6 +225,30 @@ class ViewerTestCase(unittest.TestCase):
 def end_viewers():
     while _viewers:
         _viewers.pop().kill()
+
+
+@contextlib.contextmanager
+def private_x_server(*arguments):
+    """An Xvfb server of its own with `arguments` (such as "-screen", "0",
+    "1920x1080x24"), named by DISPLAY while the block runs, so that the
+    viewer, xdotool and the screenshots all use it; stopped at the end."""
+    server = subprocess.Popen(["Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset",
+                               *arguments], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    before = os.environ.get("DISPLAY")
+    try:
+        display = server.stdout.readline().decode().strip()
+        if not display.isdigit():
+            raise AssertionError("Xvfb gave no display number")
+        os.environ["DISPLAY"] = ":" + display
+        yield os.environ["DISPLAY"]
+    finally:
+        if before is None:
+            os.environ.pop("DISPLAY", None)
+        else:
+            os.environ["DISPLAY"] = before
+        server.stdout.close()
+        server.kill()
+        server.wait(timeout=EXIT_TIMEOUT)
 
 
 def x_server_state():
