@@ -23,6 +23,8 @@ from .viewer_rules import MAP_SIDE, viewer_square
 LAND_STEP = 1.0          # units of the square between two samples of the land
 SEA_STEP = 2.0           # and of the sea
 ISLAND_SAMPLES = 400     # samples on each island that holds a town
+ISLAND_WIDTH = 0.01      # units: a sliver narrower than this (4 area / perimeter) is no
+                         # island any picture shows (the largest poster's pixel is 0.03)
 ALTITUDE_PER_UNIT = 20000.0  # metres per unit of height, as the viewer divides
 SEA_HEIGHT = -0.25       # a border site's height
 CHUNK = 100000           # samples at a time, to bound memory
@@ -251,7 +253,8 @@ def islands(relief, rings, rows):
         if not near.any():
             continue
         shape = Polygon(ring)
-        if not vectorized.contains(shape, towns[near, 0], towns[near, 1]).any() or \
+        if 4 * abs(shape.area) < ISLAND_WIDTH * shape.length or \
+                not vectorized.contains(shape, towns[near, 0], towns[near, 1]).any() or \
                 is_hole(k, np.array(shape.representative_point().coords[0])):
             continue
         area = abs(shape.area)
