@@ -105,7 +105,7 @@ def parser():
         "Writes the viewer's two data files, villes.csv (towns) and fra.geo.json (border)."))
     sub = top.add_subparsers(dest="mode", required=True)
     real = sub.add_parser("real", help="France from GeoNames and Natural Earth (the shipped data/)")
-    real.add_argument("--out", default="data", help="output folder (default: data)")
+    real.add_argument("--out", required=True, help="output folder (data/ holds the shipped one)")
     real.add_argument("--resolution", default="10m", choices=("10m", "50m", "110m"),
                       help="Natural Earth scale of the border (default: 10m)")
     real.add_argument("--tarballs", help="folder of already downloaded package tarballs")

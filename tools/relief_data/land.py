@@ -116,7 +116,7 @@ class World:
         lons, lats = place_arrays(voters)
         best, best_votes = None, 0
         for k, (west, east, south, north) in enumerate(self.boxes):
-            near = (lats >= south) & (lats <= north)
+            near = (lats >= south) & (lats <= north) & (lons >= west) & (lons <= east)
             if not near.any():
                 continue
             votes = int(holds(self.shape(k), lons[near], lats[near]).sum())

@@ -233,16 +233,15 @@ def islands(relief, rings, rows):
     index, its area in units, the share of it drawn), sampled on about ISLAND_SAMPLES
     points."""
     towns = relief.to_square([(r[1], r[2]) for r in rows]) if rows else np.zeros((0, 2))
-    boxes = [(r.min(axis=0), r.max(axis=0)) if len(r) else None for r in rings]
+    usable = [k for k, r in enumerate(rings) if len(r) >= 4]
+    lows = np.array([rings[k].min(axis=0) for k in usable]).reshape(-1, 2)
+    highs = np.array([rings[k].max(axis=0) for k in usable]).reshape(-1, 2)
 
     def is_hole(k, point):
         """Whether a point of ring k's inside lies inside an odd number of other rings."""
-        depth = 0
-        for j, (ring, b) in enumerate(zip(rings, boxes)):
-            if j != k and b is not None and len(ring) >= 4 and (b[0] <= point).all() and \
-                    (point <= b[1]).all() and Polygon(ring).contains(Point(point)):
-                depth += 1
-        return depth % 2 == 1
+        around = np.flatnonzero((lows <= point).all(axis=1) & (point <= highs).all(axis=1))
+        return sum(usable[j] != k and Polygon(rings[usable[j]]).contains(Point(point))
+                   for j in around) % 2 == 1
 
     out = []
     for k, ring in enumerate(rings):

@@ -23,6 +23,7 @@ from scipy.spatial import cKDTree
 from shapely import vectorized
 from shapely.affinity import affine_transform
 from shapely.geometry.polygon import orient
+from shapely.prepared import prep
 
 MARGIN = 0.01        # the box of all sites: the land's box grown by this share a side
 COAST_STEP = 1.0     # units of the viewer's square between two pairs along a coast
@@ -130,7 +131,7 @@ def clear_of(land, points, least, on_land):
 def fill_sites(land, occupied, bounds=None, inside=True):
     """Sites on a grid FILL_STEP apart over the land (or, with `inside` false, over the
     rest of `bounds`), where no occupied site lies within FILL_STEP."""
-    west, south, east, north = bounds or land.bounds
+    west, south, east, north = bounds or land.context.bounds
     xs = np.arange(west + FILL_STEP / 2, east, FILL_STEP)
     ys = np.arange(south + FILL_STEP / 2, north, FILL_STEP)
     gx, gy = (a.ravel() for a in np.meshgrid(xs, ys))
@@ -160,16 +161,16 @@ def map_sites(land_degrees, towns, with_land_sites=True):
     (lon, lat)), the box's corners first, and how many land sites fill the land that no
     town reaches, for the towns on the land (degrees)."""
     frame = Frame(land_degrees.bounds)
-    land = frame.shape(land_degrees)
+    land = prep(frame.shape(land_degrees))  # prepared once for every point test below
     least = least_offset(frame)
     tx, ty = frame.to_square([t["lon"] for t in towns], [t["lat"] for t in towns])
     towns_xy = np.column_stack((tx, ty))
-    inner, outer = coast_pairs(land, least)
-    sea_rings = []
-    for ring in outer:
-        # Off the land, and within the box: past a pole that the land is closed along
-        # (Antarctica), a sea site stands on the pole's line.
-        sea_rings.append(np.clip(ring[clear_of(land, ring, least, False)], 100.0, 900.0))
+    inner, outer = coast_pairs(land.context, least)
+    # Off the land, and within the box: past a pole that the land is closed along
+    # (Antarctica), a sea site stands on the pole's line.
+    sizes = np.cumsum([len(ring) for ring in outer])[:-1]
+    off = clear_of(land, np.vstack(outer), least, False)
+    sea_rings = [np.clip(ring[keep], 100.0, 900.0) for ring, keep in zip(outer, np.split(off, sizes))]
     added, filled = np.zeros((0, 2)), 0
     if with_land_sites:
         inner = np.vstack(inner)
