@@ -63,8 +63,9 @@ def apart(towns, land_sites, rings):
 
 def map_files(code_text, towns, land, properties, fill=True, towns_only=False):
     """The contents of the folder ((name, bytes) pairs) for the towns (dicts in degrees,
-    on the land's side of 180) on the land (a MultiPolygon in degrees), and the counts
-    (towns, land sites, border positions). Refused when the viewer would refuse it."""
+    on the land's side of 180) on the land (a MultiPolygon in degrees), and (the towns
+    written, the land sites, the figures of measure.measure). Refused when the viewer would
+    refuse the folder."""
     towns = landmod.towns_on_land(towns, land)
     if not towns:
         raise Refused("{}: no town stands on the land: nothing written".format(code_text))
@@ -103,12 +104,12 @@ def map_files(code_text, towns, land, properties, fill=True, towns_only=False):
     texts = {TOWNS_FILE: towns_table(towns + land_sites, divisor),
              BORDER_FILE: border_json(polygons, properties, SITE_DECIMALS) + "\n",
              COAST_FILE: border_json(coast, properties) + "\n"}
-    figures = verify(code_text, texts, len(polygons))
+    figures = verify(code_text, texts)
     return [(name, text.encode("utf-8")) for name, text in texts.items()], \
         (len(towns), len(land_sites), figures)
 
 
-def verify(code_text, texts, rings):
+def verify(code_text, texts):
     """The files read back with the viewer's rules and measured: refused (nothing written)
     where the viewer would refuse them or a town's cell would reach outside the map."""
     try:
