@@ -3,10 +3,11 @@ axis of the box of all sites scaled on its own, as the viewer scales them), wher
 viewer's Voronoi cells are cut:
 
 - along every coast, pairs of sites mirrored across it: a land site just inside and a
-  sea site just outside, at the same small distance. The bisector of each pair is the
-  coast, so the cells of the land end at the coast, and a land site, at the height of
-  the nearest towns, keeps the land above the sea to within that distance of it (a
-  town's own cell would sink from the town on toward the sea's -0.25);
+  sea site just outside, at the same small distance, and a second land site three times
+  as far inside. The bisector of each pair is the coast, so the cells of the land end at
+  the coast; the land sites, at the height of the nearest towns, keep the land above the
+  sea to within about that distance of it (a town's own cell would sink from the town on
+  toward the sea's -0.25), the second row keeping the corners between them near it;
 - across land that no town reaches, a grid of land sites at the height of the nearest
   towns, so that a townless island or desert stands as land;
 - across the sea, a grid of sea sites, so that no cell of the land reaches far out
