@@ -85,10 +85,10 @@ class HtmlPage(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stderr)
         return path
 
-    def picture(self, name, *args, data=DATA):
-        """relief-export png of `data` at the browser's size."""
+    def picture(self, name, *args, data=DATA, size=(WIDTH, HEIGHT)):
+        """relief-export png of `data`, at the browser's size unless another is given."""
         path = os.path.join(self.folder, name)
-        run = export("png", path, "--data", data, "--size", "%dx%d" % (WIDTH, HEIGHT), *args)
+        run = export("png", path, "--data", data, "--size", "%dx%d" % size, *args)
         self.assertEqual(run.returncode, 0, run.stderr)
         return Image.open(path).convert("RGB")
 
@@ -178,10 +178,7 @@ class HtmlPage(unittest.TestCase):
         browser.frames()
         picture = browser.screenshot()
         shot = relief(picture)
-        path = os.path.join(self.folder, "tall.png")
-        run = export("png", path, "--data", strip, "--size", "%dx%d" % (width, height))
-        self.assertEqual(run.returncode, 0, run.stderr)
-        drawn = relief(Image.open(path).convert("RGB"))
+        drawn = relief(self.picture("tall.png", data=strip, size=(width, height)))
         self.assertGreater(overlap(shot, drawn), 0.85, "the page's land stands where png's does")
         left, right, _, _ = land_span(Picture(picture))
         self.assertGreater(left, 0.01, "off the left edge")
