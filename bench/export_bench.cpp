@@ -269,7 +269,8 @@ void videoEncode(benchmark::State& state) {
   {
     const PictureRenderer renderer(png, tileSizeFor(png.width, png.height, glTileSide()));
     for (int frame = 0; frame < videoFrames; ++frame) {
-      frames.push_back(drawPicture(png, scene, cameraAt(cameraFor(png.view), frame, 360), renderer));
+      frames.push_back(
+          drawPicture(png, scene, cameraAt(cameraFor(png.view), frame, 360), renderer));
     }
   }
   deleteScene(scene);

@@ -27,8 +27,7 @@ int exportHtml(const CommonOptions& common, const HtmlOptions& html) {
 
   start = Clock::now();
   const ModelProportions shape = modelProportions(siteBox(), html.view.square);
-  const GlbFile glb =
-      glbFile(cellMesh(), scales, defaultWidthMetres, shape, html.colouring);
+  const GlbFile glb = glbFile(cellMesh(), scales, defaultWidthMetres, shape, html.colouring);
   const Camera camera = cameraAfter(html.view.turn, html.view.tilt, html.view.zoom);
   PageView view{camera.theta, elevation(camera), camera.distance, {}};
   if (html.view.fit) {
