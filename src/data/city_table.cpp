@@ -61,14 +61,14 @@ std::string colourNotFinite(int numerator, float denominator) {
 }  // namespace
 
 void readCityTable(const char* path, std::vector<cv::Point2f>& rawSites, BoundingBox& box,
-                   int32_t cap) {
+                   int32_t cap, std::vector<TownSite>* towns) {
   std::ifstream in;
   openDataFile(path, in);
-  readCityTable(in, path, rawSites, box, cap);
+  readCityTable(in, path, rawSites, box, cap, towns);
 }
 
 void readCityTable(std::istream& in, const char* name, std::vector<cv::Point2f>& rawSites,
-                   BoundingBox& box, int32_t cap) {
+                   BoundingBox& box, int32_t cap, std::vector<TownSite>* named) {
   in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');  // header line
 
   int32_t counter = 0;
@@ -98,7 +98,7 @@ void readCityTable(std::istream& in, const char* name, std::vector<cv::Point2f>&
       ++row;
 
       readField(1);
-      readField(2);
+      const std::string townName = readField(2);
       const float altitude =
           boundedField(readField(3), "", altitudeLimit, "not an altitude from -100000 to 100000 m");
       readField(4);
@@ -122,6 +122,7 @@ void readCityTable(std::istream& in, const char* name, std::vector<cv::Point2f>&
       const float colour = static_cast<float>(static_cast<double>(ratio) / 200.0);
       towns.push_back({p, height, colour});
       rawSites.push_back(p);
+      if (named != nullptr) named->push_back({townName, numerator, altitude, p});
     }
   } catch (const std::runtime_error& e) {
     storeTowns(towns);  // the rows before the malformed one stay stored

@@ -50,6 +50,14 @@ float siteScaled(float t) {
   return static_cast<float>((0.1 + 0.8 * static_cast<double>(t)) * static_cast<double>(w));
 }
 
+cv::Point2f scaledSite(const cv::Point2f& raw, const BoundingBox& box) {
+  // Float quotients of a raw site within the box, both in [0, 1].
+  const float lonSpan = box.lonMax - box.lonMin;
+  const float latSpan = box.latMax - box.latMin;
+  return cv::Point2f(siteScaled((raw.x - box.lonMin) / lonSpan),
+                     siteScaled((raw.y - box.latMin) / latSpan));
+}
+
 std::vector<SiteCopy> normaliseSites(std::vector<cv::Point2f>& rawSites, const BoundingBox& box,
                                      std::vector<cv::Point2f>& normSites) {
   checkSpan("lons", "width", box.lonMin, box.lonMax);
@@ -68,7 +76,7 @@ std::vector<SiteCopy> normaliseSites(std::vector<cv::Point2f>& rawSites, const B
   std::vector<SiteCopy> copies;  // each accepted site's raw and scaled positions
   copies.reserve(rawSites.size());
   for (const cv::Point2f& s : rawSites) {
-    const cv::Point2f p(siteScaled(tx(s)), siteScaled(ty(s)));
+    const cv::Point2f p = scaledSite(s, box);
     const cv::Point2f last = normSites.back();
     if (p != last) {
       normSites.push_back(p);

@@ -30,6 +30,10 @@ std::vector<SiteCopy> normaliseSites(std::vector<cv::Point2f>& rawSites, const B
 // beside it.
 void copySiteValues(const std::vector<SiteCopy>& copies);
 
+// A raw site's position in the square of side w: its place in `box` scaled
+// by siteScaled on each axis, as normaliseSites scales it.
+cv::Point2f scaledSite(const cv::Point2f& raw, const BoundingBox& box);
+
 // The two scalings of a quotient t in [0, 1], in double precision, rounded to float.
 float seedScaled(float t);  // (0.1 + t) * 0.8 * w: 80 to 880
 float siteScaled(float t);  // (0.1 + 0.8 * t) * w: 100 to 900

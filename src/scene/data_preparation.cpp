@@ -43,14 +43,30 @@ MeshInputs meshInputs(CellValues values, const std::vector<Tint>& tints) {
   return inputs;
 }
 
-BoundingBox lastBox;  // of the raw sites of the last readData
+BoundingBox lastBox;              // of the raw sites of the last readData
+std::vector<TownSite> lastTowns;  // of the town table of the last readData
+
+// Each town's site in the map's unit square, as the cell mesh has it, and
+// the height stored there.
+void placeTowns(std::vector<TownSite>& towns, const BoundingBox& box) {
+  for (TownSite& town : towns) {
+    const cv::Point2f scaled = scaledSite(town.raw, box);
+    town.x = scaled.x / w;
+    town.y = scaled.y / w;
+    const auto stored = altitudes.find(scaled);
+    town.height = stored == altitudes.end() ? 0.0f : stored->second;
+  }
+}
 
 }  // namespace
 
 const BoundingBox& siteBox() { return lastBox; }
 
+const std::vector<TownSite>& townSites() { return lastTowns; }
+
 void readData() {
   std::cout << "readData " << std::endl;
+  lastTowns.clear();
   // The subdivision exists before either file is opened; it receives sites
   // only in the last stretch.
   const int side = static_cast<int>(w);
@@ -58,7 +74,8 @@ void readData() {
 
   std::vector<cv::Point2f> rawSites;  // towns, then border positions, in radians
   BoundingBox box;                    // of all raw sites
-  readCityTable(cityFileName, rawSites, box);
+  std::vector<TownSite> towns;        // the table's rows, for their names
+  readCityTable(cityFileName, rawSites, box, maxCities, &towns);
   readBorderFile(borderFileName, rawSites, box);
   // The seed point is taken from the first site.
   if (rawSites.empty()) {
@@ -70,6 +87,8 @@ void readData() {
   const std::vector<SiteCopy> copies = normaliseSites(rawSites, box, normSites);
   lastBox = box;
   buildTessellation(subdiv, normSites, copies);
+  placeTowns(towns, box);
+  lastTowns = std::move(towns);
 }
 
 void buildTessellation(cv::Subdiv2D& subdiv, const std::vector<cv::Point2f>& normSites,

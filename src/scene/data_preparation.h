@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data/city_table.h"
 #include "data/raw_sites.h"
 #include "data/site_normalisation.h"
 #include "mesh/cell_mesh.h"
@@ -23,6 +24,10 @@ void readData();
 // The bounding box of the raw sites (the towns and the border's positions, in
 // radians) that the last readData scaled into the square; empty before it.
 const BoundingBox& siteBox();
+
+// The towns of the table that the last readData read, in file order, with
+// their sites in the map's unit square; empty before it.
+const std::vector<TownSite>& townSites();
 
 // readData in `folder`, the working folder put back after it however it
 // ends, so that other paths stay relative to where the program started. A
