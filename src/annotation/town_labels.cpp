@@ -1,38 +1,21 @@
 #include "annotation/town_labels.h"
 
-#include <CGAL/AABB_traits.h>
-#include <CGAL/AABB_tree.h>
-#include <CGAL/AABB_triangle_primitive.h>
-#include <CGAL/Simple_cartesian.h>
-
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <opencv2/imgproc.hpp>
+#include <unordered_map>
 
 namespace {
 
-using Kernel = CGAL::Simple_cartesian<double>;
-using Point = Kernel::Point_3;
-using Triangle3 = Kernel::Triangle_3;
-using Segment = Kernel::Segment_3;
-using Primitive = CGAL::AABB_triangle_primitive<Kernel, std::vector<Triangle3>::const_iterator>;
-using Tree = CGAL::AABB_tree<CGAL::AABB_traits<Kernel, Primitive>>;
-
-Point pointOf(Four p) { return Point(p[0], p[1], p[2]); }
-Point pointOf(const glm::vec3& p) { return Point(p.x, p.y, p.z); }
-
-// The label's ink and halo: near black on white, as printed maps name towns.
-constexpr Rgb ink{26, 26, 26};
-constexpr Rgb haloColour{255, 255, 255};
-constexpr double haloOpacity = 0.85;
-
-// A dot of `radius` pixels with a halo ring, as set text.
+// A dot of `radius` pixels with a halo ring `halo` wide, as set text: its
+// middle is the middle of its middle pixel.
 SetText dotOf(double radius, double halo) {
   const int margin = static_cast<int>(std::ceil(radius + halo)) + 1;
   SetText dot;
   dot.width = dot.height = 2 * margin + 1;
   cv::Mat fill = cv::Mat::zeros(dot.height, dot.width, CV_8UC1), ring = fill.clone();
-  // Sub-pixel centre and radius: 4 bits of fraction.
+  // OpenCV puts integer coordinates at pixel middles; 4 bits of fraction.
   const int shift = 4, centre = margin << shift;
   cv::circle(fill, {centre, centre}, static_cast<int>(std::lround(radius * 16)), 255, cv::FILLED,
              cv::LINE_AA, shift);
@@ -43,123 +26,161 @@ SetText dotOf(double radius, double halo) {
   return dot;
 }
 
+Sprite moved(const Sprite& sprite, int left, int top) {
+  Sprite at = sprite;
+  at.box.left = left;
+  at.box.top = top;
+  return at;
+}
+
+// A site's two floats as one key.
+uint64_t siteKey(float x, float y) {
+  uint32_t bx, by;
+  std::memcpy(&bx, &x, sizeof bx);
+  std::memcpy(&by, &y, sizeof by);
+  return static_cast<uint64_t>(bx) << 32 | by;
+}
+
 }  // namespace
 
-std::vector<NamedTown> largestTowns(std::vector<NamedTown> towns, std::size_t count) {
-  const auto larger = [](const NamedTown& a, const NamedTown& b) {
-    if (a.population != b.population) return a.population > b.population;
-    if (a.altitude != b.altitude) return a.altitude > b.altitude;
-    return a.name < b.name;
+std::vector<std::size_t> largestTowns(const std::vector<TownSite>& towns, std::size_t count) {
+  std::vector<std::size_t> order(towns.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const auto larger = [&](std::size_t a, std::size_t b) {
+    const TownSite &s = towns[a], &t = towns[b];
+    if (s.population != t.population) return s.population > t.population;
+    if (s.altitude != t.altitude) return s.altitude > t.altitude;
+    return a < b;
   };
-  count = std::min(count, towns.size());
-  std::partial_sort(towns.begin(), towns.begin() + static_cast<std::ptrdiff_t>(count), towns.end(),
+  count = std::min(count, order.size());
+  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count), order.end(),
                     larger);
-  towns.resize(count);
-  return towns;
+  order.resize(count);
+  return order;
 }
 
-struct SightLines::Tree {
-  std::vector<Triangle3> triangles;
-  ::Tree tree;
-};
-
-SightLines::SightLines(const CellMesh& mesh, MeshScales scales) : tree_(std::make_unique<Tree>()) {
-  forEachFanTriangle(
-      mesh, scales, NoColours(), [&](Four site, Four corner, Four previous, Four, int, int, int) {
-        tree_->triangles.emplace_back(pointOf(site), pointOf(corner), pointOf(previous));
-      });
-  for (const Triangle& sea : CellMesh::sea.positions) {
-    tree_->triangles.emplace_back(pointOf(sea.corner[0]), pointOf(sea.corner[1]),
-                                  pointOf(sea.corner[2]));
+std::vector<long> townCells(const CellMesh& mesh, const std::vector<TownSite>& towns) {
+  // The mesh and the towns divide the same scaled floats by w: equal bits.
+  std::unordered_map<uint64_t, long> cellAt;
+  for (std::size_t c = 0; c < mesh.cells().size(); ++c) {
+    cellAt.emplace(siteKey(mesh.cells()[c].x, mesh.cells()[c].y), static_cast<long>(c));
   }
-  // Triangles of no area (a cell listing a corner twice) are left out: the
-  // tree's tests need a plane.
-  tree_->triangles.erase(std::remove_if(tree_->triangles.begin(), tree_->triangles.end(),
-                                        [](const Triangle3& t) { return t.is_degenerate(); }),
-                         tree_->triangles.end());
-  tree_->tree.insert(tree_->triangles.begin(), tree_->triangles.end());
-  tree_->tree.build();
-}
-
-SightLines::~SightLines() = default;
-
-bool SightLines::seen(const glm::dvec3& eye, const glm::dvec3& point) const {
-  const glm::dvec3 end = point + (eye - point) * 1e-3;
-  return !tree_->tree.do_intersect(Segment(Point(eye.x, eye.y, eye.z), Point(end.x, end.y, end.z)));
+  std::vector<long> cells;
+  cells.reserve(towns.size());
+  for (const TownSite& town : towns) {
+    const auto found = cellAt.find(siteKey(town.x, town.y));
+    cells.push_back(found == cellAt.end() ? -1 : found->second);
+  }
+  return cells;
 }
 
 LabelStyle labelStyle(int width, int height) {
-  // A sixtieth of the picture's shorter side (26 pixels at 2560 x 1600), and
+  // A sixtieth of the picture's shorter side (26.7 pixels at 2560 x 1600), and
   // never smaller than a screen's small print.
   const double pixels = std::max(11.0, std::min(width, height) / 60.0);
   return {pixels, std::max(1.5, pixels / 8)};
 }
 
-std::vector<Sprite> placeLabels(const std::vector<NamedTown>& towns, const Camera& camera,
-                                const ModelProportions& shape, int width, int height,
-                                MeshScales scales, const SightLines& sight,
-                                const TextSetter& setter, LabelCounts& counts) {
-  counts = {};
-  const float aspect = static_cast<float>(width) / static_cast<float>(height);
-  const glm::dmat4 toClip = glm::dmat4(projectionMatrix(camera, aspect)) *
-                            glm::dmat4(viewMatrix(camera)) * glm::dmat4(modelMatrix(shape));
-  // The eye in the map's units: the view's origin taken back through the model.
-  const glm::dvec4 eyeWorld = glm::inverse(glm::dmat4(viewMatrix(camera))) * glm::dvec4(0, 0, 0, 1);
-  const glm::dvec3 eye = glm::dvec3(glm::inverse(glm::dmat4(modelMatrix(shape))) * eyeWorld);
+TownLabels::TownLabels(const std::vector<TownSite>& towns, const std::vector<std::size_t>& order,
+                       const CellMesh& mesh, const TextSetter& setter, LabelStyle style)
+    : dotRadius_(style.pixels / 6), gap_(static_cast<int>(std::lround(dotRadius_))) {
+  dot_ = textSprite(dotOf(dotRadius_, style.halo), labelInk, labelHalo, labelHaloOpacity);
+  const std::vector<long> cells = townCells(mesh, towns);
+  for (const std::size_t i : order) {
+    const TownSite& town = towns[i];
+    SetText name;
+    if (setter.set(town.name, style.pixels, style.halo, name)) {
+      labels_.push_back({town.x, town.y, town.height, cells[i],
+                         textSprite(name, labelInk, labelHalo, labelHaloOpacity)});
+    } else {
+      unset_.push_back(town.name);
+    }
+  }
+}
 
-  const LabelStyle style = labelStyle(width, height);
-  const double dotRadius = style.pixels / 6;
-  const SetText dot = dotOf(dotRadius, style.halo);
-  std::vector<Sprite> sprites, placed;  // placed: the dots and names that others must not cover
-  for (const NamedTown& town : towns) {
-    const glm::dvec3 site(town.site.x, town.site.y, scales.heightScale * town.site.z);
-    const glm::dvec4 clip = toClip * glm::dvec4(site, 1.0);
-    if (clip.w <= 0 || !sight.seen(eye, site)) {
+bool TownLabels::inSight(const Label& label, const glm::dvec3& site, const PictureView& view,
+                         const SightLines& sight, const glm::dvec2& middle) const {
+  // The frame draws nothing below the sea plane.
+  if (site.z < 0) return false;
+  // The rays through the dot's middle and four points half-way to its rim.
+  // The town shows when one of them meets its own cell (a town at the foot
+  // of a slope that faces away shows its cell just beside its site), or
+  // meets the land or the sea no further from the site than the dot's radius
+  // there (a coastal town whose cell stands a pixel above the sea): the land
+  // in front of a town meets them all further away.
+  const double r = dotRadius_ / 2;
+  const glm::dvec2 through[] = {middle, middle + glm::dvec2(r, 0), middle - glm::dvec2(r, 0),
+                                middle + glm::dvec2(0, r), middle - glm::dvec2(0, r)};
+  const glm::dvec3 toSite = site - view.eye();
+  const glm::dvec3 aside = view.directionThrough(middle + glm::dvec2(dotRadius_, 0));
+  const double reach =
+      glm::length(toSite) * glm::length(glm::normalize(aside) - glm::normalize(toSite));
+  return std::any_of(std::begin(through), std::end(through), [&](const glm::dvec2& pixel) {
+    const SightLines::Hit hit = sight.firstHit(view.eye(), view.directionThrough(pixel));
+    return hit.found && (hit.cell == label.cell || glm::distance(hit.at, site) <= reach);
+  });
+}
+
+std::vector<Sprite> TownLabels::place(const PictureView& view, const SightLines& sight,
+                                      float heightScale, const std::vector<PixelBox>& keepClear,
+                                      LabelCounts& counts) const {
+  counts = {};
+  counts.noGlyph = static_cast<int>(unset_.size());
+  std::vector<Sprite> sprites;
+  std::vector<PixelBox> taken = keepClear;  // what a label must not cover
+  const int dotWidth = dot_.box.width;
+  for (const Label& label : labels_) {
+    // The site as the fans have it: its height times the scale in float. The
+    // dot's middle pixel holds it.
+    const glm::dvec3 site(label.x, label.y, heightScale * label.height);
+    glm::dvec2 pixel;
+    if (!view.pixelOf(site, pixel)) {
+      ++counts.hidden;  // behind the eye
+      continue;
+    }
+    const int middleX = static_cast<int>(std::floor(pixel.x));
+    const int middleY = static_cast<int>(std::floor(pixel.y));
+    const PixelBox dot{middleX - dotWidth / 2, middleY - dotWidth / 2, dotWidth, dotWidth};
+    if (!dot.within(view.width(), view.height())) {
+      ++counts.offPicture;
+      continue;
+    }
+    if (!inSight(label, site, view, sight, glm::dvec2(middleX + 0.5, middleY + 0.5))) {
       ++counts.hidden;
       continue;
     }
-    const double x = (clip.x / clip.w + 1) / 2 * width, y = (1 - clip.y / clip.w) / 2 * height;
-    SetText name;
-    if (!setter.set(town.name, style.pixels, style.halo, name)) {
-      ++counts.noGlyph;
-      continue;
-    }
-    const int dx = static_cast<int>(std::lround(x)), dy = static_cast<int>(std::lround(y));
-    const Sprite dotSprite =
-        textSprite(dot, ink, haloColour, haloOpacity, dx - dot.width / 2, dy - dot.height / 2);
-    // Beside the dot: right, left, above, below, the first that fits.
-    const int gap = static_cast<int>(std::lround(dotRadius));
-    const int middle = dy - name.baseline + name.height / 4;
-    const int places[4][2] = {{dx + gap, middle},
-                              {dx - gap - name.width, middle},
-                              {dx - name.width / 2, dy - gap - name.height},
-                              {dx - name.width / 2, dy + gap}};
-    bool inside = false, fits = false;
-    Sprite label;
-    for (const auto& at : places) {
-      label = textSprite(name, ink, haloColour, haloOpacity, at[0], at[1]);
-      const bool within = label.left >= 0 && label.top >= 0 && label.left + label.width <= width &&
-                          label.top + label.height <= height && dotSprite.left >= 0 &&
-                          dotSprite.top >= 0 && dotSprite.left + dotSprite.width <= width &&
-                          dotSprite.top + dotSprite.height <= height;
-      if (!within) continue;
+    // Beside the dot: right, left, above, below, the first that fits; the
+    // name's box centred on the dot across its side.
+    const PixelBox& name = label.name.box;
+    const int besideTop = middleY - name.height / 2, aboveLeft = middleX - name.width / 2;
+    const PixelBox places[4] = {
+        {middleX + gap_, besideTop, name.width, name.height},
+        {middleX - gap_ - name.width + 1, besideTop, name.width, name.height},
+        {aboveLeft, middleY - gap_ - name.height + 1, name.width, name.height},
+        {aboveLeft, middleY + gap_, name.width, name.height},
+    };
+    const auto free = [&](const PixelBox& box) {
+      return std::none_of(taken.begin(), taken.end(),
+                          [&](const PixelBox& t) { return t.overlaps(box) || t.overlaps(dot); });
+    };
+    bool inside = false;
+    const PixelBox* chosen = nullptr;
+    for (const PixelBox& at : places) {
+      if (!at.within(view.width(), view.height())) continue;
       inside = true;
-      const auto covers = [&](const Sprite& other) {
-        return overlap(other, label) || overlap(other, dotSprite);
-      };
-      if (std::none_of(placed.begin(), placed.end(), covers)) {
-        fits = true;
+      if (free(at)) {
+        chosen = &at;
         break;
       }
     }
-    if (!fits) {
+    if (chosen == nullptr) {
       ++(inside ? counts.covering : counts.offPicture);
       continue;
     }
-    placed.push_back(dotSprite);
-    placed.push_back(label);
-    sprites.push_back(dotSprite);
-    sprites.push_back(std::move(label));
+    taken.push_back(dot);
+    taken.push_back(*chosen);
+    sprites.push_back(moved(dot_, dot.left, dot.top));
+    sprites.push_back(moved(label.name, chosen->left, chosen->top));
     ++counts.placed;
   }
   return sprites;

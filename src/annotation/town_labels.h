@@ -1,70 +1,83 @@
 // Town names on the map's picture: the largest towns of the table, each named
 // beside a dot at its site as the camera sees it, in order of size. A label is
-// left out when it would cover a label placed before it, run off the picture,
-// name a town that the land hides from the eye, or hold a glyph that no face
-// has; each reason is counted. Reads the cell mesh (the sites' heights and
-// the land in the way); draws nothing itself: it gives sprites.
+// left out when it would cover a label placed before it (or a box kept clear,
+// the legend's), run off the picture, name a town whose cell does not show
+// within its dot (the land in front, or the sea over it), or hold a glyph
+// that no face has; each reason is counted. The names are set once; each
+// picture places them for its own camera. Draws nothing itself: it gives
+// sprites.
 #pragma once
 
-#include <glm/glm.hpp>
-#include <memory>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "annotation/overlay.h"
+#include "annotation/picture_view.h"
+#include "annotation/sight_lines.h"
 #include "annotation/text.h"
-#include "drawing/camera.h"
+#include "data/city_table.h"
 #include "mesh/cell_mesh.h"
-#include "mesh/model_proportions.h"
 
-// A town that may be named: its name, its site in the map's units (x and y
-// in the unit square, z its height before any height scale), and what ranks it.
-struct NamedTown {
-  std::string name;
-  glm::vec3 site;
-  long population;
-  float altitude;  // metres
-};
+// The indices in `towns` of its `count` largest, largest first: by
+// population, ties by altitude (the higher first), then in the table's order.
+std::vector<std::size_t> largestTowns(const std::vector<TownSite>& towns, std::size_t count);
 
-// The `count` largest of `towns`: by population, ties by altitude (the
-// higher first), then by name.
-std::vector<NamedTown> largestTowns(std::vector<NamedTown> towns, std::size_t count);
+// Per town, the index in mesh.cells() of the cell at its site, or -1 when
+// the mesh has none there.
+std::vector<long> townCells(const CellMesh& mesh, const std::vector<TownSite>& towns);
 
-// Whether a point of the map is in sight of the eye: the segment between
-// them meets no triangle of the cell fans (at the mesh's scales) nor the sea
-// quad, short of the point by a thousandth of its length (the point's own
-// fan meets it there). An AABB tree of CGAL over the triangles.
-class SightLines {
- public:
-  SightLines(const CellMesh& mesh, MeshScales scales);
-  ~SightLines();
-  bool seen(const glm::dvec3& eye, const glm::dvec3& point) const;
-
- private:
-  struct Tree;
-  std::unique_ptr<Tree> tree_;
-};
-
-// The labels' size in a picture: the text's pixels per em and its halo.
+// The labels' size in a picture: the text's pixels per em and its halo's
+// width, in pixels.
 struct LabelStyle {
   double pixels;
   double halo;
 };
 LabelStyle labelStyle(int width, int height);
 
-// How the towns offered fared.
+// The label's ink and halo: near black on white, as printed maps name towns.
+constexpr Rgb labelInk{26, 26, 26};
+constexpr Rgb labelHalo{255, 255, 255};
+constexpr double labelHaloOpacity = 0.85;
+
+// How the towns offered fared in one picture.
 struct LabelCounts {
   int placed = 0;
-  int covering = 0;    // would cover a label placed before
+  int covering = 0;    // each place beside the dot would cover a label placed before
   int offPicture = 0;  // no place beside the dot within the picture, or the site out of it
-  int hidden = 0;      // behind the land, or behind the eye
+  int hidden = 0;      // its cell not in sight within its dot: behind the land, under the sea
   int noGlyph = 0;     // some character in no face
 };
 
-// The sprites of the towns' labels (a dot and the name each) in a picture of
-// width x height drawn with `camera` and the model matrix of `shape`, the
-// towns in order (largest first), their sites raised by `scales.heightScale`.
-std::vector<Sprite> placeLabels(const std::vector<NamedTown>& towns, const Camera& camera,
-                                const ModelProportions& shape, int width, int height,
-                                MeshScales scales, const SightLines& sight,
-                                const TextSetter& setter, LabelCounts& counts);
+class TownLabels {
+ public:
+  // The names of towns[order[0]], towns[order[1]], ... set in `style`, each
+  // town with its cell in `mesh`; a name that no face holds whole is set
+  // aside and counted in every picture.
+  TownLabels(const std::vector<TownSite>& towns, const std::vector<std::size_t>& order,
+             const CellMesh& mesh, const TextSetter& setter, LabelStyle style);
+
+  // The names that no face holds whole, in order.
+  const std::vector<std::string>& unset() const { return unset_; }
+
+  // The sprites of the labels (a dot and a name each, in that order) in
+  // `view`, the sites' heights at `heightScale` as `sight` was built at,
+  // none covering a box of `keepClear`.
+  std::vector<Sprite> place(const PictureView& view, const SightLines& sight, float heightScale,
+                            const std::vector<PixelBox>& keepClear, LabelCounts& counts) const;
+
+ private:
+  struct Label {
+    float x, y, height;  // the site in the map's unit square, its height unscaled
+    long cell;           // in the mesh's cells, -1 for none
+    Sprite name;
+  };
+  // Whether the town at `site` shows under its dot, whose middle is `middle`.
+  bool inSight(const Label& label, const glm::dvec3& site, const PictureView& view,
+               const SightLines& sight, const glm::dvec2& middle) const;
+  std::vector<Label> labels_;
+  std::vector<std::string> unset_;
+  Sprite dot_;
+  double dotRadius_;  // pixels
+  int gap_;           // pixels between the dot's middle and the name
+};

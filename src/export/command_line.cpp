@@ -165,6 +165,16 @@ void addColourOptions(CLI::App& command, MeshColouring& colouring) {
       "No random light tint on the cells' corners");
 }
 
+void addLabelOption(CLI::App& command, int& labels) {
+  command
+      .add_option("--labels", labels,
+                  "Names the N largest towns (by population) beside a dot at their sites; "
+                  "0 for none")
+      ->type_name("N")
+      ->transform(count)
+      ->capture_default_str();
+}
+
 void addFramingOptions(CLI::App& command, ViewOptions& view) {
   CLI::Option* fit = command
                          .add_flag("--fit",
@@ -231,6 +241,7 @@ void addPictureOptions(CLI::App& command, PngOptions& png, const std::string& si
   addViewOptions(command, png.view.turn, png.view.tilt, png.view.zoom);
   addFramingOptions(command, png.view);
   addColourOptions(command, png.colouring);
+  addLabelOption(command, png.labels);
   command
       .add_option("--shaders", png.shaderFolder,
                   std::string("Folder of the two shader files [default: the working folder "

@@ -32,6 +32,10 @@ void addFramingOptions(CLI::App& command, ViewOptions& view);
 // Adds --colours and --no-tint to a subcommand that colours the map.
 void addColourOptions(CLI::App& command, MeshColouring& colouring);
 
+// Adds --labels N, the names of the N largest towns, to a subcommand that
+// draws the map.
+void addLabelOption(CLI::App& command, int& labels);
+
 // Adds the `png` subcommand with the common options and its own; returns it.
 CLI::App* addPngCommand(CLI::App& app, CommonOptions& common, PngOptions& png);
 

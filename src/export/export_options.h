@@ -48,6 +48,7 @@ struct PngOptions {
   // once the format and the GL are known.
   std::string typedSize = "2560x1600";
   std::string typedSamples = "4";
+  int labels = 0;  // the largest towns whose names are written on the picture
 };
 
 // The options of `video`: its frames are pictures as `png` draws them, the

@@ -11,6 +11,7 @@
 #include "drawing/shader_loader.h"
 #include "drawing/vertex_buffer.h"
 #include "export/egl_context.h"
+#include "export/picture_annotation.h"
 #include "export/progress.h"
 #include "export/scene_preparation.h"
 #include "io/message_text.h"
@@ -208,6 +209,9 @@ int exportPng(const CommonOptions& common, const PngOptions& png) {
   const TileSize tile = renderer.tileSize();
   const Camera camera = framedCamera(cameraFor(png.view), png.view.fit, scene.shape,
                                      pictureAspect(png), prepared.scales);
+  PictureAnnotation annotation(png, prepared);
+  const std::vector<Sprite> sprites = annotation.sprites(camera);
+  annotation.sayCounts();
 
   // Band by band: each band is drawn and read back while a second thread
   // encodes and writes the band before, from the other of two buffers. The
@@ -226,6 +230,7 @@ int exportPng(const CommonOptions& common, const PngOptions& png) {
       const int rows = std::min(renderer.bandRows(), png.height - top);
       const Clock::time_point stage = Clock::now();
       renderer.drawBand(scene, camera, top, rows, bands[band].data());
+      composite(sprites, png.width, top, rows, bands[band].data());
       drawing += secondsSince(stage);
       if (written.valid() && !written.get()) break;
       if (out.interrupted()) break;

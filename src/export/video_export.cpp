@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "export/picture_annotation.h"
 #include "export/png_export.h"
 #include "export/progress.h"
 #include "io/message_text.h"
@@ -104,6 +105,7 @@ int exportVideo(const CommonOptions& common, const VideoOptions& video) {
       sayDone(said.str(), found);
     }
   }
+  PictureAnnotation annotation(png, prepared);
   const std::size_t rowBytes = static_cast<std::size_t>(png.width) * 3;
   std::vector<std::uint8_t> pixels(rowBytes * png.height);
   const auto draw = [&](int frame) {
@@ -112,6 +114,7 @@ int exportVideo(const CommonOptions& common, const VideoOptions& video) {
       const int rows = std::min(renderer.bandRows(), png.height - top);
       renderer.drawBand(scene, camera, top, rows, pixels.data() + top * rowBytes);
     }
+    composite(annotation.sprites(camera), png.width, 0, png.height, pixels.data());
   };
   const int paletteFrames = format == VideoFormat::gif ? gifPaletteFrames : 0;
   double drawing = 0;
@@ -140,6 +143,7 @@ int exportVideo(const CommonOptions& common, const VideoOptions& video) {
     std::fprintf(stderr, "%s\n", failure.c_str());
     return 1;
   }
+  annotation.sayCounts();
   sayTook("rendered " + std::to_string(frames) + " frames of " + sizeText(png) + " with " +
               std::to_string(renderer.samples()) + " samples",
           drawing);
