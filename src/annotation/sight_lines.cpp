@@ -63,6 +63,10 @@ SightLines::SightLines(const CellMesh& mesh, MeshScales scales) : tree_(std::mak
 
 SightLines::~SightLines() = default;
 
+bool SightLines::clear(const glm::dvec3& from, const glm::dvec3& to) const {
+  return !tree_->tree.do_intersect(Kernel::Segment_3(pointOf(from), pointOf(to)));
+}
+
 SightLines::Hit SightLines::firstHit(const glm::dvec3& from, const glm::dvec3& direction) const {
   Hit hit;
   const Kernel::Ray_3 ray(pointOf(from), Kernel::Vector_3(direction.x, direction.y, direction.z));

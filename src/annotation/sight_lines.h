@@ -1,7 +1,7 @@
 // What the eye sees of the map: what a ray from the eye meets first, a
 // triangle of the cell fans at the mesh's scales (in CGAL's AABB tree) or the
-// sea plane. A town's label is drawn only where the town shows under its dot,
-// and the viewer names the town whose cell is under the cursor. Reads the
+// sea plane. A town's label is drawn only where no land stands in front of
+// the town, and the viewer names the town whose cell is under the cursor. Reads the
 // cell mesh; in the map's units.
 #pragma once
 
@@ -18,6 +18,9 @@ class SightLines {
   ~SightLines();
   SightLines(const SightLines&) = delete;
   SightLines& operator=(const SightLines&) = delete;
+
+  // Whether the segment from `from` to `to` meets no triangle.
+  bool clear(const glm::dvec3& from, const glm::dvec3& to) const;
 
   // What the ray from `from` along `direction` meets first: the land, in a
   // cell, or the sea plane, which hides every triangle below it.

@@ -24,6 +24,7 @@ const char* const textFaceFiles[] = {
     "/usr/share/fonts/truetype/noto/NotoSansSinhala-Bold.ttf",
     "/usr/share/fonts/truetype/noto/NotoSansTamil-Bold.ttf",
     "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
+    "/usr/share/fonts/truetype/nanum/NanumGothicBold.ttf",
     nullptr,
 };
 

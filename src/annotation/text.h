@@ -20,8 +20,8 @@ struct SetText {
 
 // The faces' files, in the order they are tried: DejaVu Sans Bold (Latin,
 // Greek, Cyrillic: fonts-dejavu-core), the Noto Sans faces of other scripts
-// (fonts-noto-core), then Droid Sans Fallback for Chinese, Japanese and
-// Korean (fonts-droid-fallback).
+// (fonts-noto-core), Droid Sans Fallback for Chinese and Japanese
+// (fonts-droid-fallback), then Nanum Gothic Bold for Korean (fonts-nanum).
 extern const char* const textFaceFiles[];
 
 class TextSetter {

@@ -99,26 +99,27 @@ TownLabels::TownLabels(const std::vector<TownSite>& towns, const std::vector<std
 }
 
 bool TownLabels::inSight(const Label& label, const glm::dvec3& site, const PictureView& view,
-                         const SightLines& sight, const glm::dvec2& middle) const {
+                         const SightLines& sight, const glm::dvec2& pixel) const {
   // The frame draws nothing below the sea plane.
   if (site.z < 0) return false;
-  // The rays through the dot's middle and four points half-way to its rim.
-  // The town shows when one of them meets its own cell (a town at the foot
-  // of a slope that faces away shows its cell just beside its site), or
-  // meets the land or the sea no further from the site than the dot's radius
-  // there (a coastal town whose cell stands a pixel above the sea): the land
-  // in front of a town meets them all further away.
+  // A depth test with the dot's tolerance: land that stands in front of the
+  // town further than the dot's radius reaches at its distance hides it.
+  // Nearer than that it is the town's own surroundings under the dot, such as
+  // the hill beside a coastal town whose cell stands a pixel above the sea.
+  const glm::dvec3 toEye = view.eye() - site;
+  const double distance = glm::length(toEye);
+  const glm::dvec3 aside = glm::normalize(view.directionThrough(pixel + glm::dvec2(dotRadius_, 0)));
+  const double reach = distance * glm::length(aside + toEye / distance);
+  if (reach < distance && sight.clear(view.eye(), site + toEye * (reach / distance))) return true;
+  // A town at the foot of a slope that faces away, the rim of its valley in
+  // front, still shows its cell beside its site: the rays through four
+  // points half-way to the dot's rim.
   const double r = dotRadius_ / 2;
-  const glm::dvec2 through[] = {middle, middle + glm::dvec2(r, 0), middle - glm::dvec2(r, 0),
-                                middle + glm::dvec2(0, r), middle - glm::dvec2(0, r)};
-  const glm::dvec3 toSite = site - view.eye();
-  const glm::dvec3 aside = view.directionThrough(middle + glm::dvec2(dotRadius_, 0));
-  const double reach =
-      glm::length(toSite) * glm::length(glm::normalize(aside) - glm::normalize(toSite));
-  return std::any_of(std::begin(through), std::end(through), [&](const glm::dvec2& pixel) {
-    const SightLines::Hit hit = sight.firstHit(view.eye(), view.directionThrough(pixel));
-    return hit.found && (hit.cell == label.cell || glm::distance(hit.at, site) <= reach);
-  });
+  const glm::dvec2 around[] = {{r, 0}, {-r, 0}, {0, r}, {0, -r}};
+  return label.cell >= 0 && std::any_of(std::begin(around), std::end(around), [&](auto offset) {
+           return sight.firstHit(view.eye(), view.directionThrough(pixel + offset)).cell ==
+                  label.cell;
+         });
 }
 
 std::vector<Sprite> TownLabels::place(const PictureView& view, const SightLines& sight,
@@ -145,7 +146,7 @@ std::vector<Sprite> TownLabels::place(const PictureView& view, const SightLines&
       ++counts.offPicture;
       continue;
     }
-    if (!inSight(label, site, view, sight, glm::dvec2(middleX + 0.5, middleY + 0.5))) {
+    if (!inSight(label, site, view, sight, pixel)) {
       ++counts.hidden;
       continue;
     }

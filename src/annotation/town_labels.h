@@ -1,8 +1,9 @@
 // Town names on the map's picture: the largest towns of the table, each named
 // beside a dot at its site as the camera sees it, in order of size. A label is
 // left out when it would cover a label placed before it (or a box kept clear,
-// the legend's), run off the picture, name a town whose cell does not show
-// within its dot (the land in front, or the sea over it), or hold a glyph
+// the legend's), run off the picture, name a town that land in front of it
+// hides from the eye (or the sea covers) and whose cell shows nowhere under
+// its dot, or hold a glyph
 // that no face has; each reason is counted. The names are set once; each
 // picture places them for its own camera. Draws nothing itself: it gives
 // sprites.
@@ -45,7 +46,7 @@ struct LabelCounts {
   int placed = 0;
   int covering = 0;    // each place beside the dot would cover a label placed before
   int offPicture = 0;  // no place beside the dot within the picture, or the site out of it
-  int hidden = 0;      // its cell not in sight within its dot: behind the land, under the sea
+  int hidden = 0;      // land in front of it, under the sea, or behind the eye
   int noGlyph = 0;     // some character in no face
 };
 
@@ -72,9 +73,9 @@ class TownLabels {
     long cell;           // in the mesh's cells, -1 for none
     Sprite name;
   };
-  // Whether the town at `site` shows under its dot, whose middle is `middle`.
+  // Whether the town at `site`, drawn at `pixel`, is in sight of the eye.
   bool inSight(const Label& label, const glm::dvec3& site, const PictureView& view,
-               const SightLines& sight, const glm::dvec2& middle) const;
+               const SightLines& sight, const glm::dvec2& pixel) const;
   std::vector<Label> labels_;
   std::vector<std::string> unset_;
   Sprite dot_;

@@ -172,12 +172,14 @@ class FramesGiven(unittest.TestCase):
         zoomed = ["--size", "200x120", "--turn", "700", "--tilt", "25", "--zoom", "2", "--down", "1"]
         square = ["--size", "200x120", "--square", "--up", "2"]
         # A GIF's 8 palette frames come first.
+        labelled = ["--size", "400x240", "--viewer-frame", "--labels", "30"]
         for name, shown_first, view in (("v.mp4", 0, zoomed), ("v.gif", 8, zoomed),
-                                        ("square.mp4", 0, square)):
+                                        ("square.mp4", 0, square), ("labels.mp4", 0, labelled)):
             with self.subTest(name):
                 folder, raw, arguments = self.run_kept(
                     name, ["--seconds", "1", "--fps", "5", *view])
-                frames = raw.reshape(-1, 120, 200, 3)
+                width, height = map(int, view[view.index("--size") + 1].split("x"))
+                frames = raw.reshape(-1, height, width, 3)
                 self.assertEqual(len(frames), 5 + shown_first)
                 picture = png_picture(folder, "p.png", view)
                 self.assertTrue(numpy.array_equal(frames[shown_first], picture.pixels),
@@ -185,7 +187,8 @@ class FramesGiven(unittest.TestCase):
                 self.assertFalse(numpy.array_equal(frames[shown_first + 1], picture.pixels),
                                  "the camera turns")
                 self.assertIn("rgb24", arguments)
-                self.assertEqual(arguments[arguments.index("-video_size") + 1], "200x120")
+                self.assertEqual(arguments[arguments.index("-video_size") + 1],
+                                 f"{width}x{height}")
                 self.assertEqual(arguments[arguments.index("-framerate") + 1], "5")
                 self.assertEqual(arguments[-1], "/dev/fd/3")
 
