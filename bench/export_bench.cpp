@@ -2,7 +2,7 @@
 // stages the program runs: the offscreen context; start-up (readData and
 // updateRepr as prepareScene runs them, then the mesh upload and the shaders);
 // the render (draw, multisample resolve, read back); the PNG encoding (libpng,
-// written to a file and renamed). Then `video` at 1280 x 800 in frames a
+// written to a file and renamed); the town labels over the picture. Then `video` at 1280 x 800 in frames a
 // second by stage (draw, read back, ffmpeg's encoding), and posters of 8192
 // and 16384 a side by stage, with the peak memory. Every figure is wall time, since the
 // software renderer draws on threads of its own; the "min" rows are the best
@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "annotation/overlay.h"
 #include "export/egl_context.h"
+#include "export/picture_annotation.h"
 #include "export/png_export.h"
 #include "export/progress.h"
 #include "export/scene_preparation.h"
@@ -27,6 +29,7 @@
 #include "io/output_file.h"
 #include "io/png_file.h"
 #include "io/video_file.h"
+#include "scene/data_preparation.h"
 #include "support/scene_test_support.h"
 
 namespace {
@@ -133,6 +136,45 @@ void render(benchmark::State& state) {
     benchmark::DoNotOptimize(pixels.data());
   }
   deleteScene(scene);
+}
+
+// The town labels of the picture, as exportPng makes them, in two stages:
+// setting the names of the N largest towns and building the land's tree
+// (PictureAnnotation), then placing them for the camera and compositing them
+// over the picture's rows band by band; beside the render above, text's share
+// of a picture.
+void textDrawing(benchmark::State& state) {
+  const SceneObjects scene = uploadedShippedScene();
+  PngOptions png = picture();
+  png.labels = static_cast<int>(state.range(0));
+  const TileSize tile = tileSizeFor(png.width, png.height, glTileSide());
+  std::vector<std::uint8_t> pixels;
+  {
+    const PictureRenderer renderer(png, tile);
+    pixels = drawPicture(png, scene, cameraFor(png.view), renderer);
+  }
+  deleteScene(scene);
+  const MeshScales scales;
+  for (auto _ : state) {
+    std::vector<std::uint8_t> rows = pixels;
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<Sprite> sprites;
+    double setting = 0;
+    quietly([&] {
+      PictureAnnotation annotation(png, modelProportions(siteBox(), false), scales);
+      setting = secondsSince(start);
+      sprites = annotation.sprites(cameraFor(png.view));
+    });
+    for (int top = 0; top < png.height; top += tile.height) {
+      const int count = std::min(tile.height, png.height - top);
+      composite(sprites, png.width, top, count,
+                rows.data() + static_cast<std::size_t>(top) * png.width * 3);
+    }
+    state.SetIterationTime(secondsSince(start));
+    state.counters["set_s"] = setting;
+    state.counters["labels"] = static_cast<double>(sprites.size() / 2);
+    benchmark::DoNotOptimize(rows.data());
+  }
 }
 
 // Writes top-first rows as exportPng does, band by band through PngWriter.
@@ -314,6 +356,14 @@ int main(int argc, char** argv) {
         ->Repetitions(5)
         ->ComputeStatistics("min", fastest);
   }
+  benchmark::RegisterBenchmark("png3840x2400/textDrawing", textDrawing)
+      ->ArgName("labels")
+      ->Arg(40)
+      ->Arg(400)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Repetitions(5)
+      ->ComputeStatistics("min", fastest);
   benchmark::RegisterBenchmark("video1280x800/renderAndReadBack", videoRender)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond)

@@ -1,23 +1,27 @@
 #include "annotation/overlay.h"
 
 #include <algorithm>
-#include <cmath>
 
 Sprite textSprite(const SetText& text, Rgb ink, Rgb halo, double haloOpacity) {
   Sprite sprite;
   sprite.box = {0, 0, text.width, text.height};
-  sprite.rgba.resize(static_cast<std::size_t>(text.width) * text.height * 4);
-  const double inkColour[3] = {ink.red / 255.0, ink.green / 255.0, ink.blue / 255.0};
-  const double haloColour[3] = {halo.red / 255.0, halo.green / 255.0, halo.blue / 255.0};
-  for (std::size_t p = 0; p < text.fill.size(); ++p) {
-    // The glyphs over the halo, both premultiplied.
-    const double a = text.fill[p] / 255.0;
-    const double h = text.halo[p] / 255.0 * haloOpacity * (1.0 - a);
-    uint8_t* out = &sprite.rgba[4 * p];
+  sprite.rgba.assign(static_cast<std::size_t>(text.width) * text.height * 4, 0);
+  const float inkColour[3] = {float(ink.red), float(ink.green), float(ink.blue)};
+  const float haloColour[3] = {float(halo.red), float(halo.green), float(halo.blue)};
+  const float opacity = static_cast<float>(haloOpacity) / 255.0f;
+  uint8_t* out = sprite.rgba.data();
+  for (std::size_t p = 0; p < text.fill.size(); ++p, out += 4) {
+    if (text.halo[p] == 0) continue;  // the halo holds the glyphs: nothing here
+    // The glyphs over the halo, both premultiplied, in shares of 1; every
+    // value is at least 0, so adding a half and truncating rounds it.
+    const float a = text.fill[p] * (1.0f / 255.0f);
+    const float h = text.halo[p] * opacity * (1.0f - a);
+    out[3] = static_cast<uint8_t>(255.0f * (a + h) + 0.5f);
+    // A colour is at most its alpha (composite relies on it), whatever the
+    // float roundings of the two sums.
     for (int c = 0; c < 3; ++c) {
-      out[c] = static_cast<uint8_t>(std::lround(255.0 * (inkColour[c] * a + haloColour[c] * h)));
+      out[c] = std::min(out[3], static_cast<uint8_t>(inkColour[c] * a + haloColour[c] * h + 0.5f));
     }
-    out[3] = static_cast<uint8_t>(std::lround(255.0 * (a + h)));
   }
   return sprite;
 }

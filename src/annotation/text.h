@@ -11,7 +11,8 @@
 #include <vector>
 
 // A line set in pixels: the glyphs' coverage and the halo's, 0 to 255, both
-// width x height, top row first; the baseline `baseline` rows from the top.
+// width x height, top row first, the halo at least the glyphs' everywhere;
+// the baseline `baseline` rows from the top.
 struct SetText {
   int width = 0, height = 0;
   int baseline = 0;

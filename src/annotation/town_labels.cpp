@@ -83,19 +83,30 @@ LabelStyle labelStyle(int width, int height) {
 
 TownLabels::TownLabels(const std::vector<TownSite>& towns, const std::vector<std::size_t>& order,
                        const CellMesh& mesh, const TextSetter& setter, LabelStyle style)
-    : dotRadius_(style.pixels / 6), gap_(static_cast<int>(std::lround(dotRadius_))) {
+    : setter_(setter),
+      style_(style),
+      dotRadius_(style.pixels / 6),
+      gap_(static_cast<int>(std::lround(dotRadius_))) {
   dot_ = textSprite(dotOf(dotRadius_, style.halo), labelInk, labelHalo, labelHaloOpacity);
   const std::vector<long> cells = townCells(mesh, towns);
   for (const std::size_t i : order) {
     const TownSite& town = towns[i];
+    labels_.push_back({town.name, town.x, town.y, town.height, cells[i], Name::notSet, {}});
+  }
+}
+
+bool TownLabels::nameSet(Label& label) {
+  if (label.state == Name::notSet) {
     SetText name;
-    if (setter.set(town.name, style.pixels, style.halo, name)) {
-      labels_.push_back({town.x, town.y, town.height, cells[i],
-                         textSprite(name, labelInk, labelHalo, labelHaloOpacity)});
+    if (setter_.set(label.text, style_.pixels, style_.halo, name)) {
+      label.name = textSprite(name, labelInk, labelHalo, labelHaloOpacity);
+      label.state = Name::set;
     } else {
-      unset_.push_back(town.name);
+      label.state = Name::noFace;
+      unset_.push_back(label.text);
     }
   }
+  return label.state == Name::set;
 }
 
 bool TownLabels::inSight(const Label& label, const glm::dvec3& site, const PictureView& view,
@@ -124,13 +135,12 @@ bool TownLabels::inSight(const Label& label, const glm::dvec3& site, const Pictu
 
 std::vector<Sprite> TownLabels::place(const PictureView& view, const SightLines& sight,
                                       float heightScale, const std::vector<PixelBox>& keepClear,
-                                      LabelCounts& counts) const {
+                                      LabelCounts& counts) {
   counts = {};
-  counts.noGlyph = static_cast<int>(unset_.size());
   std::vector<Sprite> sprites;
   std::vector<PixelBox> taken = keepClear;  // what a label must not cover
   const int dotWidth = dot_.box.width;
-  for (const Label& label : labels_) {
+  for (Label& label : labels_) {
     // The site as the fans have it: its height times the scale in float. The
     // dot's middle pixel holds it.
     const glm::dvec3 site(label.x, label.y, heightScale * label.height);
@@ -150,6 +160,15 @@ std::vector<Sprite> TownLabels::place(const PictureView& view, const SightLines&
       ++counts.hidden;
       continue;
     }
+    const auto coversDot = [&](const PixelBox& t) { return t.overlaps(dot); };
+    if (std::any_of(taken.begin(), taken.end(), coversDot)) {
+      ++counts.covering;  // wherever its name goes: no need to set it
+      continue;
+    }
+    if (!nameSet(label)) {
+      ++counts.noGlyph;
+      continue;
+    }
     // Beside the dot: right, left, above, below, the first that fits; the
     // name's box centred on the dot across its side.
     const PixelBox& name = label.name.box;
@@ -162,7 +181,7 @@ std::vector<Sprite> TownLabels::place(const PictureView& view, const SightLines&
     };
     const auto free = [&](const PixelBox& box) {
       return std::none_of(taken.begin(), taken.end(),
-                          [&](const PixelBox& t) { return t.overlaps(box) || t.overlaps(dot); });
+                          [&](const PixelBox& t) { return t.overlaps(box); });
     };
     bool inside = false;
     const PixelBox* chosen = nullptr;

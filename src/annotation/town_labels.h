@@ -1,12 +1,12 @@
 // Town names on the map's picture: the largest towns of the table, each named
 // beside a dot at its site as the camera sees it, in order of size. A label is
-// left out when it would cover a label placed before it (or a box kept clear,
-// the legend's), run off the picture, name a town that land in front of it
-// hides from the eye (or the sea covers) and whose cell shows nowhere under
-// its dot, or hold a glyph
-// that no face has; each reason is counted. The names are set once; each
-// picture places them for its own camera. Draws nothing itself: it gives
-// sprites.
+// left out when land in front of the town hides it from the eye (or the sea
+// covers it) and its cell shows nowhere under its dot, when it would run off
+// the picture or cover a label placed before it (or a box kept clear, the
+// legend's), or when no face holds every glyph of the name; each reason is
+// counted. A name is set once, the first time a picture has its town in
+// sight; each picture places the labels for its own camera. Draws nothing
+// itself: it gives sprites.
 #pragma once
 
 #include <cstddef>
@@ -41,41 +41,51 @@ constexpr Rgb labelInk{26, 26, 26};
 constexpr Rgb labelHalo{255, 255, 255};
 constexpr double labelHaloOpacity = 0.85;
 
-// How the towns offered fared in one picture.
+// How the towns offered fared in one picture, each counted once, for the
+// first reason found: hidden, its dot off the picture, its dot on a label
+// before it, its name, no place for its name.
 struct LabelCounts {
   int placed = 0;
-  int covering = 0;    // each place beside the dot would cover a label placed before
-  int offPicture = 0;  // no place beside the dot within the picture, or the site out of it
   int hidden = 0;      // land in front of it, under the sea, or behind the eye
-  int noGlyph = 0;     // some character in no face
+  int offPicture = 0;  // its dot, or every place beside it for its name, off the picture
+  int covering = 0;    // its dot, or each place for its name within the picture, on a label before
+  int noGlyph = 0;     // some character of its name in no face
 };
 
 class TownLabels {
  public:
-  // The names of towns[order[0]], towns[order[1]], ... set in `style`, each
-  // town with its cell in `mesh`; a name that no face holds whole is set
-  // aside and counted in every picture.
+  // The labels of towns[order[0]], towns[order[1]], ... in `style`, each
+  // town with its cell in `mesh`; `setter` sets each name the first time a
+  // picture has the town in sight, and must outlive the labels.
   TownLabels(const std::vector<TownSite>& towns, const std::vector<std::size_t>& order,
              const CellMesh& mesh, const TextSetter& setter, LabelStyle style);
 
-  // The names that no face holds whole, in order.
+  // The names that no face holds whole, of the towns in sight so far.
   const std::vector<std::string>& unset() const { return unset_; }
 
   // The sprites of the labels (a dot and a name each, in that order) in
   // `view`, the sites' heights at `heightScale` as `sight` was built at,
   // none covering a box of `keepClear`.
   std::vector<Sprite> place(const PictureView& view, const SightLines& sight, float heightScale,
-                            const std::vector<PixelBox>& keepClear, LabelCounts& counts) const;
+                            const std::vector<PixelBox>& keepClear, LabelCounts& counts);
 
  private:
+  enum class Name { notSet, set, noFace };
   struct Label {
+    std::string text;
     float x, y, height;  // the site in the map's unit square, its height unscaled
     long cell;           // in the mesh's cells, -1 for none
-    Sprite name;
+    Name state = Name::notSet;
+    Sprite name;  // once set
   };
   // Whether the town at `site`, drawn at `pixel`, is in sight of the eye.
   bool inSight(const Label& label, const glm::dvec3& site, const PictureView& view,
                const SightLines& sight, const glm::dvec2& pixel) const;
+  // Sets the label's name unless it was tried before; whether it is set.
+  bool nameSet(Label& label);
+
+  const TextSetter& setter_;
+  LabelStyle style_;
   std::vector<Label> labels_;
   std::vector<std::string> unset_;
   Sprite dot_;

@@ -1,11 +1,11 @@
 #include "export/picture_annotation.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <sstream>
 
 #include "annotation/sight_lines.h"
 #include "annotation/text.h"
+#include "export/png_export.h"
 #include "export/progress.h"
 #include "io/message_text.h"
 #include "mesh/relief_mesh.h"
@@ -24,27 +24,32 @@ struct PictureAnnotation::Labels {
               labelStyle(png.width, png.height)) {}
 };
 
-PictureAnnotation::PictureAnnotation(const PngOptions& png, const PreparedPicture& prepared)
-    : shape_(prepared.scene.shape),
-      scales_(prepared.scales),
+PictureAnnotation::PictureAnnotation(const PngOptions& png, const ModelProportions& shape,
+                                     MeshScales scales)
+    : shape_(shape),
+      scales_(scales),
       aspect_(pictureAspect(png)),
       width_(png.width),
       height_(png.height) {
   if (png.labels == 0) return;
   const Clock::time_point start = Clock::now();
   labels_ = std::make_unique<Labels>(png, scales_);
-  sayDone("the names of the " + std::to_string(labels_->offered) + " largest towns set", start);
+  sayDone("the land's sight lines for the labels of the " + std::to_string(labels_->offered) +
+              " largest towns",
+          start);
 }
 
 PictureAnnotation::~PictureAnnotation() = default;
 
 std::vector<Sprite> PictureAnnotation::sprites(const Camera& camera) {
   if (!labels_) return {};
+  const Clock::time_point start = Clock::now();
   const PictureView view(camera, shape_, aspect_, width_, height_);
   LabelCounts counts;
   std::vector<Sprite> sprites =
       labels_->names.place(view, labels_->sight, scales_.heightScale, {}, counts);
   counts_.push_back(counts);
+  placing_ += secondsSince(start);
   return sprites;
 }
 
@@ -83,9 +88,9 @@ void PictureAnnotation::sayCounts() const {
     int LabelCounts::*count;
     const char* why;
   } reasons[] = {
-      {&LabelCounts::covering, "would cover a larger town's label"},
-      {&LabelCounts::offPicture, "find no room in the picture"},
       {&LabelCounts::hidden, "stand hidden by the land or under the sea"},
+      {&LabelCounts::offPicture, "find no room in the picture"},
+      {&LabelCounts::covering, "would cover a larger town's label"},
   };
   for (const auto& reason : reasons) {
     const std::string n = range(counts_, reason.count);
@@ -96,5 +101,5 @@ void PictureAnnotation::sayCounts() const {
     line << "; " << unset.size()
          << " left out whose names no font holds whole: " << someNames(unset);
   }
-  std::fprintf(stderr, "relief-export: %s\n", line.str().c_str());
+  sayTook(line.str(), placing_);
 }

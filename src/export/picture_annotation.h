@@ -5,28 +5,31 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "annotation/overlay.h"
 #include "annotation/town_labels.h"
+#include "drawing/camera.h"
 #include "export/export_options.h"
-#include "export/png_export.h"
+#include "mesh/cell_mesh.h"
+#include "mesh/model_proportions.h"
 
 class PictureAnnotation {
  public:
-  // Nothing to write when png.labels is 0; otherwise the names of the
-  // png.labels largest towns of the last readData, set for a picture of
-  // png's size (said on standard error with the time it took). Throws
+  // Nothing to write when png.labels is 0; otherwise the labels of the
+  // png.labels largest towns of the last readData in a picture of png's
+  // size of the mesh at `scales` in `shape`, and the land's sight lines
+  // (said on standard error with the time they took). Throws
   // std::runtime_error when no font for the text is there.
-  PictureAnnotation(const PngOptions& png, const PreparedPicture& prepared);
+  PictureAnnotation(const PngOptions& png, const ModelProportions& shape, MeshScales scales);
   ~PictureAnnotation();
 
   // The sprites over the picture that `camera` draws; counts what it left out.
   std::vector<Sprite> sprites(const Camera& camera);
 
   // One line on standard error: how the towns fared in the pictures so far
-  // (a range of counts over a video's frames), and the names that no font holds.
+  // (a range of counts over a video's frames), the names that no font holds,
+  // and the time spent placing the labels.
   void sayCounts() const;
 
  private:
@@ -37,4 +40,5 @@ class PictureAnnotation {
   float aspect_;
   int width_, height_;
   std::vector<LabelCounts> counts_;  // per picture
+  double placing_ = 0;               // seconds spent placing labels, over the pictures
 };

@@ -105,7 +105,7 @@ int exportVideo(const CommonOptions& common, const VideoOptions& video) {
       sayDone(said.str(), found);
     }
   }
-  PictureAnnotation annotation(png, prepared);
+  PictureAnnotation annotation(png, scene.shape, prepared.scales);
   const std::size_t rowBytes = static_cast<std::size_t>(png.width) * 3;
   std::vector<std::uint8_t> pixels(rowBytes * png.height);
   const auto draw = [&](int frame) {

@@ -78,8 +78,7 @@ TEST_F(TownLabelsTest, LabelsStayInThePictureApartAndClearOfKeptBoxes) {
   const TextSetter setter;
   const int width = 1280, height = 800;
   const std::vector<std::size_t> order = largestTowns(townSites(), 60);
-  const TownLabels labels(townSites(), order, cellMesh(), setter, labelStyle(width, height));
-  ASSERT_EQ(labels.unset(), std::vector<std::string>{"\U00013080\U000130ED"});
+  TownLabels labels(townSites(), order, cellMesh(), setter, labelStyle(width, height));
   const SightLines sight(cellMesh(), MeshScales());
   const std::vector<PixelBox> kept = {{500, 300, 280, 200}};
   int placedAnywhere = 0;
@@ -94,7 +93,7 @@ TEST_F(TownLabelsTest, LabelsStayInThePictureApartAndClearOfKeptBoxes) {
         EXPECT_EQ(
             counts.placed + counts.covering + counts.offPicture + counts.hidden + counts.noGlyph,
             60);
-        EXPECT_EQ(counts.noGlyph, 1);
+        EXPECT_LE(counts.noGlyph, 1);
         ASSERT_EQ(sprites.size(), 2u * counts.placed) << "a dot and a name each";
         for (std::size_t i = 0; i < sprites.size(); ++i) {
           const PixelBox& box = sprites[i].box;
@@ -113,6 +112,7 @@ TEST_F(TownLabelsTest, LabelsStayInThePictureApartAndClearOfKeptBoxes) {
     }
   }
   EXPECT_GT(placedAnywhere, 0);
+  EXPECT_EQ(labels.unset(), std::vector<std::string>{"\U00013080\U000130ED"});
 }
 
 TEST_F(TownLabelsTest, TheTownBehindTheMountainIsHiddenFromTheSouthOnly) {
@@ -120,7 +120,7 @@ TEST_F(TownLabelsTest, TheTownBehindTheMountainIsHiddenFromTheSouthOnly) {
   const int width = 1280, height = 800;
   const TownSite& behind = named("Derrière-le-Mont");
   const std::vector<std::size_t> order = {static_cast<std::size_t>(&behind - townSites().data())};
-  const TownLabels labels(townSites(), order, cellMesh(), setter, labelStyle(width, height));
+  TownLabels labels(townSites(), order, cellMesh(), setter, labelStyle(width, height));
   const SightLines sight(cellMesh(), MeshScales());
   struct Case {
     int turn;  // the camera's

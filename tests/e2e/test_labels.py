@@ -127,7 +127,7 @@ class LabelsFromThePixels(unittest.TestCase):
         said = self.labelled_run.stderr
         self.assertIn(f"labels: {PLACED} of the 8 largest towns named; 1 left out that stand "
                       "hidden by the land or under the sea; 1 left out whose names no font "
-                      'holds whole: "𓂀𓃭"\n', said)
+                      'holds whole: "𓂀𓃭" (', said)
         # The hidden town is the largest: were it in sight, its label would
         # be placed first, and the patches would count one more.
 
