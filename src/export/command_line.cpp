@@ -166,13 +166,10 @@ void addColourOptions(CLI::App& command, MeshColouring& colouring) {
 }
 
 void addLabelOption(CLI::App& command, int& labels) {
-  command
-      .add_option("--labels", labels,
+  addNumberOption(command, "--labels", labels, anyCount,
                   "Names the N largest towns (by population) beside a dot at their sites; "
-                  "0 for none")
-      ->type_name("N")
-      ->transform(count)
-      ->capture_default_str();
+                  "0 for none",
+                  "N");
 }
 
 void addFramingOptions(CLI::App& command, ViewOptions& view) {
