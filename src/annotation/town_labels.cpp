@@ -74,6 +74,13 @@ std::vector<long> townCells(const CellMesh& mesh, const std::vector<TownSite>& t
   return cells;
 }
 
+Sprite townDot(LabelStyle style) {
+  Sprite dot = textSprite(dotOf(style.pixels / 6, style.halo), labelInk, labelHalo,
+                          labelHaloOpacity);
+  dot.box.left = dot.box.top = -(dot.box.width / 2);
+  return dot;
+}
+
 LabelStyle labelStyle(int width, int height) {
   // A sixtieth of the picture's shorter side (26.7 pixels at 2560 x 1600), and
   // never smaller than a screen's small print.
@@ -87,7 +94,7 @@ TownLabels::TownLabels(const std::vector<TownSite>& towns, const std::vector<std
       style_(style),
       dotRadius_(style.pixels / 6),
       gap_(static_cast<int>(std::lround(dotRadius_))) {
-  dot_ = textSprite(dotOf(dotRadius_, style.halo), labelInk, labelHalo, labelHaloOpacity);
+  dot_ = townDot(style);
   const std::vector<long> cells = townCells(mesh, towns);
   for (const std::size_t i : order) {
     const TownSite& town = towns[i];
@@ -139,7 +146,6 @@ std::vector<Sprite> TownLabels::place(const PictureView& view, const SightLines&
   counts = {};
   std::vector<Sprite> sprites;
   std::vector<PixelBox> taken = keepClear;  // what a label must not cover
-  const int dotWidth = dot_.box.width;
   for (Label& label : labels_) {
     // The site as the fans have it: its height times the scale in float. The
     // dot's middle pixel holds it.
@@ -151,7 +157,8 @@ std::vector<Sprite> TownLabels::place(const PictureView& view, const SightLines&
     }
     const int middleX = static_cast<int>(std::floor(pixel.x));
     const int middleY = static_cast<int>(std::floor(pixel.y));
-    const PixelBox dot{middleX - dotWidth / 2, middleY - dotWidth / 2, dotWidth, dotWidth};
+    const PixelBox dot{middleX + dot_.box.left, middleY + dot_.box.top, dot_.box.width,
+                       dot_.box.height};
     if (!dot.within(view.width(), view.height())) {
       ++counts.offPicture;
       continue;

@@ -41,6 +41,10 @@ constexpr Rgb labelInk{26, 26, 26};
 constexpr Rgb labelHalo{255, 255, 255};
 constexpr double labelHaloOpacity = 0.85;
 
+// The dot that marks a town's site in `style`, with its halo; its middle
+// pixel at pixel (0, 0), so that moved by a site's pixel it marks the site.
+Sprite townDot(LabelStyle style);
+
 // How the towns offered fared in one picture, each counted once, for the
 // first reason found: hidden, its dot off the picture, its dot on a label
 // before it, its name, no place for its name.

@@ -140,3 +140,26 @@ GLuint LoadShaders(const char* vertexPath, const char* fragmentPath) {
   glDetachShader(program.name, shaders.fragment);
   return program.handOver();
 }
+
+GLuint linkedProgram(const char* vertexSource, const char* fragmentSource) {
+  const ShaderObjects shaders;
+  ProgramObject program;
+  glShaderSource(shaders.vertex, 1, &vertexSource, nullptr);
+  glShaderSource(shaders.fragment, 1, &fragmentSource, nullptr);
+  glCompileShader(shaders.vertex);
+  glCompileShader(shaders.fragment);
+  glAttachShader(program.name, shaders.vertex);
+  glAttachShader(program.name, shaders.fragment);
+  glLinkProgram(program.name);
+  GLint linked = GL_FALSE;
+  glGetProgramiv(program.name, GL_LINK_STATUS, &linked);
+  glDetachShader(program.name, shaders.vertex);
+  glDetachShader(program.name, shaders.fragment);
+  if (linked == GL_TRUE) return program.handOver();
+  GLint length = 0;
+  glGetProgramiv(program.name, GL_INFO_LOG_LENGTH, &length);
+  std::vector<char> log(static_cast<std::size_t>(length) + 1, '\0');
+  glGetProgramInfoLog(program.name, length, nullptr, log.data());
+  std::fprintf(stderr, "a program of the viewer's own did not link: %s\n", log.data());
+  return 0;
+}

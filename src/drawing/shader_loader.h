@@ -1,6 +1,7 @@
 // Shader program loader: reads a vertex and a fragment shader source from two
 // text files, compiles and links them into one program, and prints each step
-// and every log the GL reports to standard output.
+// and every log the GL reports to standard output. Also links the small
+// programs whose sources the programs hold themselves, quietly.
 #pragma once
 
 #include <GL/glew.h>
@@ -27,3 +28,8 @@ std::string defaultShaderFolder();
 // cannot be opened is said and compiled empty. Compile errors show in the
 // printed logs; a program that does not link is also said on standard error.
 GLuint LoadShaders(const char* vertexPath, const char* fragmentPath);
+
+// The program of two shader sources held in the program itself (the
+// viewer's overlay), linked without a word on standard output; 0 when it
+// does not link, its log said on standard error.
+GLuint linkedProgram(const char* vertexSource, const char* fragmentSource);

@@ -2,7 +2,8 @@
 // and each border vertex of fra.geo.json becomes a site; every site's cell is a
 // fan of triangles lifted to the town's altitude, border cells sink below a
 // flat blue sea, and a camera orbits the map: by itself as E is held, or
-// dragged and zoomed with the mouse; P saves the frame as a PNG.
+// dragged and zoomed with the mouse; L names the largest towns and the one
+// under the cursor; P saves the frame as a PNG.
 //
 // Its arguments: the folder of the two data files, without which they and the
 // shaders are opened by name in the working folder, --true-shape for the map
@@ -28,6 +29,8 @@
 #include "mesh/relief_mesh.h"
 #include "scene/data_preparation.h"
 #include "viewer/frame_picture.h"
+#include "viewer/sprite_drawing.h"
+#include "viewer/town_names.h"
 #include "viewer/viewer_input.h"
 #include "viewer/viewer_options.h"
 
@@ -151,6 +154,11 @@ int main(int argc, char** argv) try {
   const GLuint programID = LoadShaders(vertexPath.c_str(), fragmentPath.c_str());
   lookUpUniforms(programID);
 
+  // The names of towns over the map, off until L, and what draws them.
+  TownNames names;
+  const SpriteDrawing overlay;
+  bool scalesChanging = false;  // a scale key acted in the last key step
+
   do {
     // The window's size for the aspect (the elevation follows the camera in
     // the draw); the viewport covers the framebuffer as it is now, after any
@@ -159,12 +167,20 @@ int main(int argc, char** argv) try {
     glfwGetFramebufferSize(window, &pixelsWide, &pixelsHigh);
     glViewport(0, 0, pixelsWide, pixelsHigh);
     drawFrame(programID, vertexArrayID, camera, shape, aspectRatio(width, height, aspect));
+    const NamesFrame namesFrame{camera,     shape,  aspect,        pixelsWide,
+                                pixelsHigh, scales, scalesChanging};
+    overlay.draw(
+        names.sprites(namesFrame, cursorPixel(input, width, height, pixelsWide, pixelsHigh)),
+        pixelsWide, pixelsHigh);
     if (const int pictures = picturesAsked(input)) {
       saveFramePictures(pixelsWide, pixelsHigh, pictures);
     }
     glfwSwapBuffers(window);
     glfwPollEvents();
+    const MeshScales before = scales;
     keyStep(window, input, scales, colouring, camera, vertexArrayID, vertexBuffer);
+    scalesChanging = scales.heightScale != before.heightScale;
+    for (int toggles = labelTogglesAsked(input); toggles > 0; --toggles) names.toggle();
   } while (glfwGetKey(window, GLFW_KEY_ESCAPE) != GLFW_PRESS && glfwWindowShouldClose(window) == 0);
 
   return 0;

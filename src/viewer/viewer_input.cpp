@@ -24,6 +24,9 @@ void onMouseButton(GLFWwindow* window, int button, int action, int /*mods*/) {
 
 void onCursorMove(GLFWwindow* window, double x, double y) {
   ViewerInput& input = inputOf(window);
+  input.cursorInside = true;
+  input.cursorX = x;
+  input.cursorY = y;
   if (!input.dragging) return;
   input.draggedX += x - input.lastX;
   input.draggedY += y - input.lastY;
@@ -31,16 +34,21 @@ void onCursorMove(GLFWwindow* window, double x, double y) {
   input.lastY = y;
 }
 
+void onCursorEnter(GLFWwindow* window, int entered) {
+  if (entered == GLFW_FALSE) inputOf(window).cursorInside = false;
+}
+
 void onScroll(GLFWwindow* window, double /*xoffset*/, double yoffset) {
   inputOf(window).wheelNotches += yoffset;
 }
 
 // Key events, not the key's state: every press counts, however many come
-// between two frames, and a held P or C repeats nothing.
+// between two frames, and a held P, C or L repeats nothing.
 void onKey(GLFWwindow* window, int key, int /*scancode*/, int action, int /*mods*/) {
   if (action != GLFW_PRESS) return;
   if (key == GLFW_KEY_P) ++inputOf(window).picturesWanted;
   if (key == GLFW_KEY_C) ++inputOf(window).schemeSteps;
+  if (key == GLFW_KEY_L) ++inputOf(window).labelToggles;
 }
 
 }  // namespace
@@ -49,6 +57,7 @@ void installInputCallbacks(GLFWwindow* window, ViewerInput& input) {
   glfwSetWindowUserPointer(window, &input);
   glfwSetMouseButtonCallback(window, onMouseButton);
   glfwSetCursorPosCallback(window, onCursorMove);
+  glfwSetCursorEnterCallback(window, onCursorEnter);
   glfwSetScrollCallback(window, onScroll);
   glfwSetKeyCallback(window, onKey);
 }
@@ -81,4 +90,17 @@ int picturesAsked(ViewerInput& input) {
   const int asked = input.picturesWanted;
   input.picturesWanted = 0;
   return asked;
+}
+
+int labelTogglesAsked(ViewerInput& input) {
+  const int asked = input.labelToggles;
+  input.labelToggles = 0;
+  return asked;
+}
+
+std::optional<glm::dvec2> cursorPixel(const ViewerInput& input, int width, int height,
+                                      int pixelsWide, int pixelsHigh) {
+  if (!input.cursorInside || input.dragging || width <= 0 || height <= 0) return std::nullopt;
+  return glm::dvec2((input.cursorX + 0.5) * pixelsWide / width,
+                    (input.cursorY + 0.5) * pixelsHigh / height);
 }
