@@ -72,6 +72,11 @@ TextSetter::~TextSetter() {
 
 std::size_t TextSetter::faceCount() const { return faces_->faces.size(); }
 
+bool TextSetter::holds(const std::string& utf8) const {
+  SetText small;  // set at a few pixels and dropped: the faces' test is set's own
+  return set(utf8, 4, 0, small);
+}
+
 bool TextSetter::set(const std::string& utf8, double pixels, double halo, SetText& text) const {
   if (utf8.empty()) return false;
   hb_buffer_t* buffer = hb_buffer_create();

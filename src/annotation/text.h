@@ -38,6 +38,9 @@ class TextSetter {
   // (or the text is not UTF-8, or empty).
   bool set(const std::string& utf8, double pixels, double halo, SetText& text) const;
 
+  // Whether one face holds every glyph of `utf8` (set would set it).
+  bool holds(const std::string& utf8) const;
+
   // The number of faces opened.
   std::size_t faceCount() const;
 

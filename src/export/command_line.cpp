@@ -338,6 +338,7 @@ CLI::App* addHtmlCommand(CLI::App& app, CommonOptions& common, HtmlOptions& html
       ->type_name("DIR")
       ->capture_default_str();
   addColourOptions(*command, html.colouring);
+  addLabelOption(*command, html.labels);
   addCommonOptions(*command, common);
   return command;
 }

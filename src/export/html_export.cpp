@@ -4,6 +4,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "annotation/text.h"
+#include "annotation/town_labels.h"
 #include "drawing/camera.h"
 #include "export/glb_file.h"
 #include "export/progress.h"
@@ -14,19 +16,57 @@
 #include "mesh/visible_land.h"
 #include "scene/data_preparation.h"
 
+namespace {
+
+// The page's labels of the `count` largest towns of the last readData, at
+// the mesh's `scales` in the glb file's frame; a name that no face holds
+// whole is left out, as the pictures leave it out, and said.
+PageAnnotation labelsOfTowns(int count, MeshScales scales, const ModelProportions& shape) {
+  if (count == 0) return {};
+  const Clock::time_point start = Clock::now();
+  const TextSetter setter;
+  std::vector<PageTown> towns;
+  std::vector<std::string> unset;
+  const std::vector<std::size_t> largest = largestTowns(townSites(), count);
+  for (const std::size_t i : largest) {
+    const TownSite& town = townSites()[i];
+    if (!setter.holds(town.name)) {
+      unset.push_back(town.name);
+      continue;
+    }
+    // The site's height as the fans have it: the float product.
+    const glm::dvec3 at = placedPoint({town.x, town.y, scales.heightScale * town.height},
+                                      defaultWidthMetres, shape);
+    towns.push_back({town.name, {at.x, at.y, at.z}});
+  }
+  std::string said =
+      "labels: the names of the " + std::to_string(largest.size()) + " largest towns on the page";
+  if (!unset.empty()) {
+    said += "; " + std::to_string(unset.size()) +
+            " left out whose names no font holds whole: " + quotedList(unset);
+  }
+  sayDone(said, start);
+  return pageLabels(towns);
+}
+
+}  // namespace
+
 int exportHtml(const CommonOptions& common, const HtmlOptions& html) {
-  refuseInputAsOutput(html.output, common, pageModuleFiles(html.threeFolder));
+  const bool annotated = html.labels > 0;
+  refuseInputAsOutput(html.output, common, pageModuleFiles(html.threeFolder, annotated));
 
   // three.js first: a missing package is said before the data is read.
   Clock::time_point start = Clock::now();
-  const PageModules modules = pageModules(html.threeFolder);
+  const PageModules modules = pageModules(html.threeFolder, annotated);
   sayDone("three.js " + printable(modules.version) + " read from " + printable(html.threeFolder),
           start);
 
   const MeshScales scales = prepareScene(common, html.colouring);
 
-  start = Clock::now();
   const ModelProportions shape = modelProportions(siteBox(), html.view.square);
+  const PageAnnotation annotation = labelsOfTowns(html.labels, scales, shape);
+
+  start = Clock::now();
   const GlbFile glb = glbFile(cellMesh(), scales, defaultWidthMetres, shape, html.colouring);
   const Camera camera = cameraAfter(html.view.turn, html.view.tilt, html.view.zoom);
   PageView view{camera.theta, elevation(camera), camera.distance, {}};
@@ -38,7 +78,7 @@ int exportHtml(const CommonOptions& common, const HtmlOptions& html) {
     }
   }
   const std::string title = mapTitle(common.dataFolder);
-  std::string page = htmlPage(title, glb.bytes, view, modules);
+  std::string page = htmlPage(title, glb.bytes, view, modules, annotation);
   const std::size_t pageBytes = page.size();
   // The page's size before it is written, and a word when it is heavy.
   sayDone("page made: " + std::to_string(pageBytes) + " bytes", start);

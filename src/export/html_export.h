@@ -17,6 +17,7 @@ struct HtmlOptions {
   ViewOptions view;                      // the first view and the map's shape
   std::string threeFolder = builtThree;  // the three.js package whose modules are inlined
   MeshColouring colouring;               // the vertices' colour scheme and tint
+  int labels = 0;                        // the largest towns named on the page
 };
 
 // The whole subcommand, each stage said on standard error with its time.

@@ -23,6 +23,19 @@ const char* const builtThree = RELIEF_BUILT_THREE;
 
 namespace {
 
+// The module of the page's text over the map, which only a page with some holds.
+constexpr const char* css2dFile = "examples/jsm/renderers/CSS2DRenderer.js";
+
+// The pinned modules that a page holds: all but the CSS2D renderer, and it
+// too with `css2d`.
+std::vector<ThreeModule> heldModules(bool css2d) {
+  std::vector<ThreeModule> held;
+  for (const ThreeModule& module : threeModules) {
+    if (css2d || std::string(module.file) != css2dFile) held.push_back(module);
+  }
+  return held;
+}
+
 // The bare name of a package file in the import map, the names that the
 // package itself exports: "three" for its entry, "three/addons/..." for
 // examples/jsm/..., and "three/" + the file for the rest.
@@ -121,6 +134,8 @@ bool blank(const std::string& text) {
 
 // The page, with its markers: each is replaced by its value in one pass, so
 // no value is ever searched for markers (a title may read "@GLB@"). The
+// markers of the text over the map stand where an empty value leaves the
+// page of a map without text as it was, byte for byte. The
 // module script draws the map: it reads the glb from the page, lights it as
 // the viewer does and frames it from the land that shows.
 constexpr std::string_view pageTemplate = R"page(<!DOCTYPE html>
@@ -135,18 +150,18 @@ html, body { margin: 0; height: 100%; overflow: hidden; background: #000; }
 canvas { display: block; width: 100%; height: 100%; touch-action: none; }
 h1 { position: absolute; top: 0; left: 0; margin: 0; padding: 8px 12px; font: 600 18px sans-serif;
      color: #fff; pointer-events: none; }
-</style>
+@STYLE@</style>
 <script type="importmap">@IMPORTS@</script>
 </head>
 <body>
 <h1>@TITLE@</h1>
 <script id="relief-glb" type="application/octet-stream">@GLB@</script>
 <script id="relief-view" type="application/json">@VIEW@</script>
-<script type="module">
+@DATA@<script type="module">
 import * as THREE from 'three';
 import { OrbitControls } from 'three/addons/controls/OrbitControls.js';
 import { GLTFLoader } from 'three/addons/loaders/GLTFLoader.js';
-
+@ANNOTATION_IMPORT@
 // The first view: azimuth and elevation in the map's frame (x east, y north,
 // z up), the distance as a share of the start's, and the corners of the
 // land's hull to frame (none for the viewer's frame).
@@ -260,7 +275,7 @@ function show(gltf) {
   // Drawn when something moves, not in every frame: a software renderer
   // takes its time over a hundred thousand triangles.
   controls.addEventListener('change', draw);
-  draw();
+@SHOWN@  draw();
   document.body.dataset.state = 'drawn';
 }
 
@@ -295,7 +310,7 @@ function fitToLand(land, nearest) {
   camera.near = Math.min(camera.near, (back - front) / 2);
 }
 
-function draw() { renderer.render(scene, camera); }
+function draw() { renderer.render(scene, camera);@DRAWN@ }
 
 window.addEventListener('resize', () => {
   camera.aspect = window.innerWidth / window.innerHeight;
@@ -306,7 +321,7 @@ window.addEventListener('resize', () => {
 
 new GLTFLoader().parse(decodeBase64(document.getElementById('relief-glb').textContent), '', show,
                        (error) => { console.error('the map cannot be read: ' + error.message); });
-</script>
+@CODE@</script>
 </body>
 </html>
 )page";
@@ -346,9 +361,9 @@ std::string filled(std::string_view text,
 
 }  // namespace
 
-std::vector<std::string> pageModuleFiles(const std::string& threeFolder) {
+std::vector<std::string> pageModuleFiles(const std::string& threeFolder, bool css2d) {
   std::vector<std::string> files;
-  for (const ThreeModule& module : threeModules) files.push_back(threeFolder + "/" + module.file);
+  for (const ThreeModule& module : heldModules(css2d)) files.push_back(threeFolder + "/" + module.file);
   return files;
 }
 
@@ -385,7 +400,7 @@ std::string withBareImports(const std::string& source, const std::string& file) 
   return out;
 }
 
-PageModules pageModules(const std::string& threeFolder) {
+PageModules pageModules(const std::string& threeFolder, bool css2d) {
   // The release first, then each module as the release has it: a module cut
   // short or replaced would make a page that draws nothing, or anything.
   const std::string packagePath = threeFolder + "/package.json";
@@ -396,7 +411,7 @@ PageModules pageModules(const std::string& threeFolder) {
   const std::string version = package["version"].get<std::string>();
   if (version != threeVersion) notThePinnedRelease(packagePath, "three.js " + printable(version));
   nlohmann::json imports = nlohmann::json::object();
-  for (const ThreeModule& module : threeModules) {
+  for (const ThreeModule& module : heldModules(css2d)) {
     const std::string path = threeFolder + "/" + module.file;
     const std::string source = packageFile(path);
     if (sha256(source) != module.sha256) notThePinnedRelease(path, "another module");
@@ -486,7 +501,7 @@ std::string mapTitle(const std::string& dataFolder) {
 }
 
 std::string htmlPage(const std::string& title, std::string_view glb, const PageView& view,
-                     const PageModules& modules) {
+                     const PageModules& modules, const PageAnnotation& annotation) {
   const std::string shownTitle = htmlText(title);
   const std::string glbText = base64(glb);
   // The corners to a micrometre of the metre-long map: short texts, and far
@@ -507,5 +522,11 @@ std::string htmlPage(const std::string& title, std::string_view glb, const PageV
                                {"@FIT_REACH@", nlohmann::json(fitReach).dump()},
                                {"@FIT_NEAREST@", nlohmann::json(fitNearest).dump()},
                                {"@GLB@", glbText},
-                               {"@VIEW@", viewText}});
+                               {"@VIEW@", viewText},
+                               {"@STYLE@", annotation.style},
+                               {"@DATA@", annotation.data},
+                               {"@ANNOTATION_IMPORT@", annotation.importLine},
+                               {"@SHOWN@", annotation.shown},
+                               {"@DRAWN@", annotation.drawn},
+                               {"@CODE@", annotation.code}});
 }

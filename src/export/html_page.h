@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "export/page_annotation.h"
+
 // The files of the three.js package that the page holds, in its own folder
 // (.cache/three of the source tree, where scripts/setup unpacks the npm package).
 extern const char* const builtThree;
@@ -42,10 +44,11 @@ struct PageModules {
 // the module it reaches. Throws std::runtime_error naming the file that is
 // missing, unreadable or not the pinned release's, or a module that imports
 // one the page does not hold.
-PageModules pageModules(const std::string& threeFolder);
+// With `css2d`, the CSS2D renderer of the page's text over the map too.
+PageModules pageModules(const std::string& threeFolder, bool css2d = false);
 
 // The files of the package that pageModules reads, under `threeFolder`.
-std::vector<std::string> pageModuleFiles(const std::string& threeFolder);
+std::vector<std::string> pageModuleFiles(const std::string& threeFolder, bool css2d = false);
 
 // `source`, the module `file` of the package (such as
 // "examples/jsm/loaders/GLTFLoader.js"), with every `from './...'` and
@@ -76,7 +79,8 @@ std::string pageSizeNote(std::size_t bytes);
 std::string mapTitle(const std::string& dataFolder);
 
 // The whole page: `title` (as it stands, escaped here), the glb file's bytes,
-// the first view and the modules. A Content-Security-Policy forbids every
-// load from outside the page, a form's submission and a base address.
+// the first view, the modules and the text over the map (none by default). A
+// Content-Security-Policy forbids every load from outside the page, a form's
+// submission and a base address.
 std::string htmlPage(const std::string& title, std::string_view glb, const PageView& view,
-                     const PageModules& modules);
+                     const PageModules& modules, const PageAnnotation& annotation = {});

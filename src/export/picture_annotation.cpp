@@ -65,17 +65,6 @@ std::string range(const std::vector<LabelCounts>& counts, int LabelCounts::*coun
                        : std::to_string(least) + " to " + std::to_string(most);
 }
 
-// The first few names, quoted, and how many more.
-std::string someNames(const std::vector<std::string>& names) {
-  constexpr std::size_t shown = 3;
-  std::string text;
-  for (std::size_t i = 0; i < std::min(shown, names.size()); ++i) {
-    text += (i == 0 ? "" : ", ") + quoted(names[i]);
-  }
-  if (names.size() > shown) text += " and " + std::to_string(names.size() - shown) + " more";
-  return text;
-}
-
 }  // namespace
 
 void PictureAnnotation::sayCounts() const {
@@ -99,7 +88,7 @@ void PictureAnnotation::sayCounts() const {
   const std::vector<std::string>& unset = labels_->names.unset();
   if (!unset.empty()) {
     line << "; " << unset.size()
-         << " left out whose names no font holds whole: " << someNames(unset);
+         << " left out whose names no font holds whole: " << quotedList(unset);
   }
   sayTook(line.str(), placing_);
 }

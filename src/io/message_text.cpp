@@ -82,3 +82,12 @@ std::string shortened(const std::string& text) {
 }
 
 std::string quoted(const std::string& text) { return "\"" + shortened(text) + "\""; }
+
+std::string quotedList(const std::vector<std::string>& texts, std::size_t shown) {
+  std::string list;
+  for (std::size_t i = 0; i < texts.size() && i < shown; ++i) {
+    list += (i == 0 ? "" : ", ") + quoted(texts[i]);
+  }
+  if (texts.size() > shown) list += " and " + std::to_string(texts.size() - shown) + " more";
+  return list;
+}

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // One character of UTF-8 text: its code point and its length in bytes. A
 // byte that begins no valid character (a continuation byte out of place, an
@@ -39,3 +40,7 @@ std::string shortened(const std::string& text);
 
 // shortened(text) in double quotes.
 std::string quoted(const std::string& text);
+
+// The first `shown` of `texts`, each quoted, then how many more: "\"a\", \"b\"
+// and 4 more".
+std::string quotedList(const std::vector<std::string>& texts, std::size_t shown = 3);
