@@ -233,6 +233,56 @@ class HtmlPage(unittest.TestCase):
                 self.assertEqual(self.browser.evaluate("document.title"), title)
                 self.assertEqual(self.browser.problems(), [])
 
+    def labels(self):
+        """The page's labels that show: name -> (the dot's middle, the name's box)."""
+        return {name: (tuple(dot), tuple(box)) for name, dot, box in self.browser.evaluate(
+            "[...document.querySelectorAll('.town')].filter((e) => e.style.display !== 'none')"
+            ".map((e) => { const d = e.getBoundingClientRect(), "
+            "b = e.firstChild.getBoundingClientRect(); return [e.textContent, [d.x, d.y], "
+            "[b.left, b.top, b.right, b.bottom]]; })")}
+
+    def test_the_towns_names_stay_upright_apart_and_behind_the_mountain_hidden(self):
+        four = os.path.join(FIXTURES, "towns_in_four_scripts")
+        run = export("html", os.path.join(self.folder, "four.html"), "--data", four,
+                     "--labels", "8")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn("labels: the names of the 8 largest towns on the page; 1 left out whose "
+                      'names no font holds whole: "𓂀𓃭"', run.stderr)
+        scripts = {"Besançon", "Θεσσαλονίκη", "Новосибирск", "札幌市"}
+        behind = "Derrière-le-Mont"
+        # From the south the mountain hides the town behind it; from the north
+        # (E's 1024 frames) it stands in front, and the small names that the
+        # larger ones cover there go.
+        for args, shown, hidden in (
+                ([], scripts | {"Zielona Góra-Świnoujście", "Aiguille"}, {behind}),
+                (["--turn", "1024"], scripts | {behind}, set())):
+            with self.subTest(args=args):
+                self.open(self.page("four.html", *args, "--labels", "8", data=four))
+                labels = self.labels()
+                self.assertLessEqual(shown, set(labels))
+                self.assertFalse(hidden & set(labels), "hidden by the mountain")
+                boxes = [box for _, box in labels.values()]
+                for i, (x0, y0, x1, y1) in enumerate(boxes):
+                    self.assertTrue(0 <= x0 < x1 <= WIDTH and 0 <= y0 < y1 <= HEIGHT)
+                    for (u0, v0, u1, v1) in boxes[:i]:
+                        self.assertTrue(x1 <= u0 or u1 <= x0 or y1 <= v0 or v1 <= y0,
+                                        "no two labels overlap")
+                self.assertEqual(self.browser.problems(), [])
+        # Turned by a drag, the names follow their towns, upright: text of the
+        # page moved, never turned.
+        before = self.labels()
+        self.browser.drag((WIDTH // 2, HEIGHT // 2), (WIDTH // 2 + 150, HEIGHT // 2 + 40))
+        self.browser.frames()
+        after = self.labels()
+        moved = [name for name in set(before) & set(after) if before[name][0] != after[name][0]]
+        self.assertGreater(len(moved), 3, "the labels follow the turning map")
+        transforms = self.browser.evaluate(
+            "[...document.querySelectorAll('.town span')].map((e) => getComputedStyle(e).transform)")
+        for transform in transforms:
+            a, b, c, d = (float(v) for v in transform[len("matrix("):-1].split(",")[:4])
+            self.assertEqual((a, b, c, d), (1, 0, 0, 1), "upright, at its size")
+        self.assertEqual(self.browser.problems(), [])
+
     def test_the_page_loads_nothing_from_outside(self):
         self.open(self.page("alps.html", data=os.path.join(FIXTURES, "alps")))
         self.assertEqual(self.browser.evaluate(

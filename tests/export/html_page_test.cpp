@@ -5,7 +5,8 @@
 // modules' relative imports rewritten to the names of the modules they reach
 // and a module the page does not hold refused, the title taken from the
 // border's name or else from the folder, only the pinned three.js release
-// held, its policy against forms and base addresses, and a heavy page said.
+// held, its policy against forms and base addresses, a heavy page said, and
+// the towns' labels only on a page that has towns, no name ending its script.
 #include "export/html_page.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,34 @@ TEST(HtmlPage, MarkersAreReplacedOnceAndTheTitleStaysText) {
       << "the policy that forbids loads from outside";
   EXPECT_EQ(occurrences(page, "; form-action 'none'; base-uri 'none'\">"), 1u)
       << "and forms and a base address, which default-src does not cover";
+}
+
+// The labels' parts stand at their markers, the towns' names as JSON in
+// which no name can end its script element; without labels the page has
+// none of them and no marker left.
+TEST(HtmlPage, LabelsComeOnlyWithTownsAndNoNameEndsItsScript) {
+  const PageModules modules{R"({"imports":{}})", "0"};
+  const PageView view{-1.5, 0.9, 1.0, {}};
+  const std::string plain = htmlPage("map", "abc", view, modules);
+  for (const char* part :
+       {"relief-towns", "CSS2DRenderer", "annotate(", "updateAnnotation", "@STYLE@", "@DATA@",
+        "@ANNOTATION_IMPORT@", "@SHOWN@", "@DRAWN@", "@CODE@"}) {
+    EXPECT_EQ(occurrences(plain, part), 0u) << part;
+  }
+  EXPECT_EQ(plain, htmlPage("map", "abc", view, modules, pageLabels({})));
+
+  const std::string page =
+      htmlPage("map", "abc", view, modules,
+               pageLabels({{"</script><script>taken()</script>", {0.5, 0.01, -0.25}},
+                           {"札幌市", {0, 0, 0}}}));
+  EXPECT_EQ(occurrences(page, "</script>"), occurrences(plain, "</script>") + 1)
+      << "the towns' element ends once";
+  EXPECT_EQ(occurrences(page, R"(\u003c/script>\u003cscript>taken()\u003c/script>)"), 1u);
+  EXPECT_EQ(occurrences(page, R"("at":[0.5,0.01,-0.25])"), 1u);
+  EXPECT_EQ(occurrences(page, "札幌市"), 1u);
+  EXPECT_EQ(occurrences(page, "import { CSS2DRenderer, CSS2DObject } from "), 1u);
+  EXPECT_EQ(occurrences(page, "renderer.render(scene, camera); updateAnnotation(); }"), 1u);
+  EXPECT_EQ(occurrences(page, "  annotate(meshes, sea, clip);\n  draw();"), 1u);
 }
 
 TEST(WithBareImports, RelativeImportsNameTheModulesTheyReach) {
