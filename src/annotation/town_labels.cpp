@@ -75,8 +75,8 @@ std::vector<long> townCells(const CellMesh& mesh, const std::vector<TownSite>& t
 }
 
 Sprite townDot(LabelStyle style) {
-  Sprite dot = textSprite(dotOf(style.pixels / 6, style.halo), labelInk, labelHalo,
-                          labelHaloOpacity);
+  Sprite dot =
+      textSprite(dotOf(style.pixels / 6, style.halo), labelInk, labelHalo, labelHaloOpacity);
   dot.box.left = dot.box.top = -(dot.box.width / 2);
   return dot;
 }

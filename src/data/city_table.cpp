@@ -122,7 +122,7 @@ void readCityTable(std::istream& in, const char* name, std::vector<cv::Point2f>&
       const float colour = static_cast<float>(static_cast<double>(ratio) / 200.0);
       towns.push_back({p, height, colour});
       rawSites.push_back(p);
-      if (named != nullptr) named->push_back({townName, numerator, altitude, p});
+      if (named != nullptr) named->push_back({townName, numerator, altitude, denominator, p});
     }
   } catch (const std::runtime_error& e) {
     storeTowns(towns);  // the rows before the malformed one stay stored

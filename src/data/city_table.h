@@ -11,14 +11,16 @@
 
 #include "data/raw_sites.h"
 
-// A town as its labels name it: the row's name (field 2), its population
-// (field 7, n), its altitude in metres, and where the map has its site: its
-// raw position, and once the sites are scaled its site in the map's unit
-// square with the site's height (the later row's where two share it).
+// A town as its labels and the legend name it: the row's name (field 2), its
+// population (field 7, n), its altitude in metres, its grey's divisor (field
+// 8, d), and where the map has its site: its raw position, and once the sites
+// are scaled its site in the map's unit square with the site's height (the
+// later row's where two share it).
 struct TownSite {
   std::string name;
   int32_t population;
   float altitude;
+  float divisor;
   cv::Point2f raw;
   float x = 0.0f, y = 0.0f, height = 0.0f;
 };

@@ -172,6 +172,17 @@ void addLabelOption(CLI::App& command, int& labels) {
                   "N");
 }
 
+void addLegendOptions(CLI::App& command, LegendOptions& legend) {
+  command.add_flag("--legend", legend.on,
+                   "A legend: the title, a scale bar and a north arrow for the view, the "
+                   "vertical exaggeration, the colour key and the data's sources");
+  command
+      .add_option("--title", legend.title,
+                  "The legend's title [default: the border's name, else the data folder's]")
+      ->type_name("TEXT");
+  command.add_flag("--miles", legend.miles, "The scale bar in miles instead of kilometres");
+}
+
 void addFramingOptions(CLI::App& command, ViewOptions& view) {
   CLI::Option* fit = command
                          .add_flag("--fit",
@@ -239,6 +250,7 @@ void addPictureOptions(CLI::App& command, PngOptions& png, const std::string& si
   addFramingOptions(command, png.view);
   addColourOptions(command, png.colouring);
   addLabelOption(command, png.labels);
+  addLegendOptions(command, png.legend);
   command
       .add_option("--shaders", png.shaderFolder,
                   std::string("Folder of the two shader files [default: the working folder "
@@ -339,6 +351,7 @@ CLI::App* addHtmlCommand(CLI::App& app, CommonOptions& common, HtmlOptions& html
       ->capture_default_str();
   addColourOptions(*command, html.colouring);
   addLabelOption(*command, html.labels);
+  addLegendOptions(*command, html.legend);
   addCommonOptions(*command, common);
   return command;
 }

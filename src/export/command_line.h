@@ -36,6 +36,9 @@ void addColourOptions(CLI::App& command, MeshColouring& colouring);
 // draws the map.
 void addLabelOption(CLI::App& command, int& labels);
 
+// Adds --legend, --title and --miles to a subcommand that draws the map.
+void addLegendOptions(CLI::App& command, LegendOptions& legend);
+
 // Adds the `png` subcommand with the common options and its own; returns it.
 CLI::App* addPngCommand(CLI::App& app, CommonOptions& common, PngOptions& png);
 

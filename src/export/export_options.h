@@ -34,6 +34,14 @@ struct ViewOptions {
   bool square = false;  // the viewer's square instead of the map's true shape
 };
 
+// The legend of a picture or a page: whether there is one, its title
+// instead of the border's name, and its scale in miles instead of km.
+struct LegendOptions {
+  bool on = false;
+  std::string title;  // "": the name of the border file's first feature, else the folder's
+  bool miles = false;
+};
+
 // The options of `png`.
 struct PngOptions {
   std::string output;  // the PNG file to write
@@ -49,6 +57,7 @@ struct PngOptions {
   std::string typedSize = "2560x1600";
   std::string typedSamples = "4";
   int labels = 0;  // the largest towns whose names are written on the picture
+  LegendOptions legend;
 };
 
 // The options of `video`: its frames are pictures as `png` draws them, the

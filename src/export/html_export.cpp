@@ -35,8 +35,8 @@ PageAnnotation labelsOfTowns(int count, MeshScales scales, const ModelProportion
       continue;
     }
     // The site's height as the fans have it: the float product.
-    const glm::dvec3 at = placedPoint({town.x, town.y, scales.heightScale * town.height},
-                                      defaultWidthMetres, shape);
+    const glm::dvec3 at =
+        placedPoint({town.x, town.y, scales.heightScale * town.height}, defaultWidthMetres, shape);
     towns.push_back({town.name, {at.x, at.y, at.z}});
   }
   std::string said =

@@ -363,7 +363,8 @@ std::string filled(std::string_view text,
 
 std::vector<std::string> pageModuleFiles(const std::string& threeFolder, bool css2d) {
   std::vector<std::string> files;
-  for (const ThreeModule& module : heldModules(css2d)) files.push_back(threeFolder + "/" + module.file);
+  for (const ThreeModule& module : heldModules(css2d))
+    files.push_back(threeFolder + "/" + module.file);
   return files;
 }
 

@@ -1,10 +1,13 @@
 // What png writes over its picture and video over each frame: the names of
 // the largest towns (--labels), placed for each camera's view, the land in the
-// way tested at the scene's scales. The names are set once; each picture gets
-// its sprites and the counts of the towns left out, said on standard error.
+// way tested at the scene's scales, and the legend (--legend), laid out once
+// where it covers the least land and drawn for each camera. Each picture gets
+// its sprites; the counts of the towns left out and what the legend says go
+// to standard error.
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "annotation/overlay.h"
@@ -16,29 +19,38 @@
 
 class PictureAnnotation {
  public:
-  // Nothing to write when png.labels is 0; otherwise the labels of the
-  // png.labels largest towns of the last readData in a picture of png's
-  // size of the mesh at `scales` in `shape`, and the land's sight lines
-  // (said on standard error with the time they took). Throws
-  // std::runtime_error when no font for the text is there.
-  PictureAnnotation(const PngOptions& png, const ModelProportions& shape, MeshScales scales);
+  // Nothing to write without --labels and --legend; otherwise the labels of
+  // the png.labels largest towns of the last readData and the legend of the
+  // map of common.dataFolder, in pictures of png's size of the mesh at
+  // `scales` in `shape`, and the land's sight lines (said on standard error
+  // with the time they took). Throws std::runtime_error when no font for the
+  // text is there.
+  PictureAnnotation(const CommonOptions& common, const PngOptions& png,
+                    const ModelProportions& shape, MeshScales scales);
   ~PictureAnnotation();
 
-  // The sprites over the picture that `camera` draws; counts what it left out.
+  // Lays the legend out where it covers the least land in the pictures of
+  // `cameras` (a video's, spread over its turn), once before any picture.
+  void layOut(const std::vector<Camera>& cameras);
+
+  // The sprites over the picture that `camera` draws: the legend, then the
+  // labels clear of it; counts what the labels left out.
   std::vector<Sprite> sprites(const Camera& camera);
 
-  // One line on standard error: how the towns fared in the pictures so far
-  // (a range of counts over a video's frames), the names that no font holds,
-  // and the time spent placing the labels.
+  // On standard error: what the legend says in the first picture, and how
+  // the towns fared in the pictures so far (a range of counts over a video's
+  // frames), the names that no font holds, and the time spent placing the
+  // labels.
   void sayCounts() const;
 
  private:
-  struct Labels;
-  std::unique_ptr<Labels> labels_;  // none without --labels
+  struct Parts;
+  std::unique_ptr<Parts> parts_;  // none without --labels or --legend
   ModelProportions shape_;
   MeshScales scales_;
   float aspect_;
   int width_, height_;
   std::vector<LabelCounts> counts_;  // per picture
+  std::string legendSaid_;           // of the first picture
   double placing_ = 0;               // seconds spent placing labels, over the pictures
 };

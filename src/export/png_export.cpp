@@ -209,7 +209,8 @@ int exportPng(const CommonOptions& common, const PngOptions& png) {
   const TileSize tile = renderer.tileSize();
   const Camera camera = framedCamera(cameraFor(png.view), png.view.fit, scene.shape,
                                      pictureAspect(png), prepared.scales);
-  PictureAnnotation annotation(png, scene.shape, prepared.scales);
+  PictureAnnotation annotation(common, png, scene.shape, prepared.scales);
+  annotation.layOut({camera});
   const std::vector<Sprite> sprites = annotation.sprites(camera);
   annotation.sayCounts();
 

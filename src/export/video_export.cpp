@@ -105,11 +105,22 @@ int exportVideo(const CommonOptions& common, const VideoOptions& video) {
       sayDone(said.str(), found);
     }
   }
-  PictureAnnotation annotation(png, scene.shape, prepared.scales);
+  const auto cameraOf = [&](int frame) {
+    return fitted.empty() ? cameraAt(first, frame, frames) : fitted[frame];
+  };
+  // The legend stands still in the video: laid out once where it covers the
+  // least land over frames spread over the turn.
+  PictureAnnotation annotation(common, png, scene.shape, prepared.scales);
+  std::vector<Camera> spread;
+  for (int sample = 0; sample < gifPaletteFrames; ++sample) {
+    spread.push_back(
+        cameraOf(static_cast<int>(static_cast<long long>(sample) * frames / gifPaletteFrames)));
+  }
+  annotation.layOut(spread);
   const std::size_t rowBytes = static_cast<std::size_t>(png.width) * 3;
   std::vector<std::uint8_t> pixels(rowBytes * png.height);
   const auto draw = [&](int frame) {
-    const Camera camera = fitted.empty() ? cameraAt(first, frame, frames) : fitted[frame];
+    const Camera camera = cameraOf(frame);
     for (int top = 0; top < png.height; top += renderer.bandRows()) {
       const int rows = std::min(renderer.bandRows(), png.height - top);
       renderer.drawBand(scene, camera, top, rows, pixels.data() + top * rowBytes);

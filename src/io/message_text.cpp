@@ -91,3 +91,13 @@ std::string quotedList(const std::vector<std::string>& texts, std::size_t shown)
   if (texts.size() > shown) list += " and " + std::to_string(texts.size() - shown) + " more";
   return list;
 }
+
+std::string groupedDigits(long value) {
+  const std::string digits = std::to_string(value < 0 ? -value : value);
+  std::string text = value < 0 ? "-" : "";
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text;
+}

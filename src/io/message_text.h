@@ -44,3 +44,6 @@ std::string quoted(const std::string& text);
 // The first `shown` of `texts`, each quoted, then how many more: "\"a\", \"b\"
 // and 4 more".
 std::string quotedList(const std::vector<std::string>& texts, std::size_t shown = 3);
+
+// `value` in decimal with its thousands grouped by commas: "2,138,551".
+std::string groupedDigits(long value);

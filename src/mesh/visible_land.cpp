@@ -35,8 +35,8 @@ Polygon cutBy(const Polygon& polygon, Side side) {
 
 }  // namespace
 
-std::vector<glm::dvec3> visibleLandPoints(const CellMesh& mesh, MeshScales scales) {
-  std::vector<glm::dvec3> points;
+void forEachVisibleLandPolygon(const CellMesh& mesh, MeshScales scales,
+                               const std::function<void(const glm::dvec3*, int)>& visit) {
   forEachFanTriangle(mesh, scales, NoColours(),
                      [&](Four site, Four corner, Four previous, Four, int, int, int) {
                        // The land is the cells whose site stands above the sea; a border cell's
@@ -52,8 +52,15 @@ std::vector<glm::dvec3> visibleLandPoints(const CellMesh& mesh, MeshScales scale
                        p = cutBy(p, [](const glm::dvec3& c) { return seaRimHigh - c.x; });
                        p = cutBy(p, [](const glm::dvec3& c) { return c.y - seaRimLow; });
                        p = cutBy(p, [](const glm::dvec3& c) { return seaRimHigh - c.y; });
-                       points.insert(points.end(), p.corner.begin(), p.corner.begin() + p.count);
+                       if (p.count > 0) visit(p.corner.data(), p.count);
                      });
+}
+
+std::vector<glm::dvec3> visibleLandPoints(const CellMesh& mesh, MeshScales scales) {
+  std::vector<glm::dvec3> points;
+  forEachVisibleLandPolygon(mesh, scales, [&](const glm::dvec3* corners, int count) {
+    points.insert(points.end(), corners, corners + count);
+  });
   return points;
 }
 

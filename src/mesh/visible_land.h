@@ -4,6 +4,7 @@
 // the fit of a picture's camera frames the corners of their convex hull.
 #pragma once
 
+#include <functional>
 #include <glm/glm.hpp>
 #include <vector>
 
@@ -12,6 +13,13 @@
 // The sea quad's rim on both axes, in the map's units: nothing beyond it is drawn.
 constexpr float seaRimLow = -0.5f;
 constexpr float seaRimHigh = 1.5f;
+
+// Calls visit(corners, count) with each fan triangle of every cell whose site
+// stands above the sea, cut to the box above the sea quad (x and y within the
+// rim, heights from 0 up): a convex polygon of `count` corners, in the order
+// of its triangle. A triangle cut away whole is not visited.
+void forEachVisibleLandPolygon(const CellMesh& mesh, MeshScales scales,
+                               const std::function<void(const glm::dvec3* corners, int count)>& visit);
 
 // The corners of the fan triangles of every cell whose site stands above the
 // sea, cut to the box above the sea quad (x and y within the rim, heights from

@@ -8,20 +8,11 @@
 #include <string>
 
 #include "annotation/picture_view.h"
+#include "io/message_text.h"
 #include "mesh/relief_mesh.h"
 #include "scene/data_preparation.h"
 
 namespace {
-
-// "2,138,551".
-std::string grouped(long value) {
-  std::string digits = std::to_string(std::labs(value)), text;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
-    text += digits[i];
-  }
-  return (value < 0 ? "-" : "") + text;
-}
 
 // Per cell of the mesh, the largest of the towns at its site; -1 for none.
 std::vector<long> largestTownPerCell(const CellMesh& mesh, const std::vector<TownSite>& towns) {
@@ -100,7 +91,7 @@ void TownNames::addHovered(const NamesFrame& frame, const SightLines& sight,
   if (hovered_.town != town || hovered_.pixels != style.pixels) {
     hovered_ = {town, style.pixels, {}, {}};
     const std::string details =
-        grouped(std::lround(site.altitude)) + " m, " + grouped(site.population) + " inhabitants";
+        groupedDigits(std::lround(site.altitude)) + " m, " + groupedDigits(site.population) + " inhabitants";
     // A name that no face holds shows its line alone.
     setter_->set(site.name, style.pixels, style.halo, hovered_.name);
     setter_->set(details, style.pixels * 0.8, style.halo, hovered_.details);

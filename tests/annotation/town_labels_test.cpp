@@ -23,7 +23,7 @@ namespace {
 const std::string fourScripts = std::string(RELIEF_FIXTURES) + "/towns_in_four_scripts";
 
 TownSite town(const char* name, int32_t population, float altitude) {
-  return {name, population, altitude, {0.0f, 0.0f}};
+  return {name, population, altitude, 1.0f, {0.0f, 0.0f}};
 }
 
 TEST(LargestTowns, ByPopulationThenAltitudeThenTableOrder) {
