@@ -9,6 +9,7 @@
 #include "annotation/panel.h"
 #include "data/raw_sites.h"
 #include "io/message_text.h"
+#include "mesh/colour_scheme.h"
 #include "mesh/visible_land.h"
 
 namespace {
@@ -131,17 +132,62 @@ Legend::Legend(LegendContent content, const TextSetter& setter, LabelStyle style
   map_ = {map.box.width, map.box.height};
 }
 
-std::string Legend::exaggeration() const {
+std::string exaggerationText(const ModelProportions& shape, float heightScale) {
   const auto times = [](double e) {
     return "\u00d7" + legendNumber(e >= 10 ? std::round(e) : std::round(e * 10) / 10);
   };
-  const ModelProportions& shape = content_.shape;
   if (shape.trueRatio) {
-    return "vertical exaggeration " + times(exaggerationNorthSouth(shape, content_.heightScale));
+    return "vertical exaggeration " + times(exaggerationNorthSouth(shape, heightScale));
   }
-  return "vertical exaggeration " + times(exaggerationEastWest(shape, content_.heightScale)) +
-         " east-west, " + times(exaggerationNorthSouth(shape, content_.heightScale)) +
-         " north-south";
+  return "vertical exaggeration " + times(exaggerationEastWest(shape, heightScale)) +
+         " east-west, " + times(exaggerationNorthSouth(shape, heightScale)) + " north-south";
+}
+
+namespace {
+
+Rgb rgbOf(const glm::vec3& c) {
+  const auto byte = [](float v) {
+    return static_cast<uint8_t>(std::lround(255 * std::clamp(v, 0.0f, 1.0f)));
+  };
+  return {byte(c.r), byte(c.g), byte(c.b)};
+}
+
+}  // namespace
+
+ColourKey colourKey(const LegendContent& content) {
+  const ColourScheme scheme = content.colouring.scheme;
+  const HeightRange heights = content.heights;
+  ColourKey key;
+  key.heading = byHeight(scheme) ? "altitude (m)" : "inhabitants";
+  // What the ramp spans, and where a value stands on it (0 to 1): cividis
+  // runs on the square root of the altitude.
+  const double top = byHeight(scheme) ? heights.top * altitudeMetresPerUnit
+                                      : content.fullGrey / content.colorScale;
+  const bool rooted = scheme == ColourScheme::cividis;
+  key.colour = [scheme, heights, rooted](double t) {
+    if (scheme == ColourScheme::population) {
+      const uint8_t grey = static_cast<uint8_t>(std::lround(255 * t));
+      return Rgb{grey, grey, grey};
+    }
+    const double share = rooted ? t * t : t;
+    return rgbOf(rampColour(scheme, heights, static_cast<float>(share * heights.top)));
+  };
+  key.sea = scheme == ColourScheme::terrain;
+  key.seaColour = rgbOf(rampColour(scheme, heights, -1e-6f));
+  // The ticks: from 0 every round step of at most half the span, or on
+  // cividis's square-root scale at the round values below a quarter of the
+  // top and the top, which stand near the middle and the end.
+  std::vector<double> values;
+  if (top > 0 && rooted) {
+    values = {0, roundDown(top / 4), roundDown(top)};
+  } else if (top > 0) {
+    const double step = roundDown(top / 2);
+    for (double value = 0; value <= top * (1 + 1e-9); value += step) values.push_back(value);
+  }
+  for (const double value : values) {
+    key.ticks.push_back({rooted ? std::sqrt(value / top) : value / top, legendNumber(value)});
+  }
+  return key;
 }
 
 void Legend::layOut(const LandMask& land) {
@@ -208,7 +254,7 @@ std::string Legend::summary(const PictureView& view) const {
   said << "legend: " << quoted(content_.title) << "; scale bar " << legendNumber(bar.length) << ' '
        << bar.unit << " in " << bar.pixels << " pixels; north "
        << std::lround(scale.north * 180 / 3.14159265358979323846) << " degrees clockwise from up; "
-       << exaggeration();
+       << exaggerationText(content_.shape, content_.heightScale);
   const int left = (title_.left < 0) + (map_.left < 0) + (key_.left < 0);
   if (left > 0) said << "; " << left << " of its 3 panels left out: no room in the picture";
   return said.str();

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "annotation/overlay.h"
@@ -38,6 +40,27 @@ double roundDown(double most);
 // A length or a count as the legend writes it: grouped digits when whole
 // ("1,000"), else two significant digits ("0.5").
 std::string legendNumber(double value);
+
+// The data's sources, as their licences ask.
+constexpr const char* legendAttribution =
+    "Towns: GeoNames (CC BY 4.0) \u00b7 border: Natural Earth";
+
+// "vertical exaggeration ×71", or in the square its two: "... ×70 east-west,
+// ×61 north-south".
+std::string exaggerationText(const ModelProportions& shape, float heightScale);
+
+// The colour key of the content's scheme: its heading, its colour at each
+// place t from 0 to 1 along the ramp, terrain's sea beside it, and its ticks
+// (place, text): greys by inhabitants from 0 to the full grey, the ramps by
+// altitude from the sea plane to their top.
+struct ColourKey {
+  std::string heading;
+  std::function<Rgb(double t)> colour;
+  bool sea = false;
+  Rgb seaColour{0, 0, 0};
+  std::vector<std::pair<double, std::string>> ticks;
+};
+ColourKey colourKey(const LegendContent& content);
 
 // The map's scale in a picture at the map's middle: pixels per metre on the
 // ground along the picture's rows there, and the way to map north on the
@@ -100,7 +123,6 @@ class Legend {
   Sprite titlePanel() const;
   Sprite mapPanel(const PictureView& view) const;
   Sprite keyPanel() const;
-  std::string exaggeration() const;
   // The legend's text size: the labels', and on a small picture larger, up
   // to 17 pixels per em, where a thirtieth of its shorter side allows.
   double legendPixels() const {

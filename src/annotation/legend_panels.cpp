@@ -5,7 +5,6 @@
 
 #include "annotation/legend.h"
 #include "annotation/panel.h"
-#include "data/raw_sites.h"
 #include "io/message_text.h"
 
 namespace {
@@ -14,25 +13,11 @@ constexpr Rgb ink = labelInk;
 constexpr Rgb light{255, 255, 255};
 constexpr double opacity = 0.85;
 
-// The data's sources, as their licences ask.
-constexpr const char* attribution = "Towns: GeoNames (CC BY 4.0) \u00b7 border: Natural Earth";
-
 // Text in a panel: no halo, the panel is light.
 SetText line(const TextSetter& setter, const std::string& text, double pixels) {
   SetText set;
   setter.set(text, pixels, 0.0, set);
   return set;
-}
-
-// The largest round step of at most half of `span`: ticks every step from
-// 0, two to five of them within the span.
-double tickStep(double span) { return roundDown(span / 2); }
-
-Rgb rgbOf(const glm::vec3& c) {
-  const auto byte = [](float v) {
-    return static_cast<uint8_t>(std::lround(255 * std::clamp(v, 0.0f, 1.0f)));
-  };
-  return {byte(c.r), byte(c.g), byte(c.b)};
 }
 
 }  // namespace
@@ -55,8 +40,9 @@ Sprite Legend::mapPanel(const PictureView& view) const {
   const SetText end = line(setter_, legendNumber(bar.length) + " " + bar.unit, 0.7 * p);
   const SetText widest = line(setter_, "5,000 km", 0.7 * p);  // the room the end's label takes
   const SetText north = line(setter_, "N", 0.75 * p);
-  const SetText heights = line(setter_, exaggeration(), 0.7 * p);
-  const SetText source = line(setter_, attribution, std::max(9.0, 0.6 * p));
+  const SetText heights =
+      line(setter_, exaggerationText(content_.shape, content_.heightScale), 0.7 * p);
+  const SetText source = line(setter_, legendAttribution, std::max(9.0, 0.6 * p));
 
   // The arrow's square on the left, the bar beside it, the lines below.
   const int arrow = static_cast<int>(std::lround(2.6 * p));
@@ -97,46 +83,17 @@ Sprite Legend::mapPanel(const PictureView& view) const {
 Sprite Legend::keyPanel() const {
   const double p = legendPixels();
   const int pad = static_cast<int>(std::lround(0.45 * p));
-  const ColourScheme scheme = content_.colouring.scheme;
-  const bool byAltitude = byHeight(scheme);
-  const SetText heading = line(setter_, byAltitude ? "altitude (m)" : "inhabitants", 0.75 * p);
-
-  // What the ramp spans, and where a value stands on it (0 to 1).
-  const double top = byAltitude ? content_.heights.top * altitudeMetresPerUnit
-                                : content_.fullGrey / content_.colorScale;
-  const auto at = [&](double value) {
-    return scheme == ColourScheme::cividis ? std::sqrt(value / top) : value / top;
-  };
-  const auto colour = [&](double t) {
-    if (scheme == ColourScheme::population) {
-      const uint8_t grey = static_cast<uint8_t>(std::lround(255 * t));
-      return Rgb{grey, grey, grey};
-    }
-    // cividis runs on the square root of the altitude: t = sqrt(h / top).
-    const double share = scheme == ColourScheme::cividis ? t * t : t;
-    return rgbOf(
-        rampColour(scheme, content_.heights, static_cast<float>(share * content_.heights.top)));
-  };
-
-  const int rampWidth = static_cast<int>(std::lround(7 * p)),
-            rampHeight = static_cast<int>(std::lround(0.5 * p));
+  const ColourKey key = colourKey(content_);
+  const SetText heading = line(setter_, key.heading, 0.75 * p);
+  const int rampWidth = static_cast<int>(std::lround(7 * p));
+  const int rampHeight = static_cast<int>(std::lround(0.5 * p));
   // Terrain's sea: a swatch of its blue at the sea plane before the ramp.
-  const int sea = scheme == ColourScheme::terrain ? static_cast<int>(std::lround(1.2 * p)) : 0;
+  const int sea = key.sea ? static_cast<int>(std::lround(1.2 * p)) : 0;
   const SetText seaText = line(setter_, "sea", 0.6 * p);
-  // The ticks: from 0 every round step, or on cividis's square-root scale
-  // at the round values below a quarter of the top and the top, which stand
-  // near the middle and the end.
-  std::vector<double> values;
-  if (top > 0 && scheme == ColourScheme::cividis) {
-    values = {0, roundDown(top / 4), roundDown(top)};
-  } else if (top > 0) {
-    const double step = tickStep(top);
-    for (double value = 0; value <= top * (1 + 1e-9); value += step) values.push_back(value);
-  }
   std::vector<std::pair<SetText, double>> ticks;  // each tick's text and place on the ramp
-  for (const double value : values) {
-    ticks.push_back({line(setter_, legendNumber(value), 0.6 * p), at(value)});
-  }
+  for (const auto& [place, text] : key.ticks)
+    ticks.push_back({line(setter_, text, 0.6 * p), place});
+
   const int rampLeft = pad + sea + (sea > 0 ? pad : 0);
   const int lastHalf = ticks.empty() ? 0 : ticks.back().first.width / 2;
   const int width = std::max(rampLeft + rampWidth + lastHalf + pad, pad + heading.width + pad);
@@ -145,11 +102,10 @@ Sprite Legend::keyPanel() const {
   Panel panel(width, height, 0.3 * p);
   panel.text(heading, pad, pad / 2, ink);
   if (sea > 0) {
-    panel.rectangle(pad, rampTop, pad + sea, rampTop + rampHeight,
-                    rgbOf(rampColour(scheme, content_.heights, -1e-6f)));
+    panel.rectangle(pad, rampTop, pad + sea, rampTop + rampHeight, key.seaColour);
     panel.text(seaText, pad + sea / 2 - seaText.width / 2, rampTop + rampHeight, ink);
   }
-  panel.gradient(rampLeft, rampTop, rampLeft + rampWidth, rampTop + rampHeight, colour);
+  panel.gradient(rampLeft, rampTop, rampLeft + rampWidth, rampTop + rampHeight, key.colour);
   for (const auto& [text, place] : ticks) {
     const double x = rampLeft + place * rampWidth;
     panel.rectangle(x - 0.5, rampTop + rampHeight, x + 0.5, rampTop + rampHeight + 0.2 * p, ink);
