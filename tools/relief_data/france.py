@@ -21,11 +21,11 @@ def in_box(lon, lat, box=METRO_BOX):
     return box[0] <= lon <= box[1] and box[2] <= lat <= box[3]
 
 
-def geonames_towns(text):
+def geonames_towns(gazetteer):
     """Towns of metropolitan France and Corsica from the cities500 table, as town dicts
     (the department field holds the admin2 code)."""
     towns = []
-    for cols in sources.geonames_rows(text, {"FR"}):
+    for cols in gazetteer.rows("FR"):
         t = sources.geonames_place(cols, sources.COL_ADMIN2)
         if cols[sources.COL_ADMIN1] in METRO_REGIONS and in_box(t["lon"], t["lat"]):
             towns.append(t)
@@ -37,12 +37,11 @@ def metropolitan_polygons(polygons, box=METRO_BOX):
     return [p for p in polygons if all(in_box(lon, lat, box) for lon, lat in p[0])]
 
 
-def france(topology, resolution):
-    """The metropolitan polygons of France (lists of rings in degrees)."""
-    arcs = sources.decode_arcs(topology)
-    for geometry in topology["objects"]["countries"]["geometries"]:
-        if geometry.get("id") == FRANCE_ISO_NUMERIC:
-            polygons = sources.geometry_polygons(geometry, arcs)
+def france(countries):
+    """The metropolitan polygons of France (lists of rings of (lon, lat) in degrees)."""
+    for _, iso_n3, polygons in countries:
+        if iso_n3 == FRANCE_ISO_NUMERIC:
+            polygons = [[[tuple(p) for p in ring.tolist()] for ring in polygon] for polygon in polygons]
             kept = metropolitan_polygons(polygons)
             say("  {} polygons, {} kept (mainland and islands near it; overseas dropped)".format(
                 len(polygons), len(kept)))
@@ -52,11 +51,11 @@ def france(topology, resolution):
 
 def make_real(resolution, tarballs):
     """The towns (dicts), divisor, border polygons and properties of the shipped data."""
-    cities_text, topology = sources.load_packages(tarballs, resolution)
+    gazetteer, countries = sources.load_packages(tarballs, resolution)
     say("decoding the {} border of France".format(resolution))
-    kept = france(topology, resolution)
+    kept = france(countries)
     say("selecting towns of metropolitan France and Corsica")
-    towns = sorted(geonames_towns(cities_text), key=lambda t: int(t["id"]))
+    towns = sorted(geonames_towns(gazetteer), key=lambda t: int(t["id"]))
     # The Voronoi cell of a site on the outer hull of all sites is unbounded; for a town
     # it would rise as a spike to the edge of the map instead of sinking with the
     # border's cells.

@@ -90,13 +90,14 @@ def place_arrays(places):
 
 
 class World:
-    """Natural Earth's countries, each shape made when first asked for."""
+    """Natural Earth's countries (sources.load_packages), each shape made when first asked
+    for."""
 
-    def __init__(self, topology):
-        self.countries = sources.countries(topology)
+    def __init__(self, countries):
+        self.countries = countries
         self.boxes = []
         for _, _, polygons in self.countries:
-            points = np.array([p for polygon in polygons for p in polygon[0]], dtype=np.float64)
+            points = np.vstack([polygon[0] for polygon in polygons])
             self.boxes.append((points[:, 0].min(), points[:, 0].max(),
                                points[:, 1].min(), points[:, 1].max()))
         self.shapes = {}
