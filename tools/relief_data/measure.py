@@ -1,6 +1,6 @@
 """What the viewer will draw of a folder, measured on the folder's own numbers: the sites
-scaled into the viewer's square as the viewer scales them, their Voronoi cells (scipy's
-Qhull, as OpenCV's subdivision cuts them), each cell a fan of triangles from its site's
+scaled into the viewer's square as the viewer scales them, their Voronoi cells (from the
+Delaunay triangulation of scipy's Qhull, as OpenCV's subdivision cuts them), each cell a fan of triangles from its site's
 height to corners at a third of the summed heights of the sites around them, as the
 relief mesh lifts them. The land drawn is the part of the cells of sites above the sea
 where those fans stand above the sea plane; it is compared with the real coast:
@@ -14,9 +14,9 @@ where those fans stand above the sea plane; it is compared with the real coast:
 import math
 
 import numpy as np
-from scipy.spatial import Voronoi, cKDTree
+from scipy.spatial import Delaunay, cKDTree
 from shapely import vectorized
-from shapely.geometry import Point, Polygon
+from shapely.geometry import Polygon
 
 from .viewer_rules import MAP_SIDE, viewer_square
 
@@ -66,33 +66,44 @@ class Relief:
         self.points = np.vstack((square[keep], seed.astype(np.float32)))
         self.heights = np.append(heights[keep], 0.0)
         self.box = (raw32.min(axis=0), raw32.max(axis=0))
-        self.voronoi = Voronoi(self.points)
         self.tree = cKDTree(self.points)
-        self._corners()
-        self._ridges()
+        self._cells(Delaunay(self.points))
 
-    def _corners(self):
-        """Each Voronoi vertex's height: a third of the heights of the cells around it;
-        and which cells stand above the sea whole (bounded, every corner above it)."""
-        v = self.voronoi
-        regions = [v.regions[r] for r in v.point_region]
-        sizes = np.array([len(r) for r in regions])
-        flat = np.fromiter((c for r in regions for c in r), dtype=np.int64, count=int(sizes.sum()))
-        owner = np.repeat(np.arange(len(regions)), sizes)
-        bounded = flat >= 0
-        sums = np.zeros(len(v.vertices))
-        np.add.at(sums, flat[bounded], self.heights[owner[bounded]])
-        self.corner_heights = sums / 3.0
-        low = np.where(bounded, self.corner_heights[np.maximum(flat, 0)], -np.inf)
-        lowest = np.full(len(regions), np.inf)
-        np.minimum.at(lowest, owner, low)
-        self.whole = (self.heights > 0) & (lowest >= 0) & (sizes > 0)
+    def _cells(self, delaunay):
+        """The Voronoi cells, from their dual: each Delaunay triangle's circumcentre is a
+        corner, at a third of the heights of its three sites; each edge between two
+        triangles is a ridge between the corners of the two, one of the hull a ridge
+        out to infinity (-1). A site stands above the sea whole when its cell is bounded
+        and every corner of it above the sea."""
+        simplices, n = delaunay.simplices, len(self.points)
+        self.corners = circumcentres(self.points[simplices])
+        self.corner_heights = self.heights[simplices].sum(axis=1) / 3.0
+        owner = simplices.ravel()
+        lowest = np.full(n, np.inf)
+        np.minimum.at(lowest, owner, np.repeat(self.corner_heights, 3))
+        self.bounded = np.zeros(n, dtype=bool)
+        self.bounded[owner] = True  # a site that no triangle holds has no cell
+        self.bounded[delaunay.convex_hull.ravel()] = False
+        self.bounded[simplices[~np.isfinite(self.corners).all(axis=1)].ravel()] = False
+        self.whole = (self.heights > 0) & (lowest >= 0) & self.bounded
+        # Corner boxes of the cells, for the cells that reach past the square.
+        self.low, self.high = np.full((n, 2), np.inf), np.full((n, 2), -np.inf)
+        np.minimum.at(self.low, owner, np.repeat(self.corners, 3, axis=0))
+        np.maximum.at(self.high, owner, np.repeat(self.corners, 3, axis=0))
+        # Each edge of a triangle once: the edge opposite corner j of triangle t, between
+        # t and its neighbour there (an inner edge is seen from both: kept from the lower).
+        t = np.repeat(np.arange(len(simplices)), 3)
+        j = np.tile(np.arange(3), len(simplices))
+        other = delaunay.neighbors.ravel()
+        once = (other < 0) | (t < other)
+        t, j, other = t[once], j[once], other[once]
+        ridge_points = np.column_stack((simplices[t, (j + 1) % 3], simplices[t, (j + 2) % 3]))
+        self._ridges(ridge_points, np.column_stack((t, other)))
 
-    def _ridges(self):
+    def _ridges(self, ridge_points, ridge_vertices):
         """The ridges of each site, padded: ridge_of[i] lists the ridges of site i."""
-        v = self.voronoi
-        owners = v.ridge_points.ravel()
-        ridge = np.repeat(np.arange(len(v.ridge_points)), 2)
+        owners = ridge_points.ravel()
+        ridge = np.repeat(np.arange(len(ridge_points)), 2)
         order = np.argsort(owners, kind="stable")
         owners, ridge = owners[order], ridge[order]
         counts = np.bincount(owners, minlength=len(self.points))
@@ -103,24 +114,13 @@ class Relief:
         fits = slot < width
         self.ridge_of = np.full((len(self.points), width), -1, dtype=np.int64)
         self.ridge_of[owners[fits], slot[fits]] = ridge[fits]
-        self.ridge_vertices = np.array(v.ridge_vertices, dtype=np.int64)
-        self.ridge_vertices = np.vstack((self.ridge_vertices, [[-1, -1]]))  # for padding
+        self.ridge_vertices = np.vstack((ridge_vertices, [[-1, -1]]))  # for padding
 
     def cells_beyond_map(self):
         """The rows of the table whose cell is unbounded or reaches past the square."""
-        v = self.voronoi
-        out = []
-        for k in range(len(self.points) - 1):
-            if self.index[k] >= self.towns:
-                continue
-            corners = v.regions[v.point_region[k]]
-            if -1 in corners or len(corners) == 0:
-                out.append(int(self.index[k]))
-                continue
-            c = v.vertices[corners]
-            if c.min() < 0 or c.max() > MAP_SIDE:
-                out.append(int(self.index[k]))
-        return sorted(out)
+        past = ~self.bounded | (self.low.min(axis=1) < 0) | (self.high.max(axis=1) > MAP_SIDE)
+        past[-1] = False  # the seed point is no row
+        return sorted(int(i) for i in self.index[past[:-1].nonzero()[0]] if i < self.towns)
 
     def drawn(self, samples):
         """For each sample point of the square: (whether the land is drawn there, whether
@@ -145,8 +145,8 @@ class Relief:
         ridges = self.ridge_of[site]                       # m x width
         ends = self.ridge_vertices[ridges]                 # m x width x 2
         bounded = (ends >= 0).all(axis=2) & (ridges >= 0)
-        a = self.voronoi.vertices[np.maximum(ends[..., 0], 0)]
-        b = self.voronoi.vertices[np.maximum(ends[..., 1], 0)]
+        a = self.corners[np.maximum(ends[..., 0], 0)]
+        b = self.corners[np.maximum(ends[..., 1], 0)]
         s = self.points[site][:, None, :]
         q = p[:, None, :]
         # Barycentric coordinates of q in the triangle (s, a, b).
@@ -172,6 +172,17 @@ class Relief:
         low, high = self.box
         t = (s - low) / (high - low)
         return ((0.1 + 0.8 * t.astype(np.float64)) * MAP_SIDE).astype(np.float32).astype(np.float64)
+
+
+def circumcentres(triangles):
+    """The centres of the circles through the corners of each triangle (m x 3 x 2); scipy
+    gives a Delaunay triangulation's topology but not these, its Voronoi vertices."""
+    a = triangles[:, 0]
+    b, c = triangles[:, 1] - a, triangles[:, 2] - a
+    b2, c2 = (b * b).sum(axis=1), (c * c).sum(axis=1)
+    with np.errstate(divide="ignore", invalid="ignore"):  # a flat triangle: no centre
+        d = 2.0 * (b[:, 0] * c[:, 1] - b[:, 1] * c[:, 0])
+        return a + np.column_stack(((c[:, 1] * b2 - b[:, 1] * c2) / d, (b[:, 0] * c2 - c[:, 0] * b2) / d))
 
 
 def grid(bounds, step):
@@ -233,31 +244,33 @@ def islands(relief, rings, rows):
     index, its area in units, the share of it drawn), sampled on about ISLAND_SAMPLES
     points."""
     towns = relief.to_square([(r[1], r[2]) for r in rows]) if rows else np.zeros((0, 2))
-    usable = [k for k, r in enumerate(rings) if len(r) >= 4]
-    lows = np.array([rings[k].min(axis=0) for k in usable]).reshape(-1, 2)
-    highs = np.array([rings[k].max(axis=0) for k in usable]).reshape(-1, 2)
-
-    def is_hole(k, point):
-        """Whether a point of ring k's inside lies inside an odd number of other rings."""
-        around = np.flatnonzero((lows <= point).all(axis=1) & (point <= highs).all(axis=1))
-        return sum(usable[j] != k and Polygon(rings[usable[j]]).contains(Point(point))
-                   for j in around) % 2 == 1
-
-    out = []
+    shapes, inner = {}, []  # the rings' polygons; the rings of a town, a point inside each
     for k, ring in enumerate(rings):
         if len(ring) < 4:
             continue
+        shapes[k] = shape = Polygon(ring)
         (x0, y0), (x1, y1) = ring.min(axis=0), ring.max(axis=0)
         near = (towns[:, 0] >= x0) & (towns[:, 0] <= x1) & (towns[:, 1] >= y0) & (towns[:, 1] <= y1)
-        if not near.any():
+        if near.any() and 4 * abs(shape.area) >= ISLAND_WIDTH * shape.length and \
+                vectorized.contains(shape, towns[near, 0], towns[near, 1]).any():
+            inner.append((k, shape.representative_point().coords[0]))
+    # A ring inside an odd number of other rings is a hole (a lake), not an island.
+    points = np.array([p for _, p in inner]).reshape(-1, 2)
+    depth, own = np.zeros(len(inner), dtype=np.int64), np.array([k for k, _ in inner])
+    for j, shape in shapes.items():
+        x0, y0, x1, y1 = shape.bounds
+        near = np.flatnonzero((points[:, 0] >= x0) & (points[:, 0] <= x1) & (points[:, 1] >= y0)
+                              & (points[:, 1] <= y1) & (own != j))
+        if len(near):
+            depth[near] += vectorized.contains(shape, points[near, 0], points[near, 1])
+    out = []
+    for (k, _), d in zip(inner, depth):
+        if d % 2:
             continue
-        shape = Polygon(ring)
-        if 4 * abs(shape.area) < ISLAND_WIDTH * shape.length or \
-                not vectorized.contains(shape, towns[near, 0], towns[near, 1]).any() or \
-                is_hole(k, np.array(shape.representative_point().coords[0])):
-            continue
+        shape, ring = shapes[k], rings[k]
         area = abs(shape.area)
         step = math.sqrt(area / ISLAND_SAMPLES) if area > 0 else LAND_STEP
+        (x0, y0), (x1, y1) = ring.min(axis=0), ring.max(axis=0)
         xs, ys = grid((x0, y0, x1, y1), step)
         inside = vectorized.contains(shape, xs, ys)
         points = np.column_stack((xs[inside], ys[inside]))
