@@ -45,15 +45,21 @@ def continuous(ring):
     return out
 
 
-def shapely_polygon(rings):
-    """A valid polygonal geometry from a polygon's rings (degrees), each made continuous
-    and the holes moved by whole turns beside the outer ring."""
+def outline(rings):
+    """A polygon from a polygon's rings (degrees), each made continuous and the holes
+    moved by whole turns beside the outer ring, as it comes: it may cross itself."""
     if len(rings[0]) < 4:
         return Polygon()  # a ring of no area (Vatican City's at 1:10m)
     outer = continuous(rings[0])
     holes = [continuous(r) for r in rings[1:] if len(r) >= 4]
     holes = [h + [360.0 * round((outer[0, 0] - h[0, 0]) / 360.0), 0] for h in holes]
-    shape = Polygon(outer, holes)
+    return Polygon(outer, holes)
+
+
+def shapely_polygon(rings):
+    """A valid polygonal geometry from a polygon's rings (degrees): its outline, mended
+    where it crosses itself."""
+    shape = outline(rings)
     return shape if shape.is_valid else make_valid(shape).buffer(0)
 
 
@@ -91,7 +97,9 @@ def place_arrays(places):
 
 class World:
     """Natural Earth's countries (sources.load_packages), each shape made when first asked
-    for."""
+    for: its outline, which tells which places a country holds (a point in polygon test
+    counts the rings around the point, and needs no mending), and its parts, valid
+    polygons that a map is made of."""
 
     def __init__(self, countries):
         self.countries = countries
@@ -100,16 +108,20 @@ class World:
             points = np.vstack([polygon[0] for polygon in polygons])
             self.boxes.append((points[:, 0].min(), points[:, 0].max(),
                                points[:, 1].min(), points[:, 1].max()))
-        self.shapes = {}
+        self.outlines, self.shapes = {}, {}
+
+    def outline(self, k):
+        """The polygons of country k as they come, in one shape (they do not overlap)."""
+        if k not in self.outlines:
+            self.outlines[k] = MultiPolygon([g for p in self.countries[k][2]
+                                             for g in polygons_of(outline(p))])
+        return self.outlines[k]
 
     def parts(self, k):
-        """The polygons of country k as shapes."""
+        """The polygons of country k as valid shapes."""
         if k not in self.shapes:
             self.shapes[k] = [g for p in self.countries[k][2] for g in polygons_of(shapely_polygon(p))]
         return self.shapes[k]
-
-    def shape(self, k):
-        return unary_union(self.parts(k))
 
     def pick(self, places):
         """The index of the country that holds most of the most populous places."""
@@ -120,7 +132,7 @@ class World:
             near = (lats >= south) & (lats <= north) & (lons >= west) & (lons <= east)
             if not near.any():
                 continue
-            votes = int(holds(self.shape(k), lons[near], lats[near]).sum())
+            votes = int(holds(self.outline(k), lons[near], lats[near]).sum())
             if votes > best_votes:
                 best, best_votes = k, votes
         return best
@@ -181,7 +193,7 @@ def country_border(world, gazetteer, code, places, all_parts):
     # the country around it: that border is the other country's, not this one's.
     west, east, south, north = world.boxes[k]
     near = (gazetteer.lats >= south) & (gazetteer.lats <= north)
-    inside = np.flatnonzero(near)[holds(world.shape(k), gazetteer.lons[near], gazetteer.lats[near])]
+    inside = np.flatnonzero(near)[holds(world.outline(k), gazetteer.lons[near], gazetteer.lats[near])]
     found, times = np.unique(gazetteer.codes[inside], return_counts=True)
     counts = dict(zip(found.tolist(), times.tolist()))
     owner = max(sorted(counts), key=counts.get) if counts else code
