@@ -9,6 +9,7 @@ npm packages are; tests/e2e/test_real_countries.py runs the real ones.
 """
 
 import contextlib
+import decimal
 import errno
 import hashlib
 import io
@@ -30,10 +31,11 @@ import numpy as np
 from scipy.spatial import ConvexHull
 
 from relief_data import (cli, country, data_files, folder, france, measure, sources, synthetic,
-                         user_towns, viewer_rules)
+                         user_towns, viewer_numbers, viewer_rules)
 from relief_data.data_files import BORDER_FILE, COAST_FILE, TOWNS_FILE, TOWNS_HEADER
 from relief_data.report import Refused, shown
-from relief_data.viewer_rules import ViewerFault, f32, read_border, read_towns
+from relief_data.viewer_numbers import f32
+from relief_data.viewer_rules import ViewerFault, read_border, read_towns
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.join(HERE, "..", "data")
@@ -196,18 +198,28 @@ class BorderFileTest(unittest.TestCase):
     def test_rounding_and_number_text(self):
         cases = [
             ("repeat made by rounding is dropped", [(1.00001, 2.0), (1.00002, 2.0), (3.0, 4.0), (1.00001, 2.0)],
-             [(1.0, 2.0), (3.0, 4.0), (1.0, 2.0)]),
+             [("1", "2"), ("3", "4"), ("1", "2")]),
             ("open ring is closed", [(1.0, 2.0), (3.0, 4.0), (5.0, 2.0)],
-             [(1.0, 2.0), (3.0, 4.0), (5.0, 2.0), (1.0, 2.0)]),
+             [("1", "2"), ("3", "4"), ("5", "2"), ("1", "2")]),
+            ("-0 and 0 are one position", [(-0.00001, 1.0), (0.0, 1.0), (2.0, 1.0)],
+             [("0", "1"), ("2", "1"), ("0", "1")]),
         ]
         for name, ring, expected in cases:
             with self.subTest(name):
-                self.assertEqual(data_files.round_ring(ring), expected)
+                self.assertEqual(data_files.ring_texts(ring), expected)
         cases = [(2.5, 4, "2.5"), (-0.00001, 4, "0"), (3.0, 4, "3"), (-4.76, 4, "-4.76"),
-                 (0.0436332, 7, "0.0436332"), (11.85, 6, "11.85")]
+                 (0.0436332, 7, "0.0436332"), (11.85, 6, "11.85"), (100.0, 4, "100"),
+                 (-10.00005, 4, "-10"), (0.125, 2, "0.12"), (1e-7, 7, "0.0000001")]
         for value, decimals, text in cases:
             with self.subTest(value=value):
                 self.assertEqual(data_files.format_number(value, decimals), text)
+        # Formatted together, each as Python's own fixed point of it, zeros stripped.
+        rng = random.Random(3)
+        values = [rng.uniform(-1, 1) * 10.0 ** rng.randint(-8, 3) for _ in range(5000)] + [0.0, -0.0]
+        for decimals in (4, 6, 7):
+            texts = ["{:.{}f}".format(v, decimals).rstrip("0").rstrip(".") for v in values]
+            self.assertEqual(data_files.format_numbers(values, decimals),
+                             ["0" if t in ("-0", "") else t for t in texts])
 
 
 class ViewerRulesTest(unittest.TestCase):
@@ -243,6 +255,10 @@ class ViewerRulesTest(unittest.TestCase):
             ("[[[[[1,2],[1e39,4]]]]]", 'position 2: number out of range in longitude "1e39"'),
             ("[[[[[-360.1,2]]]]]", "position 1: -360.1 is not a longitude in degrees"),
             ("[[[[[1,2],[3,90.01]]]]]", "position 2: 90.01 is not a latitude in degrees"),
+            # The first position at fault is the one reported, its longitude first.
+            ("[[[[[1,2],[x,y],[400,4],[3,4", 'position 2: no number in longitude "x"'),
+            ("[[[[[1,2],[1,y],[400,4],[3,4", 'position 2: no number in latitude "y"'),
+            ("[[[[[1,2],[400,4],[3,4", "position 2: 400 is not a longitude in degrees"),
         ]
         for text, message in cases:
             with self.subTest(text=text), self.assertRaises(ViewerFault) as caught:
@@ -268,32 +284,75 @@ class ViewerRulesTest(unittest.TestCase):
         ]
         for text, value in cases:
             with self.subTest(text=text[:40]):
-                got = viewer_rules.float_field(text)
+                got = viewer_numbers.float_field(text)
                 self.assertEqual((got, math.copysign(1, got)), (value, math.copysign(1, value)))
+                # A column reads it alike, alone or among plain decimals read at once.
+                for column in ([text], ["0.5", text, "-2"]):
+                    values, refused = viewer_numbers.float_column(column)
+                    got = values[column.index(text)]
+                    self.assertEqual((got, math.copysign(1, got)), (value, math.copysign(1, value)))
+                    self.assertFalse(refused.any())
         for text in ("1e39", "1e-46", "-7e-46", "1e99999999999",
                      "340282356779733661637539395458142568448"):
             with self.subTest(text=text[:40]), self.assertRaises(ValueError) as caught:
-                viewer_rules.float_field(text)
+                viewer_numbers.float_field(text)
             self.assertTrue(str(caught.exception).startswith("number out of range in"))
+            self.assertEqual(viewer_numbers.float_column(["1", text])[1].tolist(), [False, True])
         for text in (";", ".", "-", "", "e5", "3abc", "3e", "0x10", "0x1p3", "inf", "nan",
-                     "1_000", "-0.\x003", "1 2", "\u0661"):
+                     "1_000", "-0.\x003", "1 2", "\u0661", "1-2", "1.2.3", "--1"):
             with self.subTest(text=text), self.assertRaises(ValueError) as caught:
-                viewer_rules.float_field(text)
+                viewer_numbers.float_field(text)
             self.assertTrue(str(caught.exception).startswith("no number in"))
+            self.assertEqual(viewer_numbers.float_column(["1", text])[1].tolist(), [False, True])
+
+    def test_a_column_reads_every_field_as_the_field_reader_does(self):
+        # Plain decimals on and beside the half-way points between floats (where the
+        # nearest double is the half-way point), near the least normal float and the
+        # largest, and short ones; integers about the 32-bit bounds.
+        rng, exact = random.Random(7), decimal.Context(prec=400)
+        texts = ["-0", "0.000", "007.50", "-.5", "5.", "340282356779733661637539395458142568447",
+                 "340282356779733661637539395458142568448"]
+        for _ in range(3000):
+            f = np.float32(rng.uniform(-1, 1) * 10.0 ** rng.randint(-40, 38))
+            up = np.nextafter(f, np.float32(np.inf))
+            half = exact.divide(exact.add(decimal.Decimal(float(f)), decimal.Decimal(float(up))), 2)
+            aside = exact.multiply(half, decimal.Decimal("1e-40"))
+            texts += [format(v, "f") for v in (half, exact.add(half, aside), exact.subtract(half, aside))]
+            texts.append("{:.{}f}".format(rng.uniform(-400, 400), rng.randint(0, 9)))
+        least = decimal.Decimal(2.0 ** -126)
+        texts += [format(exact.multiply(least, decimal.Decimal(k)), "f") for k in ("1", "0.5", "1.5")]
+        values, refused = viewer_numbers.float_column(texts)
+        for text, value, no in zip(texts, values.tolist(), refused.tolist()):
+            try:
+                expected = viewer_numbers.float_field(text)
+            except ValueError:
+                self.assertTrue(no, text)
+                continue
+            self.assertEqual((no, value, math.copysign(1, value)),
+                             (False, expected, math.copysign(1, expected)), text[:60])
+        integers = ["-0", "007", "2147483647", "-2147483648", "2147483648", "-2147483649",
+                    "9" * 25, "-"] + [str(rng.randint(-2 ** 40, 2 ** 40)) for _ in range(500)]
+        for column in (integers, integers + ["1e3"]):  # plain, and read one by one
+            values, refused = viewer_numbers.int_column(column)
+            for text, value, no in zip(column, values.tolist(), refused.tolist()):
+                try:
+                    self.assertEqual((no, value), (False, viewer_numbers.int_field(text)), text)
+                except ValueError:
+                    self.assertTrue(no, text)
 
     def test_integer_fields_hold_whole_numbers(self):
         cases = [(" 42 ", 42), ("012", 12), ("-7", -7), ("2147483647", 2 ** 31 - 1),
                  ("-2147483648", -2 ** 31), ("1e3", 1000), ("3.0", 3), ("0e-99999", 0)]
         for text, n in cases:
             with self.subTest(text=text):
-                self.assertEqual(viewer_rules.int_field(text), n)
+                self.assertEqual(viewer_numbers.int_field(text), n)
         cases = [("", 'no number in ""'), ("+0.1", 'not a whole number in "+0.1"'),
                  ("1e-400", 'not a whole number in "1e-400"'), ("-7abc", 'no number in "-7abc"'),
                  ("2147483648", 'number out of range in "2147483648"'),
                  ("1e999999999", 'number out of range in "1e999999999"')]
         for text, message in cases:
             with self.subTest(text=text), self.assertRaises(ValueError) as caught:
-                viewer_rules.int_field(text)
+                viewer_numbers.int_field(text)
             self.assertEqual(str(caught.exception), message)
 
     def test_town_tables(self):
@@ -338,6 +397,11 @@ class ViewerRulesTest(unittest.TestCase):
             ("1;A;x", 'row 2, field 3: no number in "x"'),
             ("1;A;9;01;0.1;0.8;3;" + "9" * 60,
              'row 2, field 8: number out of range in "' + "9" * 40 + '..."'),
+            # The first row at fault is the one reported, and its first field at fault.
+            ("1;A;9;01;0.1;0.8;5;0\n1;A;x;01;0.1;0.8;3;2\n1;A;9;01",
+             "row 2: colour value 5 / 0 is not a finite number"),
+            ("1;A;9;01;0.1;0.8;5;1\n1;A;x;01;9;0.8;3;2\n1;A;9;01", 'row 3, field 3: no number in "x"'),
+            ("1;A;9;01;0.1;0.8;5;1\n1;A;9;01;9;0.8;x;2\n", "row 3, field 5: 9 is not a longitude in radians"),
         ]
         for row, message in cases:
             with self.subTest(row=row[:40]), self.assertRaises(ViewerFault) as caught:

@@ -2,15 +2,19 @@
 around them (sites.py), the two files and the real coast beside them, measured and read
 back with the viewer's rules before anything is written."""
 
+import math
+
 import numpy as np
 
 from . import land as landmod
 from . import sites as sitesmod
-from .data_files import (BORDER_FILE, COAST_FILE, SITE_DECIMALS, TOWNS_FILE, border_json,
-                         colour_divisor, towns_table)
+from .data_files import (BORDER_FILE, COAST_FILE, RADIAN_DECIMALS, SITE_DECIMALS, TOWNS_FILE,
+                         border_json, colour_divisor, format_numbers, towns_table)
 from .measure import measure
 from .report import Refused, counted, say
-from .viewer_rules import ViewerFault, box_fault, read_border, read_towns, viewer_square
+from .viewer_numbers import float_column
+from .viewer_rules import (RADIANS_PER_DEGREE, ViewerFault, box_fault, read_border, read_towns,
+                           viewer_square)
 
 FEW_TOWNS = 100           # fewer towns than this in the source make a coarse relief
 DRAWN_TARGET = 0.9        # the share of the land that should be drawn as land
@@ -28,29 +32,23 @@ def fill_populations(towns):
     return filled, len(towns) - len(known), fallback, colour_divisor(known or [NO_POPULATION])
 
 
+def held(values, decimals, degrees):
+    """The coordinates as the viewer will hold them, in radians: the texts written with
+    `decimals`, read back as floats (and degrees turned into radians, as it turns them)."""
+    values, _ = float_column(format_numbers(values, decimals))
+    return (values * RADIANS_PER_DEGREE).astype(np.float32).astype(np.float64) if degrees else values
+
+
 def apart(towns, land_sites, rings):
     """The sites without those the viewer would merge with an earlier one (equal in its
     square): towns first, then land sites, then sea sites, each kept where it comes first."""
-    def radians(items, decimals, degrees):
-        # The position as the viewer will hold it: the text written, read back.
-        out = []
-        for lon, lat in items:
-            if degrees:
-                lon, lat = (float(np.float32(float(np.float32(float("{:.{}f}".format(v, decimals))))
-                                             * 0.017453292519943295)) for v in (lon, lat))
-            else:
-                lon, lat = (float(np.float32(float("{:.{}f}".format(np.radians(v), decimals))))
-                            for v in (lon, lat))
-            out.append((lon, lat))
-        return out
-
     rows = towns + land_sites
-    positions = radians([(t["lon"], t["lat"]) for t in rows], 7, False)
-    sea = [p for ring in rings for p in ring]
-    positions += radians(sea, SITE_DECIMALS, True)
-    square = viewer_square(np.array(positions))
+    sea = np.array([p for ring in rings for p in ring], dtype=np.float64).reshape(-1, 2)
+    square = viewer_square(np.column_stack([np.concatenate((
+        held([math.radians(t[axis]) for t in rows], RADIAN_DECIMALS, False),
+        held(sea[:, k].tolist(), SITE_DECIMALS, True))) for k, axis in enumerate(("lon", "lat"))]))
     _, first = np.unique(square, axis=0, return_index=True)
-    keep = np.zeros(len(positions), dtype=bool)
+    keep = np.zeros(len(square), dtype=bool)
     keep[first] = True
     kept_towns = [t for t, k in zip(towns, keep) if k]
     kept_land = [t for t, k in zip(land_sites, keep[len(towns):]) if k]
@@ -99,8 +97,8 @@ def map_files(code_text, towns, land, properties, fill=True, towns_only=False):
                                     sum(len(r) for r in rings), counted(len(rings) - 2, "ring")))
     say("  {}, population divisor {} (a hundredth of the median{})".format(
         counted(len(towns), "town"), divisor, " of the known populations" if fill else ""))
-    coast = [[[(x, y) for x, y in np.asarray(ring.coords)] for ring in
-              [polygon.exterior] + list(polygon.interiors)] for polygon in land.geoms]
+    coast = [[np.asarray(ring.coords) for ring in [polygon.exterior] + list(polygon.interiors)]
+             for polygon in land.geoms]
     texts = {TOWNS_FILE: towns_table(towns + land_sites, divisor),
              BORDER_FILE: border_json(polygons, properties, SITE_DECIMALS) + "\n",
              COAST_FILE: border_json(coast, properties) + "\n"}

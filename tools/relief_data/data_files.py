@@ -7,6 +7,8 @@ import json
 import math
 import re
 
+import numpy as np
+
 TOWNS_FILE = "villes.csv"
 BORDER_FILE = "fra.geo.json"
 COAST_FILE = "coast.geo.json"  # the land's real coast, beside a border of sea sites
@@ -23,10 +25,20 @@ def clean_field(text):
     return " ".join(text.replace(";", ",").split())
 
 
+# Trailing zeros of a fraction, and its point when nothing is left after it (each number
+# of a block is followed by a line break).
+_TRAILING_ZEROS = re.compile(r"\.?0+(?=\n)")
+
+
+def format_numbers(values, decimals):
+    """Fixed-point texts of the values without trailing zeros and without a minus sign on
+    zero, formatted together: "%.{d}f" rounds each value once, correctly."""
+    block = ("%.{}f\n".format(decimals) * len(values)) % tuple(values)
+    return ["0" if t == "-0" else t for t in _TRAILING_ZEROS.sub("", block).split("\n")[:-1]]
+
+
 def format_number(value, decimals):
-    """Fixed-point text without trailing zeros and without a minus sign on zero."""
-    text = "{:.{}f}".format(value, decimals).rstrip("0").rstrip(".")
-    return "0" if text in ("-0", "") else text
+    return format_numbers((value,), decimals)[0]
 
 
 def colour_divisor(populations):
@@ -38,28 +50,32 @@ def colour_divisor(populations):
     return float("{:.3g}".format(median / MID_GREY_RATIO)) if median > 0 else 1.0
 
 
-def town_row(t, divisor_text):
-    """A town's row of the table, without its line break: eight fields, ';' between them."""
-    return ";".join((
-        clean_field(str(t["id"])), clean_field(t["name"]), str(int(t["alt"])),
-        clean_field(t["dept"]),
-        format_number(math.radians(t["lon"]), RADIAN_DECIMALS),
-        format_number(math.radians(t["lat"]), RADIAN_DECIMALS),
-        str(int(t["pop"])), divisor_text))
+def town_row(t, divisor_text, lon_text=None, lat_text=None):
+    """A town's row of the table, without its line break: eight fields, ';' between them;
+    its position's texts formatted already, or here."""
+    if lon_text is None:
+        lon_text, lat_text = format_numbers((math.radians(t["lon"]), math.radians(t["lat"])),
+                                            RADIAN_DECIMALS)
+    return ";".join((clean_field(str(t["id"])), clean_field(t["name"]), str(int(t["alt"])),
+                     clean_field(t["dept"]), lon_text, lat_text, str(int(t["pop"])), divisor_text))
 
 
 def towns_table(towns, divisor):
     """The town table's text: one header line, then one row per town, '\\n' after each."""
     d = format_number(divisor, 6)
-    return "\n".join([TOWNS_HEADER] + [town_row(t, d) for t in towns]) + "\n"
+    lons = format_numbers([math.radians(t["lon"]) for t in towns], RADIAN_DECIMALS)
+    lats = format_numbers([math.radians(t["lat"]) for t in towns], RADIAN_DECIMALS)
+    return "\n".join([TOWNS_HEADER] + [town_row(t, d, x, y) for t, x, y in zip(towns, lons, lats)]) + "\n"
 
 
-def round_ring(ring, decimals=BORDER_DECIMALS):
-    """Rounds a ring's positions and drops a position equal to the one before it, which
-    rounding can create; the ring is closed (its first position repeated at its end)."""
+def ring_texts(ring, decimals=BORDER_DECIMALS):
+    """A ring's positions as the texts written, (lon, lat) pairs: a position equal to the one
+    before it (which rounding can make) is dropped, and the ring closed (its first position
+    repeated at its end)."""
+    points = np.asarray(ring, dtype=np.float64).reshape(-1, 2)
+    lons, lats = format_numbers(points[:, 0].tolist(), decimals), format_numbers(points[:, 1].tolist(), decimals)
     out = []
-    for lon, lat in ring:
-        p = (round(lon, decimals), round(lat, decimals))
+    for p in zip(lons, lats):
         if not out or p != out[-1]:
             out.append(p)
     if out and out[0] != out[-1]:
@@ -77,12 +93,8 @@ def border_json(polygons, properties, decimals=BORDER_DECIMALS):
                        sort_keys=True).replace(" ", "\\u0020")
     if re.search(r"[\[\]\s]", props):
         raise ValueError("the border's properties may hold no bracket and no white space")
-
-    def pos(p):
-        return "[{},{}]".format(format_number(p[0], decimals), format_number(p[1], decimals))
-
     coords = "[" + ",".join(
-        "[" + ",".join("[" + ",".join(pos(p) for p in round_ring(ring, decimals)) + "]"
+        "[" + ",".join("[" + ",".join("[{},{}]".format(*p) for p in ring_texts(ring, decimals)) + "]"
                        for ring in polygon) + "]"
         for polygon in polygons) + "]"
     return ('{"type":"FeatureCollection","features":[{"type":"Feature","properties":' + props
@@ -90,4 +102,4 @@ def border_json(polygons, properties, decimals=BORDER_DECIMALS):
 
 
 def border_position_count(polygons, decimals=BORDER_DECIMALS):
-    return sum(len(round_ring(ring, decimals)) for polygon in polygons for ring in polygon)
+    return sum(len(ring_texts(ring, decimals)) for polygon in polygons for ring in polygon)

@@ -5,7 +5,7 @@ Its border is Natural Earth's own line, so the positions are the coast itself.""
 from shapely.geometry import MultiPoint, Point
 
 from . import sources
-from .data_files import border_position_count, colour_divisor, round_ring
+from .data_files import border_position_count, colour_divisor, ring_texts
 from .report import Refused, counted, say
 
 FRANCE_ISO_NUMERIC = "250"
@@ -59,7 +59,8 @@ def make_real(resolution, tarballs):
     # The Voronoi cell of a site on the outer hull of all sites is unbounded; for a town
     # it would rise as a spike to the edge of the map instead of sinking with the
     # border's cells.
-    hull = MultiPoint([p for polygon in kept for p in round_ring(polygon[0])]).convex_hull
+    hull = MultiPoint([(float(x), float(y)) for polygon in kept
+                       for x, y in ring_texts(polygon[0])]).convex_hull
     inside = [hull.contains(Point(t["lon"], t["lat"]))
               and hull.exterior.distance(Point(t["lon"], t["lat"])) > HULL_MARGIN for t in towns]
     outside = [t for t, keep in zip(towns, inside) if not keep]
