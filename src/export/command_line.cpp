@@ -351,6 +351,7 @@ CLI::App* addHtmlCommand(CLI::App& app, CommonOptions& common, HtmlOptions& html
       ->capture_default_str();
   addColourOptions(*command, html.colouring);
   addLabelOption(*command, html.labels);
+  addLegendOptions(*command, html.legend);
   addCommonOptions(*command, common);
   return command;
 }

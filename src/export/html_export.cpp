@@ -4,10 +4,12 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "annotation/legend.h"
 #include "annotation/text.h"
 #include "annotation/town_labels.h"
 #include "drawing/camera.h"
 #include "export/glb_file.h"
+#include "export/picture_annotation.h"
 #include "export/progress.h"
 #include "export/scene_preparation.h"
 #include "io/message_text.h"
@@ -18,10 +20,10 @@
 
 namespace {
 
-// The page's labels of the `count` largest towns of the last readData, at
-// the mesh's `scales` in the glb file's frame; a name that no face holds
-// whole is left out, as the pictures leave it out, and said.
-PageAnnotation labelsOfTowns(int count, MeshScales scales, const ModelProportions& shape) {
+// The page's towns: the `count` largest of the last readData, at the mesh's
+// `scales` in the glb file's frame; a name that no face holds whole is left
+// out, as the pictures leave it out, and said.
+std::vector<PageTown> pageTowns(int count, MeshScales scales, const ModelProportions& shape) {
   if (count == 0) return {};
   const Clock::time_point start = Clock::now();
   const TextSetter setter;
@@ -46,13 +48,40 @@ PageAnnotation labelsOfTowns(int count, MeshScales scales, const ModelProportion
             " left out whose names no font holds whole: " + quotedList(unset);
   }
   sayDone(said, start);
-  return pageLabels(towns);
+  return towns;
+}
+
+// The page's legend of `content`: the pictures' texts and key, and the
+// ground's metres per metre of the glb file, along each axis.
+PageLegend pageLegend(const LegendContent& content) {
+  PageLegend legend;
+  legend.exaggeration = exaggerationText(content.shape, content.heightScale);
+  legend.sources = legendAttribution;
+  legend.miles = content.miles;
+  const glm::dvec3 east = placedPoint({1, 0, 0}, defaultWidthMetres, content.shape) -
+                          placedPoint({0, 0, 0}, defaultWidthMetres, content.shape);
+  const glm::dvec3 north = placedPoint({0, 1, 0}, defaultWidthMetres, content.shape) -
+                           placedPoint({0, 0, 0}, defaultWidthMetres, content.shape);
+  legend.groundEast = content.shape.groundEastWest / glm::length(east);
+  legend.groundNorth = content.shape.groundNorthSouth / glm::length(north);
+  const ColourKey key = colourKey(content);
+  legend.heading = key.heading;
+  const auto css = [](Rgb c) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", c.red, c.green, c.blue);
+    return std::string(text);
+  };
+  constexpr int stops = 33;
+  for (int k = 0; k < stops; ++k) legend.ramp.push_back(css(key.colour(k / (stops - 1.0))));
+  legend.ticks = key.ticks;
+  if (key.sea) legend.sea = css(key.seaColour);
+  return legend;
 }
 
 }  // namespace
 
 int exportHtml(const CommonOptions& common, const HtmlOptions& html) {
-  const bool annotated = html.labels > 0;
+  const bool annotated = html.labels > 0 || html.legend.on;
   refuseInputAsOutput(html.output, common, pageModuleFiles(html.threeFolder, annotated));
 
   // three.js first: a missing package is said before the data is read.
@@ -64,7 +93,11 @@ int exportHtml(const CommonOptions& common, const HtmlOptions& html) {
   const MeshScales scales = prepareScene(common, html.colouring);
 
   const ModelProportions shape = modelProportions(siteBox(), html.view.square);
-  const PageAnnotation annotation = labelsOfTowns(html.labels, scales, shape);
+  const std::vector<PageTown> towns = pageTowns(html.labels, scales, shape);
+  const LegendContent content =
+      legendContent(common.dataFolder, html.legend, html.colouring, shape, scales);
+  const PageLegend legend = pageLegend(content);
+  const PageAnnotation annotation = pageAnnotation(towns, html.legend.on ? &legend : nullptr);
 
   start = Clock::now();
   const GlbFile glb = glbFile(cellMesh(), scales, defaultWidthMetres, shape, html.colouring);
@@ -77,7 +110,7 @@ int exportHtml(const CommonOptions& common, const HtmlOptions& html) {
       view.land.push_back({placed.x, placed.y, placed.z});
     }
   }
-  const std::string title = mapTitle(common.dataFolder);
+  const std::string& title = content.title;
   std::string page = htmlPage(title, glb.bytes, view, modules, annotation);
   const std::size_t pageBytes = page.size();
   // The page's size before it is written, and a word when it is heavy.

@@ -18,6 +18,7 @@ struct HtmlOptions {
   std::string threeFolder = builtThree;  // the three.js package whose modules are inlined
   MeshColouring colouring;               // the vertices' colour scheme and tint
   int labels = 0;                        // the largest towns named on the page
+  LegendOptions legend;                  // its title also the page's
 };
 
 // The whole subcommand, each stage said on standard error with its time.

@@ -24,18 +24,16 @@ struct PictureAnnotation::Parts {
   std::unique_ptr<Legend> legend;
 };
 
-namespace {
-
-// What the legend says of the map: its title, its scale's unit, the key of
-// the scheme in use (a town's grey at the table's usual divisor).
-LegendContent legendContent(const CommonOptions& common, const PngOptions& png,
-                            const ModelProportions& shape, MeshScales scales) {
+LegendContent legendContent(const std::string& dataFolder, const LegendOptions& options,
+                            MeshColouring colouring, const ModelProportions& shape,
+                            MeshScales scales) {
   LegendContent content;
-  content.title = png.legend.title.empty() ? mapTitle(common.dataFolder) : png.legend.title;
-  content.miles = png.legend.miles;
-  content.colouring = png.colouring;
+  content.title = options.title.empty() ? mapTitle(dataFolder) : options.title;
+  content.miles = options.miles;
+  content.colouring = colouring;
   content.heights = heightRange(cellMesh());
   content.colorScale = scales.colorScale;
+  // A town's grey is its population over 200 d: at the table's usual d.
   std::vector<float> divisors;
   for (const TownSite& town : townSites()) divisors.push_back(town.divisor);
   if (!divisors.empty()) {
@@ -46,8 +44,6 @@ LegendContent legendContent(const CommonOptions& common, const PngOptions& png,
   content.heightScale = scales.heightScale;
   return content;
 }
-
-}  // namespace
 
 PictureAnnotation::PictureAnnotation(const CommonOptions& common, const PngOptions& png,
                                      const ModelProportions& shape, MeshScales scales)
@@ -60,8 +56,9 @@ PictureAnnotation::PictureAnnotation(const CommonOptions& common, const PngOptio
   parts_ = std::make_unique<Parts>();
   const LabelStyle style = labelStyle(png.width, png.height);
   if (png.legend.on) {
-    parts_->legend = std::make_unique<Legend>(legendContent(common, png, shape, scales),
-                                              parts_->setter, style, width_, height_);
+    parts_->legend = std::make_unique<Legend>(
+        legendContent(common.dataFolder, png.legend, png.colouring, shape, scales), parts_->setter,
+        style, width_, height_);
   }
   if (png.labels == 0) return;
   const Clock::time_point start = Clock::now();

@@ -10,12 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "annotation/legend.h"
 #include "annotation/overlay.h"
 #include "annotation/town_labels.h"
 #include "drawing/camera.h"
 #include "export/export_options.h"
 #include "mesh/cell_mesh.h"
 #include "mesh/model_proportions.h"
+
+// What the legend of the map of the last readData in `dataFolder` says, at
+// the mesh's `scales` in `shape` coloured by `colouring`: its title (the
+// border's name, else the folder's, or the one asked), the unit of its scale,
+// its key (a town's grey at the table's usual divisor) and the exaggeration.
+LegendContent legendContent(const std::string& dataFolder, const LegendOptions& options,
+                            MeshColouring colouring, const ModelProportions& shape,
+                            MeshScales scales);
 
 class PictureAnnotation {
  public:

@@ -283,6 +283,53 @@ class HtmlPage(unittest.TestCase):
             self.assertEqual((a, b, c, d), (1, 0, 0, 1), "upright, at its size")
         self.assertEqual(self.browser.problems(), [])
 
+    def test_the_legend_measures_the_view_and_stands_apart(self):
+        four = os.path.join(FIXTURES, "towns_in_four_scripts")
+        # Farther, the page has sea in its corners; nearer, land everywhere.
+        for options, unit_km, room in ((["--zoom", "-5"], 1.0, True),
+                                       (["--miles", "--zoom", "2"], 1.609344, False)):
+            with self.subTest(options=options):
+                self.open(self.page("plain.html", *options, data=four))
+                land = relief(self.browser.screenshot())
+                self.open(self.page("legend.html", "--labels", "8", "--legend", *options,
+                                    data=four))
+                # The bar against Besançon and Θεσσαλονίκη, on the middle
+                # latitude two degrees apart (157.25 km), where the page puts
+                # their names' dots; 100 m above the sea, they stand nearer
+                # the eye than the sea plane, where the bar is true, by 0.7 %.
+                labels = self.labels()
+                (x0, y0), (x1, y1) = labels["Besançon"][0], labels["Θεσσαλονίκη"][0]
+                length, pixels = self.browser.evaluate(
+                    "[+document.querySelector('.ruler').dataset.length, "
+                    "+document.querySelector('.ruler').dataset.pixels]")
+                bar = length * unit_km / pixels
+                towns = 157.25 / ((x1 - x0) ** 2 + (y1 - y0) ** 2) ** 0.5
+                self.assertAlmostEqual(bar / towns, 1, delta=0.02)
+                drawn = self.browser.evaluate(
+                    "Math.round(document.querySelector('.ruler').getBoundingClientRect().width)")
+                self.assertAlmostEqual(drawn, pixels + 3, delta=1.5, msg="its border outside")
+                boxes = self.browser.evaluate(
+                    "[...document.querySelectorAll('.panel, h1')].map((e) => { "
+                    "const b = e.getBoundingClientRect(); return [b.left, b.top, b.right, b.bottom]; })")
+                self.assertEqual(len(boxes), 3)
+                for i, (x0, y0, x1, y1) in enumerate(boxes):
+                    self.assertTrue(0 <= x0 < x1 <= WIDTH and 0 <= y0 < y1 <= HEIGHT)
+                    if room and i > 0:  # the panels; the heading stands where the page has it
+                        self.assertLess(land[round(y0):round(y1), round(x0):round(x1)].mean(),
+                                        0.01, "over the sea, where the page has room")
+                    for (u0, v0, u1, v1) in boxes[:i]:
+                        self.assertTrue(x1 <= u0 or u1 <= x0 or y1 <= v0 or v1 <= y0)
+                self.assertEqual(self.browser.problems(), [])
+        # Turned, the arrow turns; the panels stay where they are.
+        arrow = "getComputedStyle(document.querySelector('.north svg')).transform"
+        panels = "[...document.querySelectorAll('.panel')].map((e) => e.style.transform).join()"
+        before = self.browser.evaluate(arrow), self.browser.evaluate(panels)
+        self.browser.drag((WIDTH // 2, HEIGHT // 2), (WIDTH // 2 + 200, HEIGHT // 2))
+        self.browser.frames()
+        self.assertNotEqual(self.browser.evaluate(arrow), before[0])
+        self.assertEqual(self.browser.evaluate(panels), before[1])
+        self.assertEqual(self.browser.problems(), [])
+
     def test_the_page_loads_nothing_from_outside(self):
         self.open(self.page("alps.html", data=os.path.join(FIXTURES, "alps")))
         self.assertEqual(self.browser.evaluate(

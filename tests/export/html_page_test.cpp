@@ -106,24 +106,26 @@ TEST(HtmlPage, MarkersAreReplacedOnceAndTheTitleStaysText) {
       << "and forms and a base address, which default-src does not cover";
 }
 
-// The labels' parts stand at their markers, the towns' names as JSON in
-// which no name can end its script element; without labels the page has
-// none of them and no marker left.
-TEST(HtmlPage, LabelsComeOnlyWithTownsAndNoNameEndsItsScript) {
+// The text's parts stand at their markers, the towns' names and the
+// legend's texts as JSON in which no text can end its script element;
+// without labels or legend the page has none of them and no marker left;
+// the legend alone holds no CSS2D renderer.
+TEST(HtmlPage, TextComesOnlyWhenAskedAndNoNameEndsItsScript) {
   const PageModules modules{R"({"imports":{}})", "0"};
   const PageView view{-1.5, 0.9, 1.0, {}};
   const std::string plain = htmlPage("map", "abc", view, modules);
   for (const char* part :
-       {"relief-towns", "CSS2DRenderer", "annotate(", "updateAnnotation", "@STYLE@", "@DATA@",
-        "@ANNOTATION_IMPORT@", "@SHOWN@", "@DRAWN@", "@CODE@"}) {
+       {"relief-towns", "relief-legend", "CSS2DRenderer", "annotate(", "updateAnnotation",
+        "@STYLE@", "@DATA@", "@ANNOTATION_IMPORT@", "@SHOWN@", "@DRAWN@", "@CODE@"}) {
     EXPECT_EQ(occurrences(plain, part), 0u) << part;
   }
-  EXPECT_EQ(plain, htmlPage("map", "abc", view, modules, pageLabels({})));
+  EXPECT_EQ(plain, htmlPage("map", "abc", view, modules, pageAnnotation({}, nullptr)));
 
-  const std::string page =
-      htmlPage("map", "abc", view, modules,
-               pageLabels({{"</script><script>taken()</script>", {0.5, 0.01, -0.25}},
-                           {"札幌市", {0, 0, 0}}}));
+  const std::string page = htmlPage(
+      "map", "abc", view, modules,
+      pageAnnotation(
+          {{"</script><script>taken()</script>", {0.5, 0.01, -0.25}}, {"札幌市", {0, 0, 0}}},
+          nullptr));
   EXPECT_EQ(occurrences(page, "</script>"), occurrences(plain, "</script>") + 1)
       << "the towns' element ends once";
   EXPECT_EQ(occurrences(page, R"(\u003c/script>\u003cscript>taken()\u003c/script>)"), 1u);
@@ -132,6 +134,23 @@ TEST(HtmlPage, LabelsComeOnlyWithTownsAndNoNameEndsItsScript) {
   EXPECT_EQ(occurrences(page, "import { CSS2DRenderer, CSS2DObject } from "), 1u);
   EXPECT_EQ(occurrences(page, "renderer.render(scene, camera); updateAnnotation(); }"), 1u);
   EXPECT_EQ(occurrences(page, "  annotate(meshes, sea, clip);\n  draw();"), 1u);
+  EXPECT_EQ(occurrences(page, "const annotations = [labelsPart];"), 1u);
+
+  PageLegend legend;
+  legend.exaggeration = "vertical exaggeration \u00d771";
+  legend.heading = "</script>";
+  legend.ramp = {"#000000", "#ffffff"};
+  legend.ticks = {{0, "0"}, {0.5, "1,000"}};
+  const std::string both =
+      htmlPage("map", "abc", view, modules, pageAnnotation({{"Paris", {0, 0, 0}}}, &legend));
+  EXPECT_EQ(occurrences(both, "</script>"), occurrences(plain, "</script>") + 2);
+  EXPECT_EQ(occurrences(both, R"("heading":"\u003c/script>")"), 1u);
+  EXPECT_EQ(occurrences(both, R"("ticks":[[0.0,"0"],[0.5,"1,000"]])"), 1u);
+  EXPECT_EQ(occurrences(both, "const annotations = [legendPart, labelsPart];"), 1u)
+      << "the legend first: the labels keep clear of it";
+  const std::string alone = htmlPage("map", "abc", view, modules, pageAnnotation({}, &legend));
+  EXPECT_EQ(occurrences(alone, "CSS2DRenderer"), 0u);
+  EXPECT_EQ(occurrences(alone, "const annotations = [legendPart];"), 1u);
 }
 
 TEST(WithBareImports, RelativeImportsNameTheModulesTheyReach) {
