@@ -94,7 +94,7 @@ Sprite Legend::keyPanel() const {
   for (const auto& [place, text] : key.ticks)
     ticks.push_back({line(setter_, text, 0.6 * p), place});
 
-  const int rampLeft = pad + sea + (sea > 0 ? pad : 0);
+  const int rampLeft = pad + sea + (sea > 0 ? 2 * pad : 0);
   const int lastHalf = ticks.empty() ? 0 : ticks.back().first.width / 2;
   const int width = std::max(rampLeft + rampWidth + lastHalf + pad, pad + heading.width + pad);
   const int rampTop = pad / 2 + heading.height;
