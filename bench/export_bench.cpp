@@ -138,20 +138,23 @@ void render(benchmark::State& state) {
   deleteScene(scene);
 }
 
-// The town labels of the picture, as exportPng makes them, in two stages:
-// setting the names of the N largest towns and building the land's tree
-// (PictureAnnotation), then placing them for the camera and compositing them
-// over the picture's rows band by band; beside the render above, text's share
-// of a picture.
+// The text over the picture, as exportPng makes it, in two stages: setting
+// up (the legend's panels measured, the land's sight lines built) and laying
+// the legend out over the land, then placing the labels of the N largest
+// towns for the camera (each name set the first time its town is in sight)
+// and compositing it all over the picture's rows band by band; beside the
+// render above, text's share of a picture.
 void textDrawing(benchmark::State& state) {
   const SceneObjects scene = uploadedShippedScene();
   PngOptions png = picture();
   png.labels = static_cast<int>(state.range(0));
+  png.legend.on = state.range(1) != 0;
+  const Camera camera = cameraFor(png.view);
   const TileSize tile = tileSizeFor(png.width, png.height, glTileSide());
   std::vector<std::uint8_t> pixels;
   {
     const PictureRenderer renderer(png, tile);
-    pixels = drawPicture(png, scene, cameraFor(png.view), renderer);
+    pixels = drawPicture(png, scene, camera, renderer);
   }
   deleteScene(scene);
   const MeshScales scales;
@@ -161,9 +164,10 @@ void textDrawing(benchmark::State& state) {
     std::vector<Sprite> sprites;
     double setting = 0;
     quietly([&] {
-      PictureAnnotation annotation(png, modelProportions(siteBox(), false), scales);
+      PictureAnnotation annotation(shippedData(), png, modelProportions(siteBox(), false), scales);
+      annotation.layOut({camera});
       setting = secondsSince(start);
-      sprites = annotation.sprites(cameraFor(png.view));
+      sprites = annotation.sprites(camera);
     });
     for (int top = 0; top < png.height; top += tile.height) {
       const int count = std::min(tile.height, png.height - top);
@@ -171,8 +175,8 @@ void textDrawing(benchmark::State& state) {
                 rows.data() + static_cast<std::size_t>(top) * png.width * 3);
     }
     state.SetIterationTime(secondsSince(start));
-    state.counters["set_s"] = setting;
-    state.counters["labels"] = static_cast<double>(sprites.size() / 2);
+    state.counters["setUp_s"] = setting;
+    state.counters["sprites"] = static_cast<double>(sprites.size());
     benchmark::DoNotOptimize(rows.data());
   }
 }
@@ -322,7 +326,8 @@ void videoEncode(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     const std::string failure = writeWholeFile(path, [&](OutputStream& out) {
-      VideoEncoder encoder(out, format, png.width, png.height, 30, palette);
+      VideoEncoder encoder(out, format, png.width, png.height, 30,
+                           palette + static_cast<int>(frames.size()), palette);
       for (int frame = 0; frame < palette; ++frame) encoder.writeFrame(frames[frame].data());
       for (const std::vector<std::uint8_t>& frame : frames) {
         if (!encoder.writeFrame(frame.data())) break;
@@ -357,9 +362,11 @@ int main(int argc, char** argv) {
         ->ComputeStatistics("min", fastest);
   }
   benchmark::RegisterBenchmark("png3840x2400/textDrawing", textDrawing)
-      ->ArgName("labels")
-      ->Arg(40)
-      ->Arg(400)
+      ->ArgNames({"labels", "legend"})
+      ->Args({40, 0})
+      ->Args({400, 0})
+      ->Args({0, 1})
+      ->Args({40, 1})
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond)
       ->Repetitions(5)

@@ -123,11 +123,13 @@ Legend::Legend(LegendContent content, const TextSetter& setter, LabelStyle style
       width_(width),
       height_(height),
       maxBar_(std::round(std::min(0.22 * width, 10 * legendPixels()))) {
-  // The panels' sizes, from what they hold; where they go comes later.
-  for (Placed* panel : {&title_, &key_}) {
-    const Sprite s = panel == &title_ ? titlePanel() : keyPanel();
-    *panel = {s.box.width, s.box.height};
-  }
+  // The panels' sizes, from what they hold; where they go comes later. The
+  // map's panel keeps its size whatever the view: its bar has room for the
+  // longest.
+  titleSprite_ = titlePanel();
+  keySprite_ = keyPanel();
+  title_ = {titleSprite_.box.width, titleSprite_.box.height};
+  key_ = {keySprite_.box.width, keySprite_.box.height};
   const Sprite map = mapPanel(PictureView(Camera(), content_.shape, 1.0f, width, height));
   map_ = {map.box.width, map.box.height};
 }
@@ -240,9 +242,9 @@ std::vector<Sprite> Legend::sprites(const PictureView& view) const {
     s.box.top = p.top;
     sprites.push_back(std::move(s));
   };
-  put(title_, titlePanel());
+  put(title_, titleSprite_);
   put(map_, mapPanel(view));
-  put(key_, keyPanel());
+  put(key_, keySprite_);
   return sprites;
 }
 

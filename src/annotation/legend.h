@@ -135,4 +135,5 @@ class Legend {
   int width_, height_;
   double maxBar_;  // pixels the scale bar may take
   Placed title_, map_, key_;
+  Sprite titleSprite_, keySprite_;  // the same in every picture
 };

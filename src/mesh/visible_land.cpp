@@ -3,6 +3,7 @@
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/convex_hull_3.h>
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 
@@ -33,27 +34,40 @@ Polygon cutBy(const Polygon& polygon, Side side) {
   return kept;
 }
 
+// Whether a point lies on the kept side of the five planes.
+bool inside(const glm::dvec3& c) {
+  return c.z >= 0 && c.x - seaRimLow >= 0 && seaRimHigh - c.x >= 0 && c.y - seaRimLow >= 0 &&
+         seaRimHigh - c.y >= 0;
+}
+
 }  // namespace
 
 void forEachVisibleLandPolygon(const CellMesh& mesh, MeshScales scales,
                                const std::function<void(const glm::dvec3*, int)>& visit) {
-  forEachFanTriangle(mesh, scales, NoColours(),
-                     [&](Four site, Four corner, Four previous, Four, int, int, int) {
-                       // The land is the cells whose site stands above the sea; a border cell's
-                       // corner may poke above it beside a high town, a sliver that no pixel
-                       // shows, and the outer cells touch it with their far corners at sum 0.
-                       if (!(site[2] > 0)) return;
-                       Polygon p;
-                       for (Four c : {site, corner, previous})
-                         p.corner[p.count++] = glm::dvec3(vec3Of(c));
-                       // The vertex shader's five clip distances.
-                       p = cutBy(p, [](const glm::dvec3& c) { return c.z; });
-                       p = cutBy(p, [](const glm::dvec3& c) { return c.x - seaRimLow; });
-                       p = cutBy(p, [](const glm::dvec3& c) { return seaRimHigh - c.x; });
-                       p = cutBy(p, [](const glm::dvec3& c) { return c.y - seaRimLow; });
-                       p = cutBy(p, [](const glm::dvec3& c) { return seaRimHigh - c.y; });
-                       if (p.count > 0) visit(p.corner.data(), p.count);
-                     });
+  forEachFanTriangle(
+      mesh, scales, NoColours(), [&](Four site, Four corner, Four previous, Four, int, int, int) {
+        // The land is the cells whose site stands above the sea; a border cell's
+        // corner may poke above it beside a high town, a sliver that no pixel
+        // shows, and the outer cells touch it with their far corners at sum 0.
+        if (!(site[2] > 0)) return;
+        const glm::dvec3 corners[3] = {glm::dvec3(vec3Of(site)), glm::dvec3(vec3Of(corner)),
+                                       glm::dvec3(vec3Of(previous))};
+        // Most of the land lies inside all five planes, where
+        // each cut would keep the triangle as it is.
+        if (std::all_of(std::begin(corners), std::end(corners), inside)) {
+          visit(corners, 3);
+          return;
+        }
+        Polygon p;
+        for (const glm::dvec3& c : corners) p.corner[p.count++] = c;
+        // The vertex shader's five clip distances.
+        p = cutBy(p, [](const glm::dvec3& c) { return c.z; });
+        p = cutBy(p, [](const glm::dvec3& c) { return c.x - seaRimLow; });
+        p = cutBy(p, [](const glm::dvec3& c) { return seaRimHigh - c.x; });
+        p = cutBy(p, [](const glm::dvec3& c) { return c.y - seaRimLow; });
+        p = cutBy(p, [](const glm::dvec3& c) { return seaRimHigh - c.y; });
+        if (p.count > 0) visit(p.corner.data(), p.count);
+      });
 }
 
 std::vector<glm::dvec3> visibleLandPoints(const CellMesh& mesh, MeshScales scales) {

@@ -21,6 +21,7 @@ import time
 import unittest
 
 import numpy
+from scipy import ndimage
 
 from viewer_harness import DATA, Picture, land_span, make_run_folder
 
@@ -208,6 +209,22 @@ class FramesGiven(unittest.TestCase):
                         self.assertGreaterEqual(edge, 0.01, "off the edges")
                     widest = max(widest, right - left, bottom - top)
                 self.assertGreaterEqual(widest, 0.9, "fills the frame where the land is widest")
+
+    def test_the_legend_stands_still_as_the_map_turns(self):
+        options = ["--seconds", "1", "--fps", "4", "--size", "640x400"]
+        _, plain, _ = self.run_kept("plain.mp4", options)
+        _, legend, _ = self.run_kept("legend.mp4", [*options, "--legend"])
+        plain, legend = plain.reshape(-1, 400, 640, 3), legend.reshape(-1, 400, 640, 3)
+        boxes = []
+        for a, b in zip(plain, legend):
+            panels, count = ndimage.label(ndimage.binary_closing((a != b).any(axis=2),
+                                                                 iterations=4))
+            boxes.append(sorted((box[0].start, box[1].start, box[0].stop, box[1].stop)
+                                for box in ndimage.find_objects(panels)))
+        self.assertEqual(len(boxes[0]), 3, "the title, the scale's panel and the key")
+        for later in boxes[1:]:
+            self.assertEqual(later, boxes[0], "every panel where it was")
+        self.assertFalse(numpy.array_equal(legend[0], legend[1]), "the map turns under them")
 
 
 # Bad invocations: arguments after "video", the status and the last line of
