@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <opencv2/imgproc.hpp>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -24,6 +25,33 @@ SetText dotOf(double radius, double halo) {
   dot.fill.assign(fill.datastart, fill.dataend);
   dot.halo.assign(ring.datastart, ring.dataend);
   return dot;
+}
+
+// Where a name of `name`'s size goes beside the dot whose middle pixel is
+// (middleX, middleY): right, left, above or below, `gap` pixels from the
+// middle and centred on it across that side, the first place within the
+// picture that covers no box of `taken`; none when each covers one or lies
+// off the picture (`inside`: some place lay within it).
+std::optional<PixelBox> besideTheDot(int middleX, int middleY, int gap, const PixelBox& name,
+                                     const std::vector<PixelBox>& taken, const PictureView& view,
+                                     bool& inside) {
+  const int besideTop = middleY - name.height / 2, aboveLeft = middleX - name.width / 2;
+  const PixelBox places[4] = {
+      {middleX + gap, besideTop, name.width, name.height},
+      {middleX - gap - name.width + 1, besideTop, name.width, name.height},
+      {aboveLeft, middleY - gap - name.height + 1, name.width, name.height},
+      {aboveLeft, middleY + gap, name.width, name.height},
+  };
+  inside = false;
+  for (const PixelBox& at : places) {
+    if (!at.within(view.width(), view.height())) continue;
+    inside = true;
+    if (std::none_of(taken.begin(), taken.end(),
+                     [&](const PixelBox& t) { return t.overlaps(at); })) {
+      return at;
+    }
+  }
+  return std::nullopt;
 }
 
 Sprite moved(const Sprite& sprite, int left, int top) {
@@ -176,31 +204,10 @@ std::vector<Sprite> TownLabels::place(const PictureView& view, const SightLines&
       ++counts.noGlyph;
       continue;
     }
-    // Beside the dot: right, left, above, below, the first that fits; the
-    // name's box centred on the dot across its side.
-    const PixelBox& name = label.name.box;
-    const int besideTop = middleY - name.height / 2, aboveLeft = middleX - name.width / 2;
-    const PixelBox places[4] = {
-        {middleX + gap_, besideTop, name.width, name.height},
-        {middleX - gap_ - name.width + 1, besideTop, name.width, name.height},
-        {aboveLeft, middleY - gap_ - name.height + 1, name.width, name.height},
-        {aboveLeft, middleY + gap_, name.width, name.height},
-    };
-    const auto free = [&](const PixelBox& box) {
-      return std::none_of(taken.begin(), taken.end(),
-                          [&](const PixelBox& t) { return t.overlaps(box); });
-    };
     bool inside = false;
-    const PixelBox* chosen = nullptr;
-    for (const PixelBox& at : places) {
-      if (!at.within(view.width(), view.height())) continue;
-      inside = true;
-      if (free(at)) {
-        chosen = &at;
-        break;
-      }
-    }
-    if (chosen == nullptr) {
+    const std::optional<PixelBox> chosen =
+        besideTheDot(middleX, middleY, gap_, label.name.box, taken, view, inside);
+    if (!chosen) {
       ++(inside ? counts.covering : counts.offPicture);
       continue;
     }
