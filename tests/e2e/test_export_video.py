@@ -351,6 +351,18 @@ def children(pid):
     return found
 
 
+def running_ffmpeg(pids):
+    """Those of `pids` whose program is ffmpeg (past their exec)."""
+    found = []
+    for pid in pids:
+        try:
+            if os.path.basename(os.readlink("/proc/%d/exe" % pid)) == "ffmpeg":
+                found.append(pid)
+        except OSError:
+            pass  # gone meanwhile
+    return found
+
+
 def gone(pid):
     """Whether the process `pid` is gone, neither running nor a zombie, within
     a few seconds."""
@@ -427,8 +439,11 @@ class HostileEncoders(unittest.TestCase):
                 return int(f.read())
 
         def real_ffmpeg_stopped(folder, process):
-            wait_for(lambda: children(process.pid), "encoder", process)
-            child = children(process.pid)[0]
+            # The child is stopped once it runs ffmpeg: stopped between the
+            # spawn and its exec it would hold the parent in the spawn, where
+            # no signal but SIGKILL reaches it, which no user's stop can do.
+            wait_for(lambda: running_ffmpeg(children(process.pid)), "encoder", process)
+            child = running_ffmpeg(children(process.pid))[0]
             os.kill(child, signal.SIGSTOP)
             return child
 
