@@ -78,18 +78,25 @@ class Relief:
         simplices, n = delaunay.simplices, len(self.points)
         self.corners = circumcentres(self.points[simplices])
         self.corner_heights = self.heights[simplices].sum(axis=1) / 3.0
-        owner = simplices.ravel()
-        lowest = np.full(n, np.inf)
-        np.minimum.at(lowest, owner, np.repeat(self.corner_heights, 3))
+        # The triangles of each site, in runs: a reduction over each run is one per site.
+        order = np.argsort(simplices.ravel(), kind="stable")
+        owners = simplices.ravel()[order]
+        runs = np.flatnonzero(np.concatenate(([True], owners[1:] != owners[:-1])))
+
+        def per_site(reduce, values, empty):
+            out = np.full((n,) + values.shape[1:], empty)
+            out[owners[runs]] = reduce.reduceat(values[order // 3], runs, axis=0)
+            return out
+
+        lowest = per_site(np.minimum, self.corner_heights, np.inf)
         self.bounded = np.zeros(n, dtype=bool)
-        self.bounded[owner] = True  # a site that no triangle holds has no cell
+        self.bounded[owners] = True  # a site that no triangle holds has no cell
         self.bounded[delaunay.convex_hull.ravel()] = False
         self.bounded[simplices[~np.isfinite(self.corners).all(axis=1)].ravel()] = False
         self.whole = (self.heights > 0) & (lowest >= 0) & self.bounded
         # Corner boxes of the cells, for the cells that reach past the square.
-        self.low, self.high = np.full((n, 2), np.inf), np.full((n, 2), -np.inf)
-        np.minimum.at(self.low, owner, np.repeat(self.corners, 3, axis=0))
-        np.maximum.at(self.high, owner, np.repeat(self.corners, 3, axis=0))
+        self.low = per_site(np.minimum, self.corners, np.inf)
+        self.high = per_site(np.maximum, self.corners, -np.inf)
         # Each edge of a triangle once: the edge opposite corner j of triangle t, between
         # t and its neighbour there (an inner edge is seen from both: kept from the lower).
         t = np.repeat(np.arange(len(simplices)), 3)
@@ -244,15 +251,17 @@ def islands(relief, rings, rows):
     index, its area in units, the share of it drawn), sampled on about ISLAND_SAMPLES
     points."""
     towns = relief.to_square([(r[1], r[2]) for r in rows]) if rows else np.zeros((0, 2))
+    towns = towns[np.argsort(towns[:, 0], kind="stable")]  # a ring's towns: a run of x
     shapes, inner = {}, []  # the rings' polygons; the rings of a town, a point inside each
     for k, ring in enumerate(rings):
         if len(ring) < 4:
             continue
         shapes[k] = shape = Polygon(ring)
         (x0, y0), (x1, y1) = ring.min(axis=0), ring.max(axis=0)
-        near = (towns[:, 0] >= x0) & (towns[:, 0] <= x1) & (towns[:, 1] >= y0) & (towns[:, 1] <= y1)
-        if near.any() and 4 * abs(shape.area) >= ISLAND_WIDTH * shape.length and \
-                vectorized.contains(shape, towns[near, 0], towns[near, 1]).any():
+        run = towns[np.searchsorted(towns[:, 0], x0):np.searchsorted(towns[:, 0], x1, side="right")]
+        near = run[(run[:, 1] >= y0) & (run[:, 1] <= y1)]
+        if len(near) and 4 * abs(shape.area) >= ISLAND_WIDTH * shape.length and \
+                vectorized.contains(shape, near[:, 0], near[:, 1]).any():
             inner.append((k, shape.representative_point().coords[0]))
     # A ring inside an odd number of other rings is a hole (a lake), not an island.
     points = np.array([p for _, p in inner]).reshape(-1, 2)
@@ -263,7 +272,8 @@ def islands(relief, rings, rows):
                               & (points[:, 1] <= y1) & (own != j))
         if len(near):
             depth[near] += vectorized.contains(shape, points[near, 0], points[near, 1])
-    out = []
+    # Each island's samples, all measured at once.
+    found, samples = [], []
     for (k, _), d in zip(inner, depth):
         if d % 2:
             continue
@@ -273,9 +283,12 @@ def islands(relief, rings, rows):
         (x0, y0), (x1, y1) = ring.min(axis=0), ring.max(axis=0)
         xs, ys = grid((x0, y0, x1, y1), step)
         inside = vectorized.contains(shape, xs, ys)
-        points = np.column_stack((xs[inside], ys[inside]))
-        if len(points) == 0:
-            continue
-        drawn, _ = relief.drawn(points)
-        out.append((k, area, float(drawn.mean())))
-    return out
+        if inside.any():
+            found.append((k, area))
+            samples.append(np.column_stack((xs[inside], ys[inside])))
+    if not found:
+        return []
+    drawn, _ = relief.drawn(np.vstack(samples))
+    island = np.repeat(np.arange(len(found)), [len(p) for p in samples])
+    shares = np.bincount(island, weights=drawn) / np.bincount(island)
+    return [(k, area, float(share)) for (k, area), share in zip(found, shares)]
