@@ -562,6 +562,8 @@ EXTRACTS = {
     "XG": ("908", [(-45, 60, -40, 64)]),                       # in the latitudes of XR
     "XB": ("909", [(0, 0, 2, 2)]),                             # XB and XC share a border
     "XC": ("910", [(2, 0, 4, 2)]),
+    "XI": ("911", [(29.99991, 10.00001, 29.99993, 10.00003),      # an islet within the rounding,
+                   (30, 10, 34, 14)]),                            # then the main land
 }
 
 # One ring that runs on from 180 as -180, as Natural Earth draws Russia's Chukotka.
@@ -674,6 +676,15 @@ class CountryTest(ExtractTestCase):
                                  .format(kept, len(sites)))
                 self.assertGreater(len(rows), kept, "land sites beside the towns")
                 self.assert_sound_map(rows, sites, coast, figures, named)
+
+    def test_an_islet_within_the_rounding_is_left_out_of_the_coast(self):
+        # Written, it would round to one position, and the coast's rings read back after it
+        # would run into one another.
+        rows, sites, coast, figures, log, out = self.run_mode("country", "XI")
+        written = json.loads(read(os.path.join(out, COAST_FILE)))["features"][0]["geometry"]
+        self.assertEqual([len(ring) for polygon in written["coordinates"] for ring in polygon], [5])
+        self.assertEqual([len(ring) for ring in measure.border_rings(coast)], [5])
+        self.assert_sound_map(rows, sites, coast, figures, 1)
 
     def test_towns_off_the_coast(self):
         _, _, _, _, log, out = self.run_mode("country", "XW")

@@ -5,11 +5,12 @@ back with the viewer's rules before anything is written."""
 import math
 
 import numpy as np
+from shapely.geometry import MultiPolygon, Polygon
 
 from . import land as landmod
 from . import sites as sitesmod
 from .data_files import (BORDER_FILE, COAST_FILE, RADIAN_DECIMALS, SITE_DECIMALS, TOWNS_FILE,
-                         border_json, colour_divisor, format_numbers, towns_table)
+                         border_json, colour_divisor, format_numbers, ring_texts, towns_table)
 from .measure import measure
 from .report import Refused, counted, say
 from .viewer_numbers import float_column
@@ -59,11 +60,36 @@ def apart(towns, land_sites, rings):
     return kept_towns, kept_land, kept_rings
 
 
+def ring_holds(ring):
+    """Whether a ring of the land is read back from the coast file as the ring it is: after
+    rounding it has at least four positions, its first one only at its two ends (a reader
+    takes a ring to end where its first position comes back)."""
+    texts = ring_texts(ring)
+    return len(texts) >= 4 and texts[0] not in texts[1:-1]
+
+
+def coast_land(land):
+    """The land without the rings that the coast file cannot hold (an islet or a lake
+    within a ten-thousandth of a degree, a ring that rounding makes touch its own start);
+    an outer ring takes its holes with it."""
+    polygons = []
+    for polygon in land.geoms:
+        if ring_holds(polygon.exterior.coords):
+            holes = [h for h in polygon.interiors if ring_holds(h.coords)]
+            polygons.append(polygon if len(holes) == len(polygon.interiors) else
+                            Polygon(polygon.exterior, holes))
+    return MultiPolygon(polygons)
+
+
 def map_files(code_text, towns, land, properties, fill=True, towns_only=False):
     """The contents of the folder ((name, bytes) pairs) for the towns (dicts in degrees,
     on the land's side of 180) on the land (a MultiPolygon in degrees), and (the towns
     written, the land sites, the figures of measure.measure). Refused when the viewer would
     refuse the folder."""
+    land = coast_land(land)
+    if land.is_empty:
+        raise Refused("{}: the land is smaller than a ten-thousandth of a degree: nothing "
+                      "written".format(code_text))
     towns = landmod.towns_on_land(towns, land)
     if not towns:
         raise Refused("{}: no town stands on the land: nothing written".format(code_text))
