@@ -11,7 +11,9 @@ import numpy as np
 
 from .report import say
 
-LAYOUT = "1"  # the arrays' layout: a change of it makes every kept file stale
+# The layout of the arrays, and what they hold (atlas.valid_polygons mends polygons): a
+# change of either must change it, which makes every kept file stale.
+LAYOUT = "2"
 
 
 def kept_arrays(path, key):

@@ -46,9 +46,9 @@ def make_country(args):
         raise Refused("{}: a code given twice".format(" ".join(codes)))
     out = args.out or default_out(codes)
     check_out(out)
-    gazetteer, atlas = sources.load_packages(args.tarballs)
+    gazetteer, world = sources.load_packages(args.tarballs)
     say("selecting the places and the border of", " ".join(codes))
-    shape, towns, properties = land.map_land(land.World(atlas), gazetteer, codes,
+    shape, towns, properties = land.map_land(world, gazetteer, codes,
                                              args.all_parts, args.bbox)
     contents, (written, added, figures) = countrymod.map_files(
         " ".join(codes), towns, shape, properties, fill=True, towns_only=args.towns_only)
@@ -73,9 +73,9 @@ def make_towns(args):
         countrymod.verify_table(args.file, text, border if os.path.exists(border) else None)
         say("  the border file is left as it is")
         return out, [(TOWNS_FILE, text.encode("utf-8"))], (), len(kept), 0, None
-    gazetteer, atlas = sources.load_packages(args.tarballs)
+    gazetteer, world = sources.load_packages(args.tarballs)
     say("selecting the border of", code)
-    shape, _, properties = land.map_land(land.World(atlas), gazetteer, [code], args.all_parts)
+    shape, _, properties = land.map_land(world, gazetteer, [code], args.all_parts)
     contents, (written, added, figures) = countrymod.map_files(
         code, towns, shape, properties, fill=False)
     countrymod.report(figures, written)

@@ -51,9 +51,9 @@ def france(countries):
 
 def make_real(resolution, tarballs):
     """The towns (dicts), divisor, border polygons and properties of the shipped data."""
-    gazetteer, countries = sources.load_packages(tarballs, resolution)
+    gazetteer, world = sources.load_packages(tarballs, resolution)
     say("decoding the {} border of France".format(resolution))
-    kept = france(countries)
+    kept = france(world.countries)
     say("selecting towns of metropolitan France and Corsica")
     towns = sorted(geonames_towns(gazetteer), key=lambda t: int(t["id"]))
     # The Voronoi cell of a site on the outer hull of all sites is unbounded; for a town

@@ -10,18 +10,17 @@ from scipy.spatial import cKDTree
 from shapely import vectorized
 from shapely.affinity import translate
 from shapely.geometry import MultiPolygon, Point, Polygon, box
-from shapely.ops import nearest_points, unary_union
+from shapely.ops import nearest_points
 from shapely.prepared import prep
-from shapely.validation import make_valid
 
 from . import sources
+from .atlas import holds, place_arrays, polygons_of
 from .report import Refused, counted, say
 
 NEAR_KM = 300.0        # a part this near a kept part of its country is kept too
 LARGE_SHARE = 0.25     # a part of at least this share of its country's land is kept
 EARTH_KM = 6371.0
 KM_PER_DEGREE = 111.2  # of latitude, and of longitude at the equator
-VOTE_PLACES = 500      # the most populous places that pick the country's border
 COAST_KM = (2.0, 10.0)  # the bounds of the tolerance for a town off the coast, in km
 MOVE_INLAND_KM = 0.25  # how far inside its coast a town off it is put, in km
 
@@ -29,38 +28,6 @@ MOVE_INLAND_KM = 0.25  # how far inside its coast a town off it is put, in km
 def unwrap(lon, centre):
     """Longitudes moved by whole turns into centre - 180 .. centre + 180."""
     return lon - 360.0 * np.floor((np.asarray(lon) - centre + 180.0) / 360.0)
-
-
-def continuous(ring):
-    """A ring (n x 2, degrees) with each longitude moved by whole turns to within 180
-    degrees of the one before it, so that a ring across 180 runs on past it. A ring
-    around a pole (Antarctica) then ends a turn away from where it starts: it is closed
-    along the pole."""
-    ring = np.asarray(ring, dtype=np.float64)
-    lon = np.unwrap(ring[:, 0], period=360.0)
-    out = np.column_stack((lon, ring[:, 1]))
-    if abs(lon[-1] - lon[0]) > 180:
-        pole = math.copysign(90.0, ring[:, 1].sum())
-        out = np.vstack((out, [[lon[-1], pole], [lon[0], pole]]))
-    return out
-
-
-def outline(rings):
-    """A polygon from a polygon's rings (degrees), each made continuous and the holes
-    moved by whole turns beside the outer ring, as it comes: it may cross itself."""
-    if len(rings[0]) < 4:
-        return Polygon()  # a ring of no area (Vatican City's at 1:10m)
-    outer = continuous(rings[0])
-    holes = [continuous(r) for r in rings[1:] if len(r) >= 4]
-    holes = [h + [360.0 * round((outer[0, 0] - h[0, 0]) / 360.0), 0] for h in holes]
-    return Polygon(outer, holes)
-
-
-def shapely_polygon(rings):
-    """A valid polygonal geometry from a polygon's rings (degrees): its outline, mended
-    where it crosses itself."""
-    shape = outline(rings)
-    return shape if shape.is_valid else make_valid(shape).buffer(0)
 
 
 def shifted(shape, turns):
@@ -78,64 +45,6 @@ def area_km2(shape):
 def unit_vectors(points):
     lo, la = np.radians(points[:, 0]), np.radians(points[:, 1])
     return np.column_stack((np.cos(la) * np.cos(lo), np.cos(la) * np.sin(lo), np.sin(la)))
-
-
-def holds(shape, lons, lats):
-    """Which of the places lie inside the shape, at their longitude or a turn aside."""
-    inside = np.zeros(len(lons), dtype=bool)
-    if len(lons) == 0:
-        return inside
-    for turn in (0.0, -360.0, 360.0):
-        inside |= vectorized.contains(shape, np.asarray(lons) + turn, np.asarray(lats))
-    return inside
-
-
-def place_arrays(places):
-    return (np.array([t["lon"] for t in places], dtype=np.float64),
-            np.array([t["lat"] for t in places], dtype=np.float64))
-
-
-class World:
-    """Natural Earth's countries (sources.load_packages), each shape made when first asked
-    for: its outline, which tells which places a country holds (a point in polygon test
-    counts the rings around the point, and needs no mending), and its parts, valid
-    polygons that a map is made of."""
-
-    def __init__(self, countries):
-        self.countries = countries
-        self.boxes = []
-        for _, _, polygons in self.countries:
-            points = np.vstack([polygon[0] for polygon in polygons])
-            self.boxes.append((points[:, 0].min(), points[:, 0].max(),
-                               points[:, 1].min(), points[:, 1].max()))
-        self.outlines, self.shapes = {}, {}
-
-    def outline(self, k):
-        """The polygons of country k as they come, in one shape (they do not overlap)."""
-        if k not in self.outlines:
-            self.outlines[k] = MultiPolygon([g for p in self.countries[k][2]
-                                             for g in polygons_of(outline(p))])
-        return self.outlines[k]
-
-    def parts(self, k):
-        """The polygons of country k as valid shapes."""
-        if k not in self.shapes:
-            self.shapes[k] = [g for p in self.countries[k][2] for g in polygons_of(shapely_polygon(p))]
-        return self.shapes[k]
-
-    def pick(self, places):
-        """The index of the country that holds most of the most populous places."""
-        voters = sorted(places, key=lambda t: -t["pop"])[:VOTE_PLACES]
-        lons, lats = place_arrays(voters)
-        best, best_votes = None, 0
-        for k, (west, east, south, north) in enumerate(self.boxes):
-            near = (lats >= south) & (lats <= north) & (lons >= west) & (lons <= east)
-            if not near.any():
-                continue
-            votes = int(holds(self.outline(k), lons[near], lats[near]).sum())
-            if votes > best_votes:
-                best, best_votes = k, votes
-        return best
 
 
 def country_parts(parts, all_parts, near_km=NEAR_KM, large_share=LARGE_SHARE):
@@ -193,7 +102,7 @@ def country_border(world, gazetteer, code, places, all_parts):
     # the country around it: that border is the other country's, not this one's.
     west, east, south, north = world.boxes[k]
     near = (gazetteer.lats >= south) & (gazetteer.lats <= north)
-    inside = np.flatnonzero(near)[holds(world.outline(k), gazetteer.lons[near], gazetteer.lats[near])]
+    inside = np.flatnonzero(near)[holds(world.shape(k), gazetteer.lons[near], gazetteer.lats[near])]
     found, times = np.unique(gazetteer.codes[inside], return_counts=True)
     counts = dict(zip(found.tolist(), times.tolist()))
     owner = max(sorted(counts), key=counts.get) if counts else code
@@ -217,13 +126,6 @@ def country_border(world, gazetteer, code, places, all_parts):
     return kept, centre, name, iso_n3
 
 
-def polygons_of(shape):
-    """The polygons of a polygonal shape (a GeometryCollection's lines and points left out)."""
-    if isinstance(shape, Polygon):
-        return [shape] if not shape.is_empty else []
-    return [g for g in getattr(shape, "geoms", ()) if isinstance(g, Polygon) and not g.is_empty]
-
-
 def map_land(world, gazetteer, codes, all_parts, bbox=None):
     """The land of the map of these codes: (MultiPolygon in degrees, centre longitude,
     the towns of all codes, properties of the border file)."""
@@ -237,7 +139,10 @@ def map_land(world, gazetteer, codes, all_parts, bbox=None):
         lands += [shifted(p, -round((p.representative_point().x - centre) / 360.0)) for p in kept]
         names.append(name)
         numbers.append(iso_n3)
-    land, clip = unary_union(lands), None
+    # The union of the parts, which meet but do not overlap (countries that share a border,
+    # a country's polygons on either side of 180): buffer(0) nodes all their edges at once,
+    # where a cascade of pairwise unions redoes the large ones again and again.
+    land, clip = MultiPolygon(lands).buffer(0), None
     if bbox is not None:
         west, south, east, north = bbox
         west = float(unwrap(west, centre))
