@@ -29,6 +29,8 @@ from shapely.prepared import prep
 MARGIN = 0.01        # the box of all sites: the land's box grown by this share a side
 COAST_STEP = 1.0     # units of the viewer's square between two pairs along a coast
 PAIR_OFFSET = 0.25   # a pair's sites stand this share of COAST_STEP from the coast
+SMALL_ALONG = 1.5    # a small island's pairs: this many of its own steps apart, up to
+                     # COAST_STEP (see coast_pairs)
 FILL_STEP = 8.0      # units between the land sites of the land that no town reaches
 NEAREST = 3          # towns whose height and population a land site takes
 LEAST_ALTITUDE = 1   # metres: a land site stands above the sea
@@ -99,15 +101,21 @@ def ring_pairs(ring, step, offset):
 def coast_pairs(land, least):
     """The land and sea sites of the pairs along every ring of the land (a MultiPolygon in
     the square), a sea ring per coast ring. A small or thin island (its width measured
-    as 4 area / perimeter) gets pairs closer together, so that it keeps its shape; no
-    offset is under `least`."""
+    as 4 area / perimeter) gets a smaller step, so that it keeps its shape; no offset is
+    under `least`. The pairs of such an island stand SMALL_ALONG steps apart along its
+    coast: the land a coast loses grows with the pairs' offset, not with their spacing
+    (between two pairs the coast still runs halfway between their rows), and an island
+    a few steps wide needs its pairs close across it, not along it. At 1.5 steps the world
+    draws as much of its land as at one (the least of the 105 countries of 100 towns,
+    Chile, 0.954 instead of 0.955), with a fifth fewer land sites for Canada."""
     land_sites, sea_rings = [], []
     for polygon in land.geoms:
         polygon = orient(polygon, 1.0)  # outer ring counter-clockwise: the land on its left
         for ring in [polygon.exterior] + list(polygon.interiors):
             width = 4 * abs(_ring_area(ring.coords)) / max(ring.length, 1e-12)
             step = max(min(COAST_STEP, width / 12), least / PAIR_OFFSET)
-            inner, outer = ring_pairs(ring.coords, step, PAIR_OFFSET * step)
+            along = min(COAST_STEP, SMALL_ALONG * step)
+            inner, outer = ring_pairs(ring.coords, along, PAIR_OFFSET * step)
             land_sites.append(inner)
             sea_rings.append(outer)
     return land_sites, sea_rings
