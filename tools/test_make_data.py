@@ -203,6 +203,10 @@ class BorderFileTest(unittest.TestCase):
              [("1", "2"), ("3", "4"), ("5", "2"), ("1", "2")]),
             ("-0 and 0 are one position", [(-0.00001, 1.0), (0.0, 1.0), (2.0, 1.0)],
              [("0", "1"), ("2", "1"), ("0", "1")]),
+            # A reader would end the ring where it comes back to its first position.
+            ("a ring that rounding takes past its start starts at a position it passes once",
+             [(0.0, 0.0), (1.0, 0.0), (0.00001, 0.00001), (1.0, 1.0), (0.0, 0.0)],
+             [("1", "0"), ("0", "0"), ("1", "1"), ("0", "0"), ("1", "0")]),
         ]
         for name, ring, expected in cases:
             with self.subTest(name):

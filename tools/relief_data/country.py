@@ -63,15 +63,15 @@ def apart(towns, land_sites, rings):
 def ring_holds(ring):
     """Whether a ring of the land is read back from the coast file as the ring it is: after
     rounding it has at least four positions, its first one only at its two ends (a reader
-    takes a ring to end where its first position comes back)."""
+    takes a ring to end where its first position comes back; ring_texts starts it at one
+    it passes once, if there is one)."""
     texts = ring_texts(ring)
     return len(texts) >= 4 and texts[0] not in texts[1:-1]
 
 
 def coast_land(land):
     """The land without the rings that the coast file cannot hold (an islet or a lake
-    within a ten-thousandth of a degree, a ring that rounding makes touch its own start);
-    an outer ring takes its holes with it."""
+    within a ten-thousandth of a degree); an outer ring takes its holes with it."""
     polygons = []
     for polygon in land.geoms:
         if ring_holds(polygon.exterior.coords):

@@ -3,6 +3,7 @@ fields per row separated by ';') and the border file fra.geo.json (one FeatureCo
 of one MultiPolygon on one line, whose positions the viewer takes from the fifth '[' on).
 Numbers are written in fixed point, rounded once."""
 
+import collections
 import json
 import math
 import re
@@ -71,16 +72,25 @@ def towns_table(towns, divisor):
 def ring_texts(ring, decimals=BORDER_DECIMALS):
     """A ring's positions as the texts written, (lon, lat) pairs: a position equal to the one
     before it (which rounding can make) is dropped, and the ring closed (its first position
-    repeated at its end)."""
+    repeated at its end). A reader takes a ring to end where its first position comes
+    back, so a ring that rounding makes pass its first position again starts instead at
+    the first position it passes once."""
     points = np.asarray(ring, dtype=np.float64).reshape(-1, 2)
     lons, lats = format_numbers(points[:, 0].tolist(), decimals), format_numbers(points[:, 1].tolist(), decimals)
     out = []
     for p in zip(lons, lats):
         if not out or p != out[-1]:
             out.append(p)
-    if out and out[0] != out[-1]:
-        out.append(out[0])
-    return out
+    if len(out) < 2:
+        return out
+    if out[0] == out[-1]:
+        out.pop()
+    if out[0] in out[1:]:
+        once = [p for p, n in collections.Counter(out).items() if n == 1]
+        if once:
+            k = out.index(once[0])
+            out = out[k:] + out[:k]
+    return out + out[:1]
 
 
 def border_json(polygons, properties, decimals=BORDER_DECIMALS):
