@@ -99,13 +99,12 @@ class World:
     def parts(self, k):
         """The valid polygons of country k."""
         if k not in self.shapes:
-            rings = [self.coordinates[self.first_position[r]:self.first_position[r + 1]]
-                     for r in range(self.first_ring[self.first_part[k]],
-                                    self.first_ring[self.first_part[k + 1]])]
-            sizes = np.diff(self.first_ring[self.first_part[k]:self.first_part[k + 1] + 1])
-            ends = np.cumsum(sizes)
-            self.shapes[k] = [Polygon(rings[end - size], rings[end - size + 1:end])
-                              for size, end in zip(sizes.tolist(), ends.tolist())]
+            polygons = []
+            for p in range(self.first_part[k], self.first_part[k + 1]):
+                rings = [self.coordinates[self.first_position[r]:self.first_position[r + 1]]
+                         for r in range(self.first_ring[p], self.first_ring[p + 1])]
+                polygons.append(Polygon(rings[0], rings[1:]))
+            self.shapes[k] = polygons
         return self.shapes[k]
 
     def pick(self, places):
