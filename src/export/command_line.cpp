@@ -152,7 +152,8 @@ void addColourOptions(CLI::App& command, MeshColouring& colouring) {
           "--colours",
           [&colouring, names](const std::string& text) {
             if (!schemeNamed(text, colouring.scheme)) {
-              throw CLI::ValidationError("--colours", text + " is not a colour scheme: " + names);
+              throw CLI::ValidationError("--colours",
+                                         printable(text) + " is not a colour scheme: " + names);
             }
           },
           "The colours: population (the towns' grey, the default), terrain (hypsometric "

@@ -283,6 +283,8 @@ TEST(ExportOptions, RejectedValuesAreParseErrorsNamingTheOption) {
       {{"png", "o.png", "--tilt", "0x10"}, "--tilt: not a number: 0x10"},
       {{"png", "o.png", "--tilt", "1e400"}, "--tilt: out of a double's range: 1e400"},
       {{"png", "o.png", "--zoom", "3\n4"}, "--zoom: not a number: 3\\n4"},
+      {{"png", "o.png", "--colours", "\x1b[2Jsepia\n"},
+       "--colours: \\x1b[2Jsepia\\n is not a colour scheme"},
       {{"video", "v.mp4", "--seconds", "0x10"}, "--seconds: not a number: 0x10"},
       {{"video", "v.mp4", "--fps", "0x1p3"}, "--fps: not a whole number from 0 up: 0x1p3"},
       {{"stl", "s.stl", "--width-mm", "0x10"}, "--width-mm: not a width from 1 to 1000 mm: 0x10"},
