@@ -14,19 +14,10 @@ import unittest
 import numpy
 from PIL import Image
 
+from export_run import EXPORT, TIMEOUT, run
 from test_export_glb import read_glb, validate
 
-EXPORT = os.environ["RELIEF_EXPORT"]
 RAMP = os.path.join(os.environ["RELIEF_FIXTURES"], "altitude_ramp")
-TIMEOUT = 120
-
-
-def run(*arguments):
-    result = subprocess.run([EXPORT, *arguments], capture_output=True, text=True, timeout=TIMEOUT)
-    if result.returncode != 0:
-        raise AssertionError(f"relief-export {' '.join(arguments)}: status {result.returncode}\n"
-                             f"{result.stderr}")
-    return result
 
 
 def lightness(rgb):

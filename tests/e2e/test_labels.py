@@ -16,12 +16,11 @@ import tempfile
 import unittest
 
 import numpy
-from PIL import Image
 from scipy import ndimage
 
-EXPORT = os.environ["RELIEF_EXPORT"]
+from export_run import EXPORT, TIMEOUT, pixels, run
+
 FOUR_SCRIPTS = os.path.join(os.environ["RELIEF_FIXTURES"], "towns_in_four_scripts")
-TIMEOUT = 120
 
 # The fixture's towns: the grey that sets each cell's colour, and whether the
 # label is drawn.
@@ -38,19 +37,6 @@ NO_FONT_GREY = 0.30  # "𓂀𓃭"
 # Aiguille, the mountain (grey 0.05, its slopes shaded apart), is named too;
 # Derrière-le-Mont behind it is not.
 PLACED = len(NAMED) + 1
-
-
-def run(*arguments):
-    result = subprocess.run([EXPORT, *arguments], capture_output=True, text=True, timeout=TIMEOUT)
-    if result.returncode != 0:
-        raise AssertionError(f"relief-export {' '.join(arguments)}: status {result.returncode}\n"
-                             f"{result.stderr}")
-    return result
-
-
-def pixels(path):
-    with Image.open(path) as picture:
-        return numpy.asarray(picture.convert("RGB"), dtype=int)
 
 
 class LabelsFromThePixels(unittest.TestCase):

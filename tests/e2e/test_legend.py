@@ -11,17 +11,15 @@ import math
 import os
 import re
 import shutil
-import subprocess
 import tempfile
 import unittest
 
 import numpy
-from PIL import Image
 from scipy import ndimage
 
-EXPORT = os.environ["RELIEF_EXPORT"]
+from export_run import pixels, run
+
 FOUR_SCRIPTS = os.path.join(os.environ["RELIEF_FIXTURES"], "towns_in_four_scripts")
-TIMEOUT = 120
 SIZE = ["--size", "2560x1600"]
 EARTH_RADIUS_KM = 6371.0088
 MILE_KM = 1.609344
@@ -30,19 +28,6 @@ MILE_KM = 1.609344
 BESANCON_GREY, GREEK_GREY = 0.90, 0.75
 APART_KM = 2 * EARTH_RADIUS_KM * math.asin(math.cos(math.radians(45)) * math.sin(math.radians(1)))
 PLAIN_GREY = 0.20
-
-
-def run(*arguments):
-    result = subprocess.run([EXPORT, *arguments], capture_output=True, text=True, timeout=TIMEOUT)
-    if result.returncode != 0:
-        raise AssertionError(f"relief-export {' '.join(arguments)}: status {result.returncode}\n"
-                             f"{result.stderr}")
-    return result
-
-
-def pixels(path):
-    with Image.open(path) as picture:
-        return numpy.asarray(picture.convert("RGB"), dtype=int)
 
 
 def cell_middle(image, grey):
