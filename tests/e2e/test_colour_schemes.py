@@ -6,15 +6,13 @@ the sea darker with depth), the glb stays valid, the population scheme without
 tint is the towns' grey alone, and a scheme that is not one is refused."""
 
 import os
-import shutil
 import subprocess
-import tempfile
 import unittest
 
 import numpy
 from PIL import Image
 
-from export_run import EXPORT, TIMEOUT, run
+from export_run import EXPORT, TIMEOUT, PictureCase, run
 from test_export_glb import read_glb, validate
 
 RAMP = os.path.join(os.environ["RELIEF_FIXTURES"], "altitude_ramp")
@@ -40,18 +38,8 @@ def land_row(path):
     return land[:runs * 8].reshape(runs, 8, 3).mean(axis=1)
 
 
-class RampsByHeight(unittest.TestCase):
-
-    @classmethod
-    def setUpClass(cls):
-        cls.folder = tempfile.mkdtemp(prefix="relief-colours-")
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.folder)
-
-    def out(self, name):
-        return os.path.join(self.folder, name)
+class RampsByHeight(PictureCase):
+    prefix = "relief-colours-"
 
     def test_the_pictures_pixels_follow_each_ramp(self):
         for scheme in ("cividis", "terrain"):

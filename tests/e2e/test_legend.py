@@ -10,14 +10,12 @@ picture has room; the title is the border's name or --title; without
 import math
 import os
 import re
-import shutil
-import tempfile
 import unittest
 
 import numpy
 from scipy import ndimage
 
-from export_run import pixels, run
+from export_run import PictureCase, pixels, run
 
 FOUR_SCRIPTS = os.path.join(os.environ["RELIEF_FIXTURES"], "towns_in_four_scripts")
 SIZE = ["--size", "2560x1600"]
@@ -53,18 +51,8 @@ def longest_ink_run(image, changed):
     return best
 
 
-class ScaleBar(unittest.TestCase):
-
-    @classmethod
-    def setUpClass(cls):
-        cls.folder = tempfile.mkdtemp(prefix="relief-legend-")
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.folder)
-
-    def out(self, name):
-        return os.path.join(self.folder, name)
+class ScaleBar(PictureCase):
+    prefix = "relief-legend-"
 
     def test_the_bar_measures_the_distance_between_two_towns(self):
         for view in ([], ["--zoom", "3"], ["--tilt", "60"], ["--miles"], ["--zoom", "-4", "--miles"]):
@@ -92,18 +80,8 @@ class ScaleBar(unittest.TestCase):
                                            f"towns {APART_KM:.1f} km in {towns:.1f} pixels")
 
 
-class Panels(unittest.TestCase):
-
-    @classmethod
-    def setUpClass(cls):
-        cls.folder = tempfile.mkdtemp(prefix="relief-legend-")
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.folder)
-
-    def out(self, name):
-        return os.path.join(self.folder, name)
+class Panels(PictureCase):
+    prefix = "relief-legend-"
 
     def test_the_panels_cover_no_land_where_there_is_room(self):
         run("png", self.out("plain.png"), *SIZE, "--data", FOUR_SCRIPTS)

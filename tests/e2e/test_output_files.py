@@ -66,6 +66,25 @@ def temporaries(folder):
             if name.endswith(".part") and not os.path.islink(os.path.join(folder, name))]
 
 
+def signal_while_written(process, folder, sent):
+    """Sends `sent` to the run once its temporary file is in `folder`, and
+    returns its standard error when it has ended (killed if it does not)."""
+    try:
+        deadline = time.monotonic() + TIMEOUT
+        while not temporaries(folder):
+            if process.poll() is not None:
+                raise AssertionError("ended before its temporary file")
+            if time.monotonic() > deadline:
+                raise AssertionError("no temporary file")
+            time.sleep(0.005)
+        process.send_signal(sent)
+        return process.communicate(timeout=TIMEOUT)[1]
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+
 def planted_links(folder):
     return [name for name in os.listdir(folder)
             if name.endswith(".part") and os.path.islink(os.path.join(folder, name))]
@@ -275,18 +294,7 @@ class SignalsWhileWriting(unittest.TestCase):
                     [EXPORT, "png", "big.png", "--size", "4096x4096", "--data", "x"],
                     cwd=folder, stderr=subprocess.PIPE, text=True,
                     preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0)))
-                try:
-                    deadline = time.monotonic() + TIMEOUT
-                    while not temporaries(folder):
-                        self.assertIsNone(process.poll(), "ended before its temporary file")
-                        self.assertLess(time.monotonic(), deadline, "no temporary file")
-                        time.sleep(0.005)
-                    process.send_signal(sent)
-                    rest = process.communicate(timeout=TIMEOUT)[1]
-                finally:
-                    if process.poll() is None:
-                        process.kill()
-                        process.wait()
+                rest = signal_while_written(process, folder, sent)
                 self.assertEqual(process.returncode, -sent, "ended by the signal: " + rest)
                 self.assertEqual(temporaries(folder), [], "no temporary file")
                 self.assertEqual(content(os.path.join(folder, "big.png")), b"old",
@@ -330,18 +338,7 @@ class IgnoredSignals(unittest.TestCase):
                     [EXPORT, subcommand, "out." + kind, "--data", "x", *options], cwd=folder,
                     stderr=subprocess.PIPE, text=True,
                     preexec_fn=lambda sent=sent: signal.signal(sent, signal.SIG_IGN))
-                try:
-                    deadline = time.monotonic() + TIMEOUT
-                    while not temporaries(folder):
-                        self.assertIsNone(process.poll(), "ended before its temporary file")
-                        self.assertLess(time.monotonic(), deadline, "no temporary file")
-                        time.sleep(0.005)
-                    process.send_signal(sent)
-                    rest = process.communicate(timeout=TIMEOUT)[1]
-                finally:
-                    if process.poll() is None:
-                        process.kill()
-                        process.wait()
+                rest = signal_while_written(process, folder, sent)
                 self.assertEqual(process.returncode, 0, rest)
                 self.assertTrue(is_whole(kind, os.path.join(folder, "out." + kind)))
                 self.assertEqual(temporaries(folder), [])
