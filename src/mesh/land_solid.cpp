@@ -1,42 +1,32 @@
 #include "mesh/land_solid.h"
 
 #include <algorithm>
+#include <boost/geometry.hpp>
 #include <cmath>
-#include <memory>
 #include <sstream>
 #include <stdexcept>
 
+#include "mesh/land_footprint.h"
+#include "mesh/land_top.h"
 #include "mesh/polygon_clip.h"
-#include "mesh/top_surface.h"
 
 // ---------------------------------------------------------------------------
-// The solid is watertight by construction: the top is one triangulation, the
-// bottom its copy at z = 0 turned over, and a wall stands on each of its
-// boundary edges, from the edge's top vertices down to their bottom copies.
+// The solid is watertight by construction: the top and the bottom are
+// triangulations bounded by the same edges, and a wall stands on each of
+// them, from its top vertices down to their copies on the bottom.
 //
-// 1. The fan triangles are cut by the sea plane and the square (PolygonClipper:
-//    a crossing once per edge); the land's bounding box gives the scale. With a
-//    plate the sea below the plane, cut to that box, is kept too, flat on it.
-// 2. Every vertex is put on a grid of a power of two millimetres, 2^-22 of a
-//    power of two at least the width, which single precision holds exactly:
-//    the file's corners are the grid's points, and every decision on them is an
-//    exact integer orientation.
-// 3. The triangulation is mended there (TopSurface): edges shorter than what
-//    a slicer keeps apart are collapsed, triangles that rounding turned flat
-//    or over are flipped or collapsed, parts thinner than the minimum feature
-//    dropped, pinches split and crowded vertices moved apart.
+// 1. The fan triangles are cut by the sea plane and the square (PolygonClipper);
+//    the land's bounding box gives the scale. With a plate the sea below the
+//    plane, cut to that box, is kept too, flat on it.
+// 2. The footprint (land_footprint.h): the boundary of those pieces on a grid
+//    of 1/16 mm, united and opened by half the smallest feature, as strictly
+//    simple rings of integers. Where the opening takes land off at the extent,
+//    a second run (rarely a third) scales up to the box of what is kept.
+// 3. The top (land_top.h): a constrained Delaunay triangulation of the rings
+//    and of the pieces' corners and edges inside them, each corner at its
+//    height; the bottom: one of the rings alone.
 
 namespace {
-
-// No two vertices of the top closer than this: a slicer melds vertices within
-// about 0.03 mm of each other into one, which tears its mesh where an edge or
-// a sliver is shorter. Edges shorter are collapsed, crowded vertices moved
-// apart; rounding to the grid moves a vertex by less than a step, far less
-// than the margin to the shortest edge a solid has.
-constexpr double apartMm = 0.05;
-// Where moving them apart left two closer than what a slicer melds, the
-// least triangle at them goes.
-constexpr double meldMm = 0.03;
 
 struct Fans {
   std::vector<ClipPoint> points;  // map units
@@ -58,12 +48,7 @@ Fans readFans(const CellMesh& mesh, float heightScale, double eastWest, double n
     const uint32_t site = static_cast<uint32_t>(fans.points.size());
     fans.points.push_back({cell.x * eastWest, cell.y * northSouth, heightScale * cell.height});
     const uint32_t n = cell.cornerCount;
-    // A cell of fewer than three distinct corners covers nothing: its fan
-    // triangles would lie on each other, turned both ways.
-    std::vector<uint32_t> distinct(corners, corners + n);
-    std::sort(distinct.begin(), distinct.end());
-    const bool covers = std::unique(distinct.begin(), distinct.end()) - distinct.begin() >= 3;
-    for (uint32_t j = 0; j < n && covers; ++j) {
+    for (uint32_t j = 0; j < n; ++j) {
       const uint32_t u = corners[j], v = corners[j == 0 ? n - 1 : j - 1];
       // The viewer's (site, corner j, corner j - 1) runs clockwise seen from above.
       if (u != v) fans.triangles.push_back({site, v, u});
@@ -81,7 +66,7 @@ struct Box {
   }
 };
 
-std::runtime_error noLand(const LandSolidOptions& options, const char* why) {
+std::runtime_error noLand(const LandSolidOptions& options, const std::string& why) {
   std::ostringstream message;
   message << "no land above the sea plane at height " << options.seaLevel << why
           << (options.plate ? "; try --up to raise the land"
@@ -95,8 +80,7 @@ float millimetres(double v) { return static_cast<float>(v) + 0.0f; }
 // The facet rotated to start at its widest corner, so that the cross product
 // of the two edges from that corner, in floats as a mesh checker takes it, is
 // well conditioned.
-std::array<uint32_t, 3> widestFirst(const std::array<uint32_t, 3>& t,
-                                    const std::vector<std::array<float, 3>>& at) {
+Facet widestFirst(const Facet& t, const std::vector<std::array<float, 3>>& at) {
   double longest = -1.0;
   int opposite = 0;
   for (int k = 0; k < 3; ++k) {
@@ -109,66 +93,53 @@ std::array<uint32_t, 3> widestFirst(const std::array<uint32_t, 3>& t,
   return {t[opposite], t[(opposite + 1) % 3], t[(opposite + 2) % 3]};
 }
 
-// Steps 2 and 3 at scale s, the map position (originX, originY) at 0 mm:
-// the pieces' vertices on the grid, their heights above the bottom, and the
-// triangulation mended there.
-std::unique_ptr<TopSurface> mendedTop(const std::vector<ClipPoint>& points,
-                                      const std::vector<ClipPolygon>& land, double originX,
-                                      double originY, double s, const LandSolidOptions& options) {
-  const double sea = options.seaLevel;
-  const double step = std::ldexp(1.0, std::ilogb(options.widthMm) + 1 - 22);
-  std::vector<uint32_t> index(points.size(), UINT32_MAX);
-  std::vector<GridPoint> at;
-  std::vector<double> height;
-  std::vector<Facet> triangles;
-  auto area2 = [&](uint32_t a, uint32_t b, uint32_t c) {  // on the grid, as written
-    const GridPoint &p = at[index[a]], &q = at[index[b]], &r = at[index[c]];
-    return static_cast<double>((q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x));
-  };
-  for (const ClipPolygon& p : land) {
-    for (uint32_t i = 0; i < p.size; ++i) {
-      const uint32_t v = p.corner[i];
-      if (index[v] != UINT32_MAX) continue;
-      index[v] = static_cast<uint32_t>(at.size());
-      const ClipPoint& c = points[v];
-      at.push_back(
-          {std::llround((c.x - originX) * s / step), std::llround((c.y - originY) * s / step)});
-      const double z = (std::max(c.z, sea) - sea) * s + options.baseMm;
-      if (!std::isfinite(static_cast<float>(z))) {
-        std::ostringstream message;
-        message << "the heights above the sea plane at " << options.seaLevel
-                << " overflow single precision at " << options.widthMm
-                << " mm wide; try --down to lower them";
-        throw std::runtime_error(message.str());
-      }
-      height.push_back(z);
+// The relief surface where the fan triangles that carry land are, found
+// through a packed R-tree of their boxes (Boost.Geometry): a point's height
+// is that of a triangle containing it, the sea plane's where none does.
+class Relief {
+ public:
+  Relief(const std::vector<ClipPoint>& points, std::vector<Facet> triangles, double sea)
+      : points_(points), triangles_(std::move(triangles)), sea_(sea) {
+    std::vector<Entry> entries;
+    entries.reserve(triangles_.size());
+    for (uint32_t t = 0; t < triangles_.size(); ++t) {
+      const ClipPoint &a = points_[triangles_[t][0]], &b = points_[triangles_[t][1]],
+                      &c = points_[triangles_[t][2]];
+      entries.push_back({Bounds(Point(std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y})),
+                                Point(std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}))),
+                         t});
     }
-    const std::size_t first = triangles.size();
-    triangulatePolygon(p, area2, triangles);
-    for (std::size_t t = first; t < triangles.size(); ++t) {
-      for (uint32_t& v : triangles[t]) v = index[v];
-    }
+    tree_ = Tree(entries.begin(), entries.end());
   }
 
-  auto top =
-      std::make_unique<TopSurface>(std::move(at), std::move(height), std::move(triangles), step);
-  top->mend(apartMm);
-  top->dropThinParts(options.minFeatureMm);
-  // Twice: a corner that the first pass went by before a move or a join
-  // brought another near it is crowded in the second. Then, as long as a
-  // pass cut a fan away or left a fault whose triangles are cut away, again:
-  // each further pass follows a cut, so there are fewer than triangles.
-  for (int pass = 0, cut = 1; pass < 2 || cut; ++pass) {
-    cut = top->moveCrowdedApart(apartMm, shortestEdgeMm);
-    if (pass > 0 && !cut) cut = top->cutFaults(shortestEdgeMm, meldMm);
+  double at(double x, double y) const {
+    for (auto it = tree_.qbegin(boost::geometry::index::intersects(Point(x, y)));
+         it != tree_.qend(); ++it) {
+      const Facet& t = triangles_[it->second];
+      const ClipPoint &a = points_[t[0]], &b = points_[t[1]], &c = points_[t[2]];
+      // Barycentric coordinates; a hair outside an edge is on it.
+      const double whole = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+      const double u = ((b.x - x) * (c.y - y) - (b.y - y) * (c.x - x)) / whole;
+      const double v = ((c.x - x) * (a.y - y) - (c.y - y) * (a.x - x)) / whole;
+      const double w = 1.0 - u - v;
+      const double hair = -1e-9;
+      if (whole > 0 && u >= hair && v >= hair && w >= hair) {
+        return std::max(sea_, u * a.z + v * b.z + w * c.z);
+      }
+    }
+    return sea_;
   }
-  if (top->empty()) {
-    std::ostringstream why;
-    why << " thicker than " << options.minFeatureMm << " mm at " << options.widthMm << " mm wide";
-    throw noLand(options, why.str().c_str());
-  }
-  return top;
-}
+
+ private:
+  using Point = boost::geometry::model::point<double, 2, boost::geometry::cs::cartesian>;
+  using Bounds = boost::geometry::model::box<Point>;
+  using Entry = std::pair<Bounds, uint32_t>;
+  using Tree = boost::geometry::index::rtree<Entry, boost::geometry::index::quadratic<16>>;
+  const std::vector<ClipPoint>& points_;
+  std::vector<Facet> triangles_;
+  double sea_;
+  Tree tree_;
+};
 
 }  // namespace
 
@@ -177,13 +148,14 @@ LandSolid buildLandSolid(const CellMesh& mesh, float heightScale, const LandSoli
   const double sea = options.seaLevel;
 
   // 1. Land above the sea plane within the square (as stretched); with a plate
-  // the sea too.
+  // the sea too. The fan triangles that carry land give the heights.
   std::vector<ClipPlane> planes = {{2, sea, 1.0}};
   for (const ClipPlane& side : boxSides(0, options.eastWest, 0, options.northSouth)) {
     planes.push_back(side);
   }
-  PolygonClipper clipper(std::move(fans.points), planes);
+  PolygonClipper clipper(fans.points, planes);
   std::vector<ClipPolygon> land, water;
+  std::vector<Facet> landTriangles;
   Box box;
   for (const Facet& t : fans.triangles) {
     ClipPolygon piece, above, below;
@@ -191,6 +163,7 @@ LandSolid buildLandSolid(const CellMesh& mesh, float heightScale, const LandSoli
     std::copy(t.begin(), t.end(), piece.corner.begin());
     clipper.cut(piece, 0, above, below);
     if (options.plate && below.size >= 3) water.push_back(below);
+    if (above.size >= 3) landTriangles.push_back(t);
     for (std::size_t k = 1; k <= 4 && above.size >= 3; ++k) {
       ClipPolygon outside;
       clipper.cut(ClipPolygon(above), k, above, outside);
@@ -214,81 +187,97 @@ LandSolid buildLandSolid(const CellMesh& mesh, float heightScale, const LandSoli
     }
     land.insert(land.end(), water.begin(), water.end());
   }
+  const std::vector<ClipPoint>& points = clipper.points();
 
-  // 2. and 3., at the scale that makes the parts kept as long as asked, to
-  // 0.1 mm: the first run's scale comes from all the land, and where thin
-  // parts left out narrow it, a second and a third run (at most) scale up to
-  // what is kept, with only the pieces that reach into it.
-  double s = options.widthMm / std::max(box.xMax - box.xMin, box.yMax - box.yMin);
-  double originX = box.xMin, originY = box.yMin;
-  std::vector<ClipPolygon> pieces = land;
-  std::unique_ptr<TopSurface> top;
-  for (int run = 0; run < 3; ++run) {
-    top = mendedTop(clipper.points(), pieces, originX, originY, s, options);
-    double xMin = HUGE_VAL, xMax = -HUGE_VAL, yMin = HUGE_VAL, yMax = -HUGE_VAL;
-    for (const Facet& t : top->triangles()) {
-      for (uint32_t v : t) {
-        xMin = std::min(xMin, top->x(v)), xMax = std::max(xMax, top->x(v));
-        yMin = std::min(yMin, top->y(v)), yMax = std::max(yMax, top->y(v));
-      }
+  // 2. The footprint, its longest extent the asked width in whole grid steps.
+  // Where the opening takes land off at the extent, the next run scales up to
+  // the box of what it kept, and keeps to that box.
+  const double steps = std::floor(options.widthMm / gridStepMm + 1e-9);
+  PieceEdges edges = pieceEdges(land);
+  const double longest = std::max(box.xMax - box.xMin, box.yMax - box.yMin);
+  GridFrame frame{box.xMin, box.yMin, steps / longest};
+  GridBox within{0, 0, std::llround((box.xMax - box.xMin) * frame.unitsPerMap),
+                 std::llround((box.yMax - box.yMin) * frame.unitsPerMap)};
+  const double opening = options.minFeatureMm / 2 / gridStepMm;
+  Rings footprint;
+  for (int run = 0;; ++run) {
+    footprint = landFootprint(points, edges.loops, frame, within, opening);
+    if (footprint.empty()) {
+      std::ostringstream why;
+      why << " thicker than " << options.minFeatureMm << " mm at " << options.widthMm << " mm wide";
+      throw noLand(options, why.str());
     }
-    // Mending moves a coast vertex by less than the margin: a run again for
-    // less would only undo that, at the cost of the whole mending.
-    const double extent = std::max(xMax - xMin, yMax - yMin);
-    const double margin = 0.1;  // mm
-    if (extent >= options.widthMm - margin || run == 2) break;
-    const Box kept{originX + (xMin - margin) / s, originX + (xMax + margin) / s,
-                   originY + (yMin - margin) / s, originY + (yMax + margin) / s};
-    std::vector<ClipPolygon> within;
-    for (const ClipPolygon& p : pieces) {
-      bool reaches = false;
-      for (uint32_t k = 0; k < p.size; ++k) {
-        const ClipPoint& c = clipper.points()[p.corner[k]];
-        reaches = reaches ||
-                  (c.x >= kept.xMin && c.x <= kept.xMax && c.y >= kept.yMin && c.y <= kept.yMax);
-      }
-      if (reaches) within.push_back(p);
+    const GridBox kept = boxOf(footprint);
+    for (ClipperLib::Path& ring : footprint) {
+      for (GridPoint& p : ring) p.X -= kept.xMin, p.Y -= kept.yMin;
     }
-    pieces.swap(within);
-    originX += xMin / s;
-    originY += yMin / s;
-    s *= options.widthMm / extent;
+    frame.originX += static_cast<double>(kept.xMin) / frame.unitsPerMap;
+    frame.originY += static_cast<double>(kept.yMin) / frame.unitsPerMap;
+    const double wide = static_cast<double>(kept.xMax - kept.xMin);
+    const double tall = static_cast<double>(kept.yMax - kept.yMin);
+    const double extent = std::max(wide, tall);
+    if (extent == steps || run == 2) break;
+    frame.unitsPerMap *= steps / extent;
+    within = {0, 0, std::llround(wide * steps / extent), std::llround(tall * steps / extent)};
   }
+  const double s = frame.unitsPerMap * gridStepMm;  // millimetres per map unit
+
+  // 3. The top: the pieces' corners at their heights above the bottom, the
+  // vertices the rings make at the relief's there.
+  auto height = [&](double z) {
+    const double mm = (std::max(z, sea) - sea) * s + options.baseMm;
+    if (!std::isfinite(static_cast<float>(mm))) {
+      std::ostringstream message;
+      message << "the heights above the sea plane at " << options.seaLevel
+              << " overflow single precision at " << options.widthMm
+              << " mm wide; try --down to lower them";
+      throw std::runtime_error(message.str());
+    }
+    return mm;
+  };
+  std::vector<TopPoint> corners(points.size());
+  for (const auto& edge : edges.edges) {
+    for (uint32_t v : edge)
+      corners[v] = {frame.round(points[v].x, points[v].y), height(points[v].z)};
+  }
+  const Relief relief(points, std::move(landTriangles), sea);
+  const LandTop top = triangulateLand(
+      footprint, corners, edges.edges,
+      [&](const GridPoint& at) {
+        return height(relief.at(frame.originX + static_cast<double>(at.X) / frame.unitsPerMap,
+                                frame.originY + static_cast<double>(at.Y) / frame.unitsPerMap));
+      },
+      nullptr);
+
   LandSolid solid;
   solid.scale = s;
-  solid.originX = originX / options.eastWest;
-  solid.originY = originY / options.northSouth;
+  solid.originX = frame.originX / options.eastWest;
+  solid.originY = frame.originY / options.northSouth;
 
-  // The vertex table: each top vertex used, then its copy on the bottom.
-  const std::vector<Facet> kept = top->triangles();
-  std::vector<uint32_t> used(top->vertexCount(), UINT32_MAX);
-  std::vector<uint32_t> order;
-  for (const Facet& t : kept) {
-    for (uint32_t v : t) {
-      if (used[v] == UINT32_MAX) used[v] = static_cast<uint32_t>(order.size()), order.push_back(v);
-    }
+  // The vertex table: the top's vertices, then a copy of each coast vertex on
+  // the bottom.
+  for (std::size_t v = 0; v < top.at.size(); ++v) {
+    solid.vertices.push_back({millimetres(static_cast<double>(top.at[v].X) * gridStepMm),
+                              millimetres(static_cast<double>(top.at[v].Y) * gridStepMm),
+                              millimetres(top.height[v])});
   }
-  const uint32_t n = static_cast<uint32_t>(order.size());
-  for (uint32_t v : order) {
-    solid.vertices.push_back(
-        {millimetres(top->x(v)), millimetres(top->y(v)), millimetres(top->height(v))});
-  }
-  for (uint32_t v : order) {
-    solid.vertices.push_back({millimetres(top->x(v)), millimetres(top->y(v)), 0.0f});
+  std::vector<uint32_t> below(top.at.size(), UINT32_MAX);
+  for (const auto& edge : top.coast) {
+    const uint32_t v = edge[0];
+    below[v] = static_cast<uint32_t>(solid.vertices.size());
+    solid.vertices.push_back({solid.vertices[v][0], solid.vertices[v][1], 0.0f});
   }
 
-  // Top, bottom, and walls on the boundary edges (the land is on their left).
-  for (const Facet& t : kept) {
-    const uint32_t a = used[t[0]], b = used[t[1]], c = used[t[2]];
-    solid.triangles.push_back({a, b, c});
-    solid.triangles.push_back({a + n, c + n, b + n});
+  // Top, bottom turned over, and walls on the coast (the land on their left).
+  solid.triangles = top.top;
+  for (const Facet& t : top.bottom)
+    solid.triangles.push_back({below[t[0]], below[t[2]], below[t[1]]});
+  for (const auto& e : top.coast) {
+    const uint32_t a = e[0], b = e[1];
+    solid.triangles.push_back({below[a], below[b], b});
+    solid.triangles.push_back({below[a], b, a});
   }
-  for (const auto& e : top->boundary()) {
-    const uint32_t a = used[e[0]], b = used[e[1]];
-    solid.triangles.push_back({a + n, b + n, b});
-    solid.triangles.push_back({a + n, b, a});
-  }
-  solid.parts = top->parts();
+  solid.parts = top.parts;
   for (auto& t : solid.triangles) t = widestFirst(t, solid.vertices);
   return solid;
 }

@@ -315,8 +315,9 @@ class EdgeCases(StlTestCase):
              "--sea-level: not a height from -1000 to 1000: -3e38"),
             ("a smallest feature below 0", alps, ["--min-feature-mm", "-1"], 2,
              "not a width from 0 to 10 mm"),
-            ("land all thinner than a nozzle", alps, ["--width-mm", "1"], 1,
-             "no land above the sea plane at height 0 thicker than 0.4 mm at 1 mm wide; try "
+            ("land all thinner than the smallest feature", alps,
+             ["--width-mm", "1", "--min-feature-mm", "1"], 1,
+             "no land above the sea plane at height 0 thicker than 1 mm at 1 mm wide; try "
              "--plate, or --up to raise the land"),
             ("no data folder", "/nonexistent/folder", [], 1, "data folder /nonexistent/folder"),
             # A solid 3e36 mm tall, whose volume no float holds: refused as it is read.

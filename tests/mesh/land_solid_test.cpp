@@ -504,7 +504,9 @@ TEST_F(LandSolidTest, NoLandAboveThePlaneIsAnError) {
 
 // An island of four cells by ten and a strip along a row of corners a hair
 // above the plane, about 0.3 mm wide at 150 mm: the strip is left out at the
-// default smallest feature (0.4 mm) and kept at 0.01 mm; alone, it is refused.
+// default smallest feature (0.4 mm) and kept at 0.01 mm. Alone, scaled to
+// 150 mm, it is 0.37 mm wide between corners and 0.74 mm at them: at 0.4 mm
+// its necks go and what is left is a sound solid, and at 1 mm it is refused.
 TEST_F(LandSolidTest, ThinPartsAreLeftOut) {
   const float up = 0.1f, down = -0.1f, hair = 0.001f;
   auto corner = [&](bool island) {
@@ -526,12 +528,17 @@ TEST_F(LandSolidTest, ThinPartsAreLeftOut) {
       fine.minFeatureMm = 0.01;
       EXPECT_EQ(checkSolid(fine).parts, 2u);
     } else {
+      const LandSolid left = buildLandSolid(cellMesh(), 1.0f, {});
+      EXPECT_EQ(brokenSolidInvariant(left), "");
+      EXPECT_EQ(checkSolidExactly(left.vertices, left.triangles).problem(), "");
+      LandSolidOptions coarse;
+      coarse.minFeatureMm = 1.0;
       try {
-        buildLandSolid(cellMesh(), 1.0f, {});
+        buildLandSolid(cellMesh(), 1.0f, coarse);
         ADD_FAILURE() << "no error";
       } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(),
-                     "no land above the sea plane at height 0 thicker than 0.4 mm at 150 mm wide; "
+                     "no land above the sea plane at height 0 thicker than 1 mm at 150 mm wide; "
                      "try --plate, or --up to raise the land");
       }
     }

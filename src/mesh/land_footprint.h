@@ -1,0 +1,59 @@
+// The land's footprint on the print's grid: the boundary of the land pieces
+// (the cell fans cut at the sea plane and the square) rounded to the grid,
+// united, opened by half the smallest feature and made strictly simple, as
+// integer polygons. Reads the clipped pieces; the land solid triangulates what
+// it returns.
+//
+// On Clipper 1 (libpolyclipping) rather than Boost.Polygon: its offset takes
+// round joins to a stated arc tolerance, so that the opening is one by a disc,
+// as a nozzle draws; its union returns strictly simple rings on request; and
+// each operation is one exact pass on 64-bit integers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <polyclipping/clipper.hpp>
+#include <vector>
+
+#include "mesh/polygon_clip.h"
+
+// The grid's step in millimetres: the power of two at or above the 0.05 mm
+// that a slicer keeps between corners, so that two distinct grid points are
+// that far apart, and single precision holds every grid point of a print up
+// to 1000 mm exactly.
+constexpr double gridStepMm = 0x1p-4;
+
+using GridPoint = ClipperLib::IntPoint;
+using Rings = ClipperLib::Paths;
+
+// The edges of `pieces` (convex polygons of point indices), each once, and
+// the closed loops along their boundary: of every edge that no other piece
+// runs the other way, with the land on its left. Where loops meet at a
+// point, which continues which is arbitrary.
+struct PieceEdges {
+  std::vector<std::array<uint32_t, 2>> edges;
+  std::vector<std::vector<uint32_t>> loops;
+};
+PieceEdges pieceEdges(const std::vector<ClipPolygon>& pieces);
+
+// Where the map lies on the grid: grid x = (map x - originX) * unitsPerMap.
+struct GridFrame {
+  double originX = 0.0, originY = 0.0;
+  double unitsPerMap = 1.0;
+  GridPoint round(double x, double y) const;
+};
+
+// The rings' bounding box in grid steps; all zero for no rings.
+struct GridBox {
+  ClipperLib::cInt xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+GridBox boxOf(const Rings& rings);
+
+// The land inside `loops` (of `points`) on the grid of `frame`, within `box`:
+// the part where they wind positively, opened by `openingSteps` grid steps
+// (shrunk by it, grown back by it, with round joins), so that every part,
+// neck and spit narrower than twice that goes; strictly simple rings, outer
+// ones counter-clockwise, holes clockwise.
+Rings landFootprint(const std::vector<ClipPoint>& points,
+                    const std::vector<std::vector<uint32_t>>& loops, const GridFrame& frame,
+                    const GridBox& box, double openingSteps);

@@ -1,0 +1,353 @@
+#include "mesh/land_top.h"
+
+#include <CGAL/Constrained_Delaunay_triangulation_2.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Spatial_sort_traits_adapter_2.h>
+#include <CGAL/Triangulation_face_base_with_info_2.h>
+#include <CGAL/Triangulation_vertex_base_with_info_2.h>
+#include <CGAL/property_map.h>
+#include <CGAL/spatial_sort.h>
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+// Exact predicates on the grid's integers, which doubles hold exactly; the
+// triangulation makes no point of its own, so no construction is needed.
+using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+constexpr uint32_t none = UINT32_MAX;
+
+struct VertexInfo {
+  uint32_t point = none;  // the given point at this vertex, if any
+  uint32_t index = none;  // its number in the LandTop, once a land face uses it
+};
+struct FaceInfo {
+  uint8_t ring = 0;  // bit i: edge i lies on a ring of the footprint
+  int nesting = -1;  // rings around the face
+  bool land = false;
+  bool counted = false;  // reached by the count of parts
+};
+using Vb = CGAL::Triangulation_vertex_base_with_info_2<VertexInfo, Kernel>;
+using Fb = CGAL::Constrained_triangulation_face_base_2<
+    Kernel, CGAL::Triangulation_face_base_with_info_2<FaceInfo, Kernel>>;
+using Tds = CGAL::Triangulation_data_structure_2<Vb, Fb>;
+using Cdt = CGAL::Constrained_Delaunay_triangulation_2<
+    Kernel, Tds, CGAL::No_constraint_intersection_requiring_constructions_tag>;
+using Face = Cdt::Face_handle;
+using Vertex = Cdt::Vertex_handle;
+
+Kernel::Point_2 pointOf(const GridPoint& p) {
+  return {static_cast<double>(p.X), static_cast<double>(p.Y)};
+}
+
+// A closed ring of constraints, each corner located from the one before;
+// returns the corners.
+std::vector<Vertex> insertRing(Cdt& cdt, const ClipperLib::Path& ring) {
+  std::vector<Vertex> corners;
+  Face hint;
+  for (const GridPoint& p : ring) {
+    corners.push_back(cdt.insert(pointOf(p), hint));
+    hint = corners.back()->face();
+  }
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    cdt.insert_constraint(corners[i], corners[(i + 1) % corners.size()]);
+  }
+  return corners;
+}
+
+// Marks the edges along the ring through `corners` on both their faces: from
+// each corner to the next, the edges to the vertices on the way.
+void markRing(const Cdt& cdt, const std::vector<Vertex>& corners) {
+  for (std::size_t k = 0; k < corners.size(); ++k) {
+    Vertex from = corners[k];
+    const Vertex to = corners[(k + 1) % corners.size()];
+    while (from != to) {
+      Vertex on;
+      Face f;
+      int i;
+      cdt.includes_edge(from, to, on, f, i);
+      f->info().ring |= 1 << i;
+      const Face n = f->neighbor(i);
+      n->info().ring |= 1 << n->index(f);
+      from = on;
+    }
+  }
+}
+
+// CGAL's "mark domains": each face's nesting, 0 for the faces that reach the
+// infinite face without crossing a bounding edge, one more across each; a
+// face with odd nesting is land. Each face is marked once.
+template <typename Bounds>
+void markLand(Cdt& cdt, Bounds&& bounds) {
+  for (Face f : cdt.all_face_handles()) f->info().nesting = -1;
+  std::vector<Face> seeds = {cdt.infinite_face()}, across;
+  for (int nesting = 0; !seeds.empty(); ++nesting) {
+    std::vector<Face> stack;
+    for (Face f : seeds) {
+      if (f->info().nesting == -1) f->info().nesting = nesting, stack.push_back(f);
+    }
+    across.clear();
+    while (!stack.empty()) {
+      const Face f = stack.back();
+      stack.pop_back();
+      f->info().land = nesting % 2 == 1;
+      for (int i = 0; i < 3; ++i) {
+        const Face n = f->neighbor(i);
+        if (n->info().nesting != -1) continue;
+        if (bounds(f, i)) {
+          across.push_back(n);
+        } else {
+          n->info().nesting = nesting;
+          stack.push_back(n);
+        }
+      }
+    }
+    seeds.swap(across);
+  }
+}
+
+// Twice the area of a face, exact for the grid's integers.
+double doubleArea(const Face& f) {
+  const auto &a = f->vertex(0)->point(), &b = f->vertex(1)->point(), &c = f->vertex(2)->point();
+  return (b.x() - a.x()) * (c.y() - a.y()) - (b.y() - a.y()) * (c.x() - a.x());
+}
+
+// The land faces around v in their runs, each run a fan between two stretches
+// of sea; none when v is inside the land or the sea. Two runs or more: land
+// meets land at v alone, a non-manifold vertex.
+std::vector<std::vector<Face>> landRuns(const Cdt& cdt, const Vertex& v) {
+  std::vector<Face> around;
+  const auto first = cdt.incident_faces(v);
+  auto f = first;
+  do around.push_back(f);
+  while (++f != first);
+  const auto sea =
+      std::find_if(around.begin(), around.end(), [](const Face& g) { return !g->info().land; });
+  std::vector<std::vector<Face>> runs;
+  if (sea == around.end()) return runs;
+  std::rotate(around.begin(), sea, around.end());  // starts in the sea
+  for (std::size_t i = 0; i < around.size(); ++i) {
+    if (!around[i]->info().land) continue;
+    if (!around[i - 1]->info().land) runs.emplace_back();
+    runs.back().push_back(around[i]);
+  }
+  return runs;
+}
+
+// Beside each non-manifold vertex, the grid points within two steps of it
+// inside its land (on an edge of it or in a face): all but one of its fans
+// will be cut away, and with these points there they are that small.
+void supportNonManifold(Cdt& cdt) {
+  std::vector<Kernel::Point_2> beside;
+  for (Vertex v : cdt.finite_vertex_handles()) {
+    const std::vector<std::vector<Face>> runs = landRuns(cdt, v);
+    if (runs.size() < 2) continue;
+    for (int dx = -2; dx <= 2; ++dx) {
+      for (int dy = -2; dy <= 2; ++dy) {
+        if (dx * dx + dy * dy > 4) continue;
+        const Kernel::Point_2 q(v->point().x() + dx, v->point().y() + dy);
+        Cdt::Locate_type type;
+        int i;
+        const Face f = cdt.locate(q, type, i, v->face());
+        const bool inside =
+            type == Cdt::FACE || (type == Cdt::EDGE && !((f->info().ring >> i) & 1));
+        if (inside && f->info().land) beside.push_back(q);
+      }
+    }
+  }
+  for (const Kernel::Point_2& q : beside) cdt.insert(q);
+}
+
+// At a non-manifold vertex, the runs but the one of the largest area are cut
+// from the land; their corners go onto `todo`, as a cut may leave another
+// such vertex there.
+void cutNonManifold(Cdt& cdt, Vertex v, std::vector<Vertex>& todo) {
+  const std::vector<std::vector<Face>> runs = landRuns(cdt, v);
+  if (runs.size() < 2) return;
+  auto area = [](const std::vector<Face>& run) {
+    double sum = 0;
+    for (const Face& f : run) sum += doubleArea(f);
+    return sum;
+  };
+  const auto kept = std::max_element(
+      runs.begin(), runs.end(), [&](const auto& a, const auto& b) { return area(a) < area(b); });
+  for (auto run = runs.begin(); run != runs.end(); ++run) {
+    for (std::size_t i = 0; i < run->size() && run != kept; ++i) {
+      (*run)[i]->info().land = false;
+      for (int k = 0; k < 3; ++k) todo.push_back((*run)[i]->vertex(k));
+    }
+  }
+}
+
+// Every vertex looked at once, and again each time a cut touches it: each cut
+// takes faces from the land for good, so there are fewer cuts than faces.
+void cutNonManifoldVertices(Cdt& cdt) {
+  std::vector<Vertex> todo;
+  for (Vertex v : cdt.finite_vertex_handles()) todo.push_back(v);
+  while (!todo.empty()) {
+    const Vertex v = todo.back();
+    todo.pop_back();
+    if (!cdt.is_infinite(v)) cutNonManifold(cdt, v, todo);
+  }
+}
+
+// The parts: land faces joined across edges, counted by a flood from each
+// face not reached yet.
+std::size_t countParts(const Cdt& cdt) {
+  std::size_t parts = 0;
+  std::vector<Face> stack;
+  for (Face f : cdt.finite_face_handles()) {
+    if (!f->info().land || f->info().counted) continue;
+    ++parts;
+    f->info().counted = true;
+    stack.push_back(f);
+    while (!stack.empty()) {
+      const Face g = stack.back();
+      stack.pop_back();
+      for (int i = 0; i < 3; ++i) {
+        const Face n = g->neighbor(i);
+        if (n->info().land && !n->info().counted) n->info().counted = true, stack.push_back(n);
+      }
+    }
+  }
+  return parts;
+}
+
+// The bottom: the coast's vertices and edges alone, triangulated and marked
+// as the top is; its land is the top's, bounded by the same edges.
+std::vector<Facet> triangulateBottom(const LandTop& top) {
+  Cdt cdt;
+  std::vector<Vertex> at(top.at.size());
+  Face hint;
+  for (const auto& edge : top.coast) {
+    for (uint32_t v : edge) {
+      if (at[v] != Vertex()) continue;
+      at[v] = cdt.insert(pointOf(top.at[v]), hint);
+      at[v]->info().index = v;
+      hint = at[v]->face();
+    }
+  }
+  for (const auto& edge : top.coast) cdt.insert_constraint(at[edge[0]], at[edge[1]]);
+  markLand(cdt, [](const Face& f, int i) { return f->is_constrained(i); });
+  std::vector<Facet> bottom;
+  for (Face f : cdt.finite_face_handles()) {
+    if (f->info().land) {
+      bottom.push_back(
+          {f->vertex(0)->info().index, f->vertex(1)->info().index, f->vertex(2)->info().index});
+    }
+  }
+  return bottom;
+}
+
+}  // namespace
+
+LandTop triangulateLand(const Rings& rings, const std::vector<TopPoint>& points,
+                        const std::vector<std::array<uint32_t, 2>>& edges,
+                        const std::function<double(const GridPoint&)>& heightAt,
+                        const FlatTop* flat) {
+  Cdt cdt;
+  std::vector<std::vector<Vertex>> ringCorners;
+  for (const ClipperLib::Path& ring : rings) ringCorners.push_back(insertRing(cdt, ring));
+  if (flat) insertRing(cdt, flat->ring);
+
+  // The points the edges join, in CGAL's spatial order, each located from
+  // the one before; a point at a vertex already there takes it.
+  std::vector<char> used(points.size(), 0);
+  for (const auto& e : edges) used[e[0]] = used[e[1]] = 1;
+  using Placed = std::pair<Kernel::Point_2, uint32_t>;
+  std::vector<Placed> order;
+  for (uint32_t i = 0; i < points.size(); ++i) {
+    if (used[i]) order.push_back({pointOf(points[i].at), i});
+  }
+  CGAL::spatial_sort(
+      order.begin(), order.end(),
+      CGAL::Spatial_sort_traits_adapter_2<Kernel, CGAL::First_of_pair_property_map<Placed>>());
+  std::vector<Vertex> vertexOf(points.size());
+  Face hint;
+  for (const auto& [p, i] : order) {
+    vertexOf[i] = cdt.insert(p, hint);
+    if (vertexOf[i]->info().point == none) vertexOf[i]->info().point = i;
+    hint = vertexOf[i]->face();
+  }
+  // The edges, where no constraint crosses them: CGAL refuses one that would
+  // cross (its exception, thrown before the triangulation changes). Of an
+  // edge refused, the parts a step inside the rings are tried again, from
+  // the points where Clipper finds it leaves that, on the grid: a crossing
+  // rounded there stays inside.
+  auto tryConstraint = [&](const Vertex& a, const Vertex& b) {
+    if (a == b) return true;
+    try {
+      cdt.insert_constraint(a, b);
+      return true;
+    } catch (const Cdt::Intersection_of_constraints_exception&) {
+      return false;
+    }
+  };
+  ClipperLib::Clipper refused;
+  for (const auto& e : edges) {
+    if (!tryConstraint(vertexOf[e[0]], vertexOf[e[1]])) {
+      refused.AddPath({points[e[0]].at, points[e[1]].at}, ClipperLib::ptSubject, false);
+    }
+  }
+  ClipperLib::ClipperOffset offset;
+  offset.AddPaths(rings, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+  Rings shrunk;
+  offset.Execute(shrunk, -1.0);
+  refused.AddPaths(shrunk, ClipperLib::ptClip, true);
+  ClipperLib::PolyTree clipped;
+  refused.Execute(ClipperLib::ctIntersection, clipped, ClipperLib::pftNonZero,
+                  ClipperLib::pftNonZero);
+  Rings inside;
+  ClipperLib::OpenPathsFromPolyTree(clipped, inside);
+  for (const ClipperLib::Path& path : inside) {
+    for (std::size_t k = 0; k + 1 < path.size(); ++k) {
+      const Vertex a = cdt.insert(pointOf(path[k]));
+      tryConstraint(a, cdt.insert(pointOf(path[k + 1]), a->face()));
+    }
+  }
+  // The land, then again once the points beside non-manifold vertices are in.
+  auto markAll = [&] {
+    for (Face f : cdt.all_face_handles()) f->info().ring = 0;
+    for (const std::vector<Vertex>& corners : ringCorners) markRing(cdt, corners);
+    markLand(cdt, [](const Face& f, int i) { return (f->info().ring >> i) & 1; });
+  };
+  markAll();
+  supportNonManifold(cdt);
+  markAll();
+  cutNonManifoldVertices(cdt);
+
+  LandTop top;
+  auto number = [&](const Vertex& v) {
+    VertexInfo& info = v->info();
+    if (info.index != none) return info.index;
+    info.index = static_cast<uint32_t>(top.at.size());
+    const GridPoint p(static_cast<ClipperLib::cInt>(v->point().x()),
+                      static_cast<ClipperLib::cInt>(v->point().y()));
+    top.at.push_back(p);
+    top.height.push_back(info.point != none ? points[info.point].height : heightAt(p));
+    return info.index;
+  };
+  for (Face f : cdt.finite_face_handles()) {
+    if (!f->info().land) continue;
+    top.top.push_back({number(f->vertex(0)), number(f->vertex(1)), number(f->vertex(2))});
+    for (int i = 0; i < 3; ++i) {
+      if (!f->neighbor(i)->info().land) {
+        top.coast.push_back(
+            {f->vertex(Cdt::ccw(i))->info().index, f->vertex(Cdt::cw(i))->info().index});
+      }
+    }
+  }
+  if (flat) {
+    const double r2 = flat->radius * flat->radius;
+    for (std::size_t v = 0; v < top.at.size(); ++v) {
+      const double dx = static_cast<double>(top.at[v].X - flat->centre.X);
+      const double dy = static_cast<double>(top.at[v].Y - flat->centre.Y);
+      if (dx * dx + dy * dy <= r2 || top.height[v] > flat->height) top.height[v] = flat->height;
+    }
+  }
+  top.parts = countParts(cdt);
+  top.bottom = triangulateBottom(top);
+  return top;
+}
