@@ -4,8 +4,9 @@
 // of an edge (collinear, shared by the two cells); heights lie on and around
 // the sea plane, so that regions touch at one point and coasts run through
 // corners. Every input gives a solid that the exact check finds clean, with
-// no edge shorter than the shortest a solid has and no two corners within
-// what a slicer melds into one, or the refusal for no land
+// no edge shorter than the shortest a solid has, no two corners within what
+// a slicer melds into one, every vertex within the box of the asked width
+// and none higher than the heights allow, or the refusal for no land
 // (std::runtime_error "no land above the sea plane ..."); anything else, any
 // other refusal included, aborts.
 #include <algorithm>
@@ -20,6 +21,7 @@
 
 #include "data/scene_state.h"
 #include "mesh/cell_mesh.h"
+#include "mesh/land_footprint.h"
 #include "mesh/land_solid.h"
 #include "support/exact_solid_check.h"
 
@@ -151,6 +153,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string why = e.what();
     if (why.rfind("no land above the sea plane", 0) == 0) return 0;
     finding(std::string("refused: ") + e.what());
+  }
+  // Within the box of the asked width, to the grid's rounding: x and y from
+  // 0 to the width, z from the bottom to the base plus the highest height
+  // above the sea plane at the solid's scale.
+  float highest = options.seaLevel;
+  for (const MeshCell& c : mesh.cells()) highest = std::max(highest, heightScale * c.height);
+  for (const MeshCorner& c : mesh.corners())
+    highest = std::max(highest, cornerHeight(heightScale, c.sum));
+  const double top = options.baseMm + (double(highest) - options.seaLevel) * solid.scale;
+  for (const auto& v : solid.vertices) {
+    for (int i = 0; i < 2; ++i) {
+      if (!(v[i] >= -gridStepMm && v[i] <= options.widthMm + gridStepMm))
+        finding("a vertex at " + std::to_string(v[i]) + " mm, outside the box of " +
+                std::to_string(options.widthMm) + " mm");
+    }
+    if (!(v[2] >= 0 && v[2] <= top * (1 + 1e-6) + 1e-6))
+      finding("a vertex at height " + std::to_string(v[2]) + " mm, above the " +
+              std::to_string(top) + " mm the heights allow");
   }
   std::vector<std::array<float, 3>> sorted = solid.vertices;
   std::sort(sorted.begin(), sorted.end());
