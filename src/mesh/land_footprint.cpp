@@ -1,15 +1,19 @@
 #include "mesh/land_footprint.h"
 
 #include <algorithm>
+#include <boost/polygon/polygon.hpp>
+#include <boost/sort/spreadsort/integer_sort.hpp>
 #include <cmath>
 #include <unordered_map>
 #include <utility>
 
 namespace {
 
-// An edge as the pair (lower index, higher index) in one integer.
+// An edge as one integer: its lower index, its higher index (fewer than 2^31
+// points), and 1 in the last bit when it runs from the higher to the lower.
 uint64_t edgeKey(uint32_t a, uint32_t b) {
-  return (static_cast<uint64_t>(std::min(a, b)) << 32) | std::max(a, b);
+  return (static_cast<uint64_t>(std::min(a, b)) << 33) |
+         (static_cast<uint64_t>(std::max(a, b)) << 1) | (a > b ? 1u : 0u);
 }
 
 // A grid point as one integer, for a hash set.
@@ -54,29 +58,29 @@ void snapOnto(Rings& rings, const Rings& onto) {
 }  // namespace
 
 PieceEdges pieceEdges(const std::vector<ClipPolygon>& pieces) {
-  // Every edge of every piece, +1 when it runs from the lower index to the
-  // higher, -1 the other way; an edge that two neighbours share sums to 0.
-  std::vector<std::pair<uint64_t, int>> edges;
+  // Every edge of every piece, in an order where an edge's uses, both ways,
+  // come together (Boost's radix sort of the keys).
+  std::vector<uint64_t> edges;
   std::size_t count = 0;
   for (const ClipPolygon& p : pieces) count += p.size;
   edges.reserve(count);
   for (const ClipPolygon& p : pieces) {
-    for (uint32_t i = 0; i < p.size; ++i) {
-      const uint32_t a = p.corner[i], b = p.corner[(i + 1) % p.size];
-      edges.push_back({edgeKey(a, b), a < b ? 1 : -1});
-    }
+    for (uint32_t i = 0; i < p.size; ++i)
+      edges.push_back(edgeKey(p.corner[i], p.corner[(i + 1) % p.size]));
   }
-  std::sort(edges.begin(), edges.end());
+  boost::sort::spreadsort::integer_sort(edges.begin(), edges.end());
 
   // Each edge once; what is left of the boundary as directed edges (from,
-  // to), each as many times as its sum says.
+  // to): a shared edge runs once each way, and each run the one way more
+  // than the other is one edge left.
   PieceEdges result;
   std::vector<std::pair<uint32_t, uint32_t>> left;
   for (std::size_t i = 0, j = 0; i < edges.size(); i = j) {
     int sum = 0;
-    for (j = i; j < edges.size() && edges[j].first == edges[i].first; ++j) sum += edges[j].second;
-    const uint32_t lo = static_cast<uint32_t>(edges[i].first >> 32);
-    const uint32_t hi = static_cast<uint32_t>(edges[i].first);
+    for (j = i; j < edges.size() && edges[j] >> 1 == edges[i] >> 1; ++j)
+      sum += edges[j] & 1 ? -1 : 1;
+    const uint32_t lo = static_cast<uint32_t>(edges[i] >> 33);
+    const uint32_t hi = static_cast<uint32_t>(edges[i] >> 1) & 0x7fffffffu;
     result.edges.push_back({lo, hi});
     for (int k = 0; k < std::abs(sum); ++k) {
       left.push_back(sum > 0 ? std::pair{lo, hi} : std::pair{hi, lo});
@@ -155,12 +159,41 @@ Rings landFootprint(const std::vector<ClipPoint>& points,
     land.swap(opened);
   }
 
-  // Strictly simple: no ring touches itself; rings may still share a corner.
+  // Strictly simple: no ring touches itself.
+  Rings rings;
   ClipperLib::Clipper simple;
   simple.StrictlySimple(true);
   simple.AddPaths(land, ClipperLib::ptSubject, true);
-  Rings rings;
   simple.Execute(ClipperLib::ctUnion, rings, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+
+  // Clipper's rounding of the points it makes can leave two edges a hair
+  // across each other. Boost.Polygon's union snaps the points
+  // it makes to the grid with every edge that passes through their grid cell
+  // (snap rounding), so that its edges meet only at their ends.
+  boost::polygon::polygon_set_data<int> snapped;
+  for (const ClipperLib::Path& ring : rings) {
+    std::vector<boost::polygon::point_data<int>> corners;
+    for (const GridPoint& p : ring)
+      corners.emplace_back(static_cast<int>(p.X), static_cast<int>(p.Y));
+    const bool outer = ClipperLib::Orientation(ring);
+    snapped.insert_vertex_sequence(
+        corners.begin(), corners.end(),
+        outer ? boost::polygon::COUNTERCLOCKWISE : boost::polygon::CLOCKWISE, !outer);
+  }
+  std::vector<boost::polygon::polygon_with_holes_data<int>> parts;
+  snapped.get(parts);
+  rings.clear();
+  auto add = [&](auto begin, auto end) {
+    ClipperLib::Path ring;
+    for (auto it = begin; it != end; ++it) ring.emplace_back(it->x(), it->y());
+    if (ring.size() > 1 && ring.front() == ring.back()) ring.pop_back();
+    rings.push_back(std::move(ring));
+  };
+  for (const auto& part : parts) {
+    add(part.begin(), part.end());
+    for (auto hole = part.begin_holes(); hole != part.end_holes(); ++hole)
+      add(hole->begin(), hole->end());
+  }
   return rings;
 }
 

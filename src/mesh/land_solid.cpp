@@ -94,37 +94,43 @@ Facet widestFirst(const Facet& t, const std::vector<std::array<float, 3>>& at) {
 }
 
 // The relief surface where the fan triangles that carry land are, found
-// through a packed R-tree of their boxes (Boost.Geometry): a point's height
+// through a packed R-tree (Boost.Geometry) of the boxes of their fans (the
+// triangles of one site, which come one after the other): a point's height
 // is that of a triangle containing it, the sea plane's where none does.
 class Relief {
  public:
   Relief(const std::vector<ClipPoint>& points, std::vector<Facet> triangles, double sea)
       : points_(points), triangles_(std::move(triangles)), sea_(sea) {
     std::vector<Entry> entries;
-    entries.reserve(triangles_.size());
     for (uint32_t t = 0; t < triangles_.size(); ++t) {
-      const ClipPoint &a = points_[triangles_[t][0]], &b = points_[triangles_[t][1]],
-                      &c = points_[triangles_[t][2]];
-      entries.push_back({Bounds(Point(std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y})),
-                                Point(std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}))),
-                         t});
+      if (t == 0 || triangles_[t][0] != triangles_[t - 1][0]) {
+        fans_.push_back(t);
+        entries.push_back({Bounds(Point(HUGE_VAL, HUGE_VAL), Point(-HUGE_VAL, -HUGE_VAL)),
+                           static_cast<uint32_t>(fans_.size() - 1)});
+      }
+      for (uint32_t v : triangles_[t]) {
+        boost::geometry::expand(entries.back().first, Point(points_[v].x, points_[v].y));
+      }
     }
+    fans_.push_back(static_cast<uint32_t>(triangles_.size()));
     tree_ = Tree(entries.begin(), entries.end());
   }
 
   double at(double x, double y) const {
     for (auto it = tree_.qbegin(boost::geometry::index::intersects(Point(x, y)));
          it != tree_.qend(); ++it) {
-      const Facet& t = triangles_[it->second];
-      const ClipPoint &a = points_[t[0]], &b = points_[t[1]], &c = points_[t[2]];
-      // Barycentric coordinates; a hair outside an edge is on it.
-      const double whole = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-      const double u = ((b.x - x) * (c.y - y) - (b.y - y) * (c.x - x)) / whole;
-      const double v = ((c.x - x) * (a.y - y) - (c.y - y) * (a.x - x)) / whole;
-      const double w = 1.0 - u - v;
-      const double hair = -1e-9;
-      if (whole > 0 && u >= hair && v >= hair && w >= hair) {
-        return std::max(sea_, u * a.z + v * b.z + w * c.z);
+      for (uint32_t t = fans_[it->second]; t < fans_[it->second + 1]; ++t) {
+        const ClipPoint &a = points_[triangles_[t][0]], &b = points_[triangles_[t][1]],
+                        &c = points_[triangles_[t][2]];
+        // Barycentric coordinates; a hair outside an edge is on it.
+        const double whole = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+        const double u = ((b.x - x) * (c.y - y) - (b.y - y) * (c.x - x)) / whole;
+        const double v = ((c.x - x) * (a.y - y) - (c.y - y) * (a.x - x)) / whole;
+        const double w = 1.0 - u - v;
+        const double hair = -1e-9;
+        if (whole > 0 && u >= hair && v >= hair && w >= hair) {
+          return std::max(sea_, u * a.z + v * b.z + w * c.z);
+        }
       }
     }
     return sea_;
@@ -137,6 +143,7 @@ class Relief {
   using Tree = boost::geometry::index::rtree<Entry, boost::geometry::index::quadratic<16>>;
   const std::vector<ClipPoint>& points_;
   std::vector<Facet> triangles_;
+  std::vector<uint32_t> fans_;  // per fan its first triangle, then the end
   double sea_;
   Tree tree_;
 };

@@ -58,20 +58,22 @@ std::vector<Vertex> insertRing(Cdt& cdt, const ClipperLib::Path& ring) {
 }
 
 // Marks the edges along the ring through `corners` on both their faces: from
-// each corner to the next, the edges to the vertices on the way.
-void markRing(const Cdt& cdt, const std::vector<Vertex>& corners) {
+// each corner to the next, the edges to the vertices on the way, which go
+// onto `on`.
+void markRing(const Cdt& cdt, const std::vector<Vertex>& corners, std::vector<Vertex>& on) {
   for (std::size_t k = 0; k < corners.size(); ++k) {
     Vertex from = corners[k];
     const Vertex to = corners[(k + 1) % corners.size()];
     while (from != to) {
-      Vertex on;
+      on.push_back(from);
       Face f;
       int i;
-      cdt.includes_edge(from, to, on, f, i);
+      Vertex next;
+      cdt.includes_edge(from, to, next, f, i);
       f->info().ring |= 1 << i;
       const Face n = f->neighbor(i);
       n->info().ring |= 1 << n->index(f);
-      from = on;
+      from = next;
     }
   }
 }
@@ -114,9 +116,20 @@ double doubleArea(const Face& f) {
   return (b.x() - a.x()) * (c.y() - a.y()) - (b.y() - a.y()) * (c.x() - a.x());
 }
 
-// The land faces around v in their runs, each run a fan between two stretches
-// of sea; none when v is inside the land or the sea. Two runs or more: land
-// meets land at v alone, a non-manifold vertex.
+// Whether the land faces around v form two runs or more, between stretches
+// of sea: land meets land at v alone, a non-manifold vertex.
+bool nonManifold(const Cdt& cdt, const Vertex& v) {
+  const auto first = cdt.incident_faces(v);
+  auto f = first;
+  int changes = 0;  // from land to sea or back, going round
+  do {
+    const auto g = std::next(f);
+    changes += f->info().land != g->info().land;
+  } while (++f != first && changes <= 2);
+  return changes > 2;
+}
+
+// The land faces around a non-manifold vertex v in their runs.
 std::vector<std::vector<Face>> landRuns(const Cdt& cdt, const Vertex& v) {
   std::vector<Face> around;
   const auto first = cdt.incident_faces(v);
@@ -125,10 +138,9 @@ std::vector<std::vector<Face>> landRuns(const Cdt& cdt, const Vertex& v) {
   while (++f != first);
   const auto sea =
       std::find_if(around.begin(), around.end(), [](const Face& g) { return !g->info().land; });
-  std::vector<std::vector<Face>> runs;
-  if (sea == around.end()) return runs;
   std::rotate(around.begin(), sea, around.end());  // starts in the sea
-  for (std::size_t i = 0; i < around.size(); ++i) {
+  std::vector<std::vector<Face>> runs;
+  for (std::size_t i = 1; i < around.size(); ++i) {
     if (!around[i]->info().land) continue;
     if (!around[i - 1]->info().land) runs.emplace_back();
     runs.back().push_back(around[i]);
@@ -136,36 +148,29 @@ std::vector<std::vector<Face>> landRuns(const Cdt& cdt, const Vertex& v) {
   return runs;
 }
 
-// Beside each non-manifold vertex, the grid points within two steps of it
-// inside its land (on an edge of it or in a face): all but one of its fans
-// will be cut away, and with these points there they are that small.
-void supportNonManifold(Cdt& cdt) {
-  std::vector<Kernel::Point_2> beside;
-  for (Vertex v : cdt.finite_vertex_handles()) {
-    const std::vector<std::vector<Face>> runs = landRuns(cdt, v);
-    if (runs.size() < 2) continue;
-    for (int dx = -2; dx <= 2; ++dx) {
-      for (int dy = -2; dy <= 2; ++dy) {
-        if (dx * dx + dy * dy > 4) continue;
-        const Kernel::Point_2 q(v->point().x() + dx, v->point().y() + dy);
-        Cdt::Locate_type type;
-        int i;
-        const Face f = cdt.locate(q, type, i, v->face());
-        const bool inside =
-            type == Cdt::FACE || (type == Cdt::EDGE && !((f->info().ring >> i) & 1));
-        if (inside && f->info().land) beside.push_back(q);
-      }
+// The grid points within two steps of non-manifold vertex v inside its land
+// (in a face or on an edge not on a ring): all but one of its fans will be
+// cut away, and with these points beside it they are that small.
+void pointsBeside(const Cdt& cdt, const Vertex& v, std::vector<Kernel::Point_2>& beside) {
+  for (int dx = -2; dx <= 2; ++dx) {
+    for (int dy = -2; dy <= 2; ++dy) {
+      if (dx * dx + dy * dy > 4) continue;
+      const Kernel::Point_2 q(v->point().x() + dx, v->point().y() + dy);
+      Cdt::Locate_type type;
+      int i;
+      const Face f = cdt.locate(q, type, i, v->face());
+      const bool inside = type == Cdt::FACE || (type == Cdt::EDGE && !((f->info().ring >> i) & 1));
+      if (inside && f->info().land) beside.push_back(q);
     }
   }
-  for (const Kernel::Point_2& q : beside) cdt.insert(q);
 }
 
 // At a non-manifold vertex, the runs but the one of the largest area are cut
 // from the land; their corners go onto `todo`, as a cut may leave another
 // such vertex there.
 void cutNonManifold(Cdt& cdt, Vertex v, std::vector<Vertex>& todo) {
+  if (!nonManifold(cdt, v)) return;
   const std::vector<std::vector<Face>> runs = landRuns(cdt, v);
-  if (runs.size() < 2) return;
   auto area = [](const std::vector<Face>& run) {
     double sum = 0;
     for (const Face& f : run) sum += doubleArea(f);
@@ -181,38 +186,28 @@ void cutNonManifold(Cdt& cdt, Vertex v, std::vector<Vertex>& todo) {
   }
 }
 
-// Every vertex looked at once, and again each time a cut touches it: each cut
-// takes faces from the land for good, so there are fewer cuts than faces.
-void cutNonManifoldVertices(Cdt& cdt) {
+// The non-manifold vertices, on the rings (`onRings`), where land meets land
+// at a point alone: with the points beside them in (which keeps every other
+// vertex as it was, as they fall in land), all but one fan at each is cut
+// away. Each vertex is looked at once, and again each time a cut touches it:
+// each cut takes faces from the land for good, so there are fewer cuts than
+// faces.
+template <typename MarkLand>
+void cutNonManifoldVertices(Cdt& cdt, const std::vector<Vertex>& onRings, MarkLand&& markLand) {
   std::vector<Vertex> todo;
-  for (Vertex v : cdt.finite_vertex_handles()) todo.push_back(v);
+  for (const Vertex& v : onRings) {
+    if (nonManifold(cdt, v)) todo.push_back(v);
+  }
+  if (todo.empty()) return;
+  std::vector<Kernel::Point_2> beside;
+  for (const Vertex& v : todo) pointsBeside(cdt, v, beside);
+  for (const Kernel::Point_2& q : beside) cdt.insert(q, todo.front()->face());
+  markLand();
   while (!todo.empty()) {
     const Vertex v = todo.back();
     todo.pop_back();
     if (!cdt.is_infinite(v)) cutNonManifold(cdt, v, todo);
   }
-}
-
-// The parts: land faces joined across edges, counted by a flood from each
-// face not reached yet.
-std::size_t countParts(const Cdt& cdt) {
-  std::size_t parts = 0;
-  std::vector<Face> stack;
-  for (Face f : cdt.finite_face_handles()) {
-    if (!f->info().land || f->info().counted) continue;
-    ++parts;
-    f->info().counted = true;
-    stack.push_back(f);
-    while (!stack.empty()) {
-      const Face g = stack.back();
-      stack.pop_back();
-      for (int i = 0; i < 3; ++i) {
-        const Face n = g->neighbor(i);
-        if (n->info().land && !n->info().counted) n->info().counted = true, stack.push_back(n);
-      }
-    }
-  }
-  return parts;
 }
 
 // The bottom: the coast's vertices and edges alone, triangulated and marked
@@ -301,22 +296,31 @@ LandTop triangulateLand(const Rings& rings, const std::vector<TopPoint>& points,
                   ClipperLib::pftNonZero);
   Rings inside;
   ClipperLib::OpenPathsFromPolyTree(clipped, inside);
-  for (const ClipperLib::Path& path : inside) {
+  // In CGAL's spatial order, each part located from the one before.
+  std::vector<Placed> parts;
+  for (uint32_t i = 0; i < inside.size(); ++i) parts.push_back({pointOf(inside[i].front()), i});
+  CGAL::spatial_sort(
+      parts.begin(), parts.end(),
+      CGAL::Spatial_sort_traits_adapter_2<Kernel, CGAL::First_of_pair_property_map<Placed>>());
+  Vertex last = cdt.finite_vertices_begin();
+  for (const auto& [start, i] : parts) {
+    const ClipperLib::Path& path = inside[i];
     for (std::size_t k = 0; k + 1 < path.size(); ++k) {
-      const Vertex a = cdt.insert(pointOf(path[k]));
-      tryConstraint(a, cdt.insert(pointOf(path[k + 1]), a->face()));
+      const Vertex a = cdt.insert(pointOf(path[k]), last->face());
+      last = cdt.insert(pointOf(path[k + 1]), a->face());
+      tryConstraint(a, last);
     }
   }
-  // The land, then again once the points beside non-manifold vertices are in.
+  // The land, and again once points go in beside non-manifold vertices.
+  std::vector<Vertex> onRings;
   auto markAll = [&] {
     for (Face f : cdt.all_face_handles()) f->info().ring = 0;
-    for (const std::vector<Vertex>& corners : ringCorners) markRing(cdt, corners);
+    onRings.clear();
+    for (const std::vector<Vertex>& corners : ringCorners) markRing(cdt, corners, onRings);
     markLand(cdt, [](const Face& f, int i) { return (f->info().ring >> i) & 1; });
   };
   markAll();
-  supportNonManifold(cdt);
-  markAll();
-  cutNonManifoldVertices(cdt);
+  cutNonManifoldVertices(cdt, onRings, markAll);
 
   LandTop top;
   auto number = [&](const Vertex& v) {
@@ -329,13 +333,27 @@ LandTop triangulateLand(const Rings& rings, const std::vector<TopPoint>& points,
     top.height.push_back(info.point != none ? points[info.point].height : heightAt(p));
     return info.index;
   };
-  for (Face f : cdt.finite_face_handles()) {
-    if (!f->info().land) continue;
-    top.top.push_back({number(f->vertex(0)), number(f->vertex(1)), number(f->vertex(2))});
-    for (int i = 0; i < 3; ++i) {
-      if (!f->neighbor(i)->info().land) {
-        top.coast.push_back(
-            {f->vertex(Cdt::ccw(i))->info().index, f->vertex(Cdt::cw(i))->info().index});
+  // The land faces part by part, each part a flood across the edges between
+  // land faces from a face not reached yet.
+  std::vector<Face> stack;
+  for (Face start : cdt.finite_face_handles()) {
+    if (!start->info().land || start->info().counted) continue;
+    ++top.parts;
+    start->info().counted = true;
+    stack.push_back(start);
+    while (!stack.empty()) {
+      const Face f = stack.back();
+      stack.pop_back();
+      top.top.push_back({number(f->vertex(0)), number(f->vertex(1)), number(f->vertex(2))});
+      for (int i = 0; i < 3; ++i) {
+        const Face n = f->neighbor(i);
+        if (!n->info().land) {
+          top.coast.push_back(
+              {f->vertex(Cdt::ccw(i))->info().index, f->vertex(Cdt::cw(i))->info().index});
+        } else if (!n->info().counted) {
+          n->info().counted = true;
+          stack.push_back(n);
+        }
       }
     }
   }
@@ -347,7 +365,6 @@ LandTop triangulateLand(const Rings& rings, const std::vector<TopPoint>& points,
       if (dx * dx + dy * dy <= r2 || top.height[v] > flat->height) top.height[v] = flat->height;
     }
   }
-  top.parts = countParts(cdt);
   top.bottom = triangulateBottom(top);
   return top;
 }
