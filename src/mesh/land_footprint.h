@@ -4,10 +4,14 @@
 // integer polygons. Reads the clipped pieces; the land solid triangulates what
 // it returns.
 //
-// On Clipper 1 (libpolyclipping) rather than Boost.Polygon: its offset takes
-// round joins to a stated arc tolerance, so that the opening is one by a disc,
-// as a nozzle draws; its union returns strictly simple rings on request; and
-// each operation is one exact pass on 64-bit integers.
+// The union and the opening on Clipper 1 (libpolyclipping): its offset takes
+// round joins to a stated arc tolerance and a radius in fractions of a step,
+// so that the opening is one by a disc, as a nozzle draws (Boost.Polygon's
+// resize takes whole steps). Clipper's strictly simple output is not
+// guaranteed, though: its rounding of the points it makes can leave two edges
+// a hair across each other. The last union is Boost.Polygon's, which snaps
+// the points it makes to the grid together with every edge through their
+// grid cell (snap rounding), so that edges meet only at their ends.
 #pragma once
 
 #include <array>

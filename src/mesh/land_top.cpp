@@ -9,6 +9,7 @@
 #include <CGAL/spatial_sort.h>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 #include <utility>
 
@@ -22,6 +23,7 @@ constexpr uint32_t none = UINT32_MAX;
 struct VertexInfo {
   uint32_t point = none;  // the given point at this vertex, if any
   uint32_t index = none;  // its number in the LandTop, once a land face uses it
+  double height = NAN;    // millimetres above the bottom, once asked for
 };
 struct FaceInfo {
   uint8_t ring = 0;  // bit i: edge i lies on a ring of the footprint
@@ -210,6 +212,93 @@ void cutNonManifoldVertices(Cdt& cdt, const std::vector<Vertex>& onRings, MarkLa
   }
 }
 
+// The height of a vertex, a given point's or the relief's there.
+double heightOf(const Vertex& v, const std::vector<TopPoint>& points,
+                const std::function<double(const GridPoint&)>& heightAt) {
+  VertexInfo& info = v->info();
+  if (std::isnan(info.height)) {
+    info.height = info.point != none
+                      ? points[info.point].height
+                      : heightAt(GridPoint(static_cast<ClipperLib::cInt>(v->point().x()),
+                                           static_cast<ClipperLib::cInt>(v->point().y())));
+  }
+  return info.height;
+}
+
+// The faces within `radius` grid steps of point q, from face `start` that
+// holds it (a flood across the edges nearer than that), into `faces`, and
+// the least height that the top can have on the disc of that radius around
+// q: at least its height at q less the radius times the steepest slope there,
+// and at least the lowest corner of those faces. NaN when one of the faces
+// is not land, as the disc does not lie in the land then.
+double lowestWithin(const Cdt& cdt, const Kernel::Point_2& q, const Face& start, double radius,
+                    std::vector<Face>& faces, const std::vector<TopPoint>& points,
+                    const std::function<double(const GridPoint&)>& heightAt) {
+  faces.assign(1, start);
+  double steepest = 0, lowest = HUGE_VAL, atQ = NAN;
+  for (std::size_t k = 0; k < faces.size(); ++k) {
+    const Face f = faces[k];
+    if (cdt.is_infinite(f) || !f->info().land) return NAN;
+    // The face's plane in millimetres: z = z0 + a x + b y.
+    double x[3], y[3], z[3];
+    for (int i = 0; i < 3; ++i) {
+      x[i] = f->vertex(i)->point().x() * gridStepMm;
+      y[i] = f->vertex(i)->point().y() * gridStepMm;
+      z[i] = heightOf(f->vertex(i), points, heightAt);
+      lowest = std::min(lowest, z[i]);
+    }
+    const double det = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+    const double a = ((z[1] - z[0]) * (y[2] - y[0]) - (z[2] - z[0]) * (y[1] - y[0])) / det;
+    const double b = ((x[1] - x[0]) * (z[2] - z[0]) - (x[2] - x[0]) * (z[1] - z[0])) / det;
+    steepest = std::max(steepest, std::hypot(a, b));
+    if (k == 0) atQ = z[0] + a * (q.x() * gridStepMm - x[0]) + b * (q.y() * gridStepMm - y[0]);
+    for (int i = 0; i < 3; ++i) {
+      const Face n = f->neighbor(i);
+      const Kernel::Segment_2 edge(f->vertex(Cdt::ccw(i))->point(), f->vertex(Cdt::cw(i))->point());
+      if (std::find(faces.begin(), faces.end(), n) == faces.end() &&
+          CGAL::squared_distance(q, edge) < radius * radius) {
+        faces.push_back(n);
+      }
+    }
+  }
+  return std::max(atQ - radius * gridStepMm * steepest, lowest);
+}
+
+// The flat top: the level, as high as found, under which the top holds a
+// disc of `radius` grid steps all over, and the disc's centre, a grid point.
+// Discs around the highest vertices first, centred on each and a radius and
+// two away from it, each way (a peak at the coast has none around itself),
+// until the vertices stand lower than the best level so far.
+struct Flat {
+  Kernel::Point_2 centre;
+  double height = -HUGE_VAL;
+  bool found = false;
+};
+Flat flatTop(const Cdt& cdt, double radius, const std::vector<TopPoint>& points,
+             const std::function<double(const GridPoint&)>& heightAt) {
+  std::vector<std::pair<double, Vertex>> highest;
+  for (Vertex v : cdt.finite_vertex_handles())
+    highest.push_back({heightOf(v, points, heightAt), v});
+  auto lower = [](const auto& a, const auto& b) { return a.first < b.first; };
+  std::make_heap(highest.begin(), highest.end(), lower);
+  Flat flat;
+  std::vector<Face> faces;
+  while (!highest.empty() && highest.front().first > flat.height) {
+    const Vertex v = highest.front().second;
+    std::pop_heap(highest.begin(), highest.end(), lower);
+    highest.pop_back();
+    for (int k = 0; k < 17; ++k) {
+      const double away = k == 0 ? 0.0 : k <= 8 ? radius : 2 * radius;
+      const Kernel::Point_2 q(std::round(v->point().x() + away * std::cos(k * M_PI / 4)),
+                              std::round(v->point().y() + away * std::sin(k * M_PI / 4)));
+      const double level =
+          lowestWithin(cdt, q, cdt.locate(q, v->face()), radius, faces, points, heightAt);
+      if (level > flat.height) flat = {q, level, true};
+    }
+  }
+  return flat;
+}
+
 // The bottom: the coast's vertices and edges alone, triangulated and marked
 // as the top is; its land is the top's, bounded by the same edges.
 std::vector<Facet> triangulateBottom(const LandTop& top) {
@@ -241,11 +330,10 @@ std::vector<Facet> triangulateBottom(const LandTop& top) {
 LandTop triangulateLand(const Rings& rings, const std::vector<TopPoint>& points,
                         const std::vector<std::array<uint32_t, 2>>& edges,
                         const std::function<double(const GridPoint&)>& heightAt,
-                        const FlatTop* flat) {
+                        double flatRadius) {
   Cdt cdt;
   std::vector<std::vector<Vertex>> ringCorners;
   for (const ClipperLib::Path& ring : rings) ringCorners.push_back(insertRing(cdt, ring));
-  if (flat) insertRing(cdt, flat->ring);
 
   // The points the edges join, in CGAL's spatial order, each located from
   // the one before; a point at a vertex already there takes it.
@@ -320,17 +408,76 @@ LandTop triangulateLand(const Rings& rings, const std::vector<TopPoint>& points,
     markLand(cdt, [](const Face& f, int i) { return (f->info().ring >> i) & 1; });
   };
   markAll();
+
+  // The flat top: the pieces' edges that cross its disc let go, every grid
+  // point in it put in (and set to its level below), and each edge let go
+  // tied again from its ends outside to the grid point in the disc nearest
+  // to where it enters it.
+  Flat flat;
+  if (flatRadius > 0) flat = flatTop(cdt, flatRadius, points, heightAt);
+  if (flat.found) {
+    const Kernel::Point_2 centre = flat.centre;
+    const double r2 = flatRadius * flatRadius;
+    std::vector<Face> faces;
+    lowestWithin(cdt, centre, cdt.locate(centre), flatRadius, faces, points, heightAt);
+    const Vertex near = faces[0]->vertex(0);  // a hint that outlives the changes
+    std::vector<std::pair<Vertex, Vertex>> crossing;
+    for (const Face& f : faces) {
+      for (int i = 0; i < 3; ++i) {
+        const Vertex a = f->vertex(Cdt::ccw(i)), b = f->vertex(Cdt::cw(i));
+        if (f->is_constrained(i) &&
+            CGAL::squared_distance(centre, Kernel::Segment_2(a->point(), b->point())) <= r2) {
+          crossing.push_back({a, b});
+        }
+      }
+    }
+    for (const auto& [a, b] : crossing) {
+      Face f;
+      int i;
+      if (cdt.is_edge(a, b, f, i) && f->is_constrained(i)) cdt.remove_constrained_edge(f, i);
+    }
+    const long reach = static_cast<long>(flatRadius);
+    for (long dx = -reach; dx <= reach; ++dx) {
+      for (long dy = -reach; dy <= reach; ++dy) {
+        if (dx * dx + dy * dy <= r2) cdt.insert({centre.x() + dx, centre.y() + dy}, near->face());
+      }
+    }
+    // Where a segment from outside the disc, from p to q, enters it.
+    auto entry = [&](const Kernel::Point_2& p, const Kernel::Point_2& q) {
+      const double ux = q.x() - p.x(), uy = q.y() - p.y(), wx = p.x() - centre.x(),
+                   wy = p.y() - centre.y();
+      const double a = ux * ux + uy * uy, b = ux * wx + uy * wy, c = wx * wx + wy * wy - r2;
+      const double t = (-b - std::sqrt(std::max(0.0, b * b - a * c))) / a;
+      // The grid point nearest there, pulled a step toward the centre so that it is in the disc.
+      const double ex = p.x() + t * ux, ey = p.y() + t * uy,
+                   d = std::hypot(ex - centre.x(), ey - centre.y());
+      return Kernel::Point_2(std::round(centre.x() + (ex - centre.x()) * (d - 1) / d),
+                             std::round(centre.y() + (ey - centre.y()) * (d - 1) / d));
+    };
+    for (const auto& [a, b] : crossing) {
+      for (const auto& [from, to] : {std::pair{a, b}, std::pair{b, a}}) {
+        if (CGAL::squared_distance(from->point(), centre) <= r2) continue;
+        tryConstraint(from, cdt.insert(entry(from->point(), to->point()), from->face()));
+      }
+    }
+    markAll();
+  }
   cutNonManifoldVertices(cdt, onRings, markAll);
 
   LandTop top;
+  const double flatReach = flatRadius * flatRadius;
   auto number = [&](const Vertex& v) {
     VertexInfo& info = v->info();
     if (info.index != none) return info.index;
     info.index = static_cast<uint32_t>(top.at.size());
-    const GridPoint p(static_cast<ClipperLib::cInt>(v->point().x()),
-                      static_cast<ClipperLib::cInt>(v->point().y()));
-    top.at.push_back(p);
-    top.height.push_back(info.point != none ? points[info.point].height : heightAt(p));
+    top.at.push_back(GridPoint(static_cast<ClipperLib::cInt>(v->point().x()),
+                               static_cast<ClipperLib::cInt>(v->point().y())));
+    double height = heightOf(v, points, heightAt);
+    if (flat.found &&
+        (height > flat.height || CGAL::squared_distance(v->point(), flat.centre) <= flatReach)) {
+      height = flat.height;
+    }
+    top.height.push_back(height);
     return info.index;
   };
   // The land faces part by part, each part a flood across the edges between
@@ -355,14 +502,6 @@ LandTop triangulateLand(const Rings& rings, const std::vector<TopPoint>& points,
           stack.push_back(n);
         }
       }
-    }
-  }
-  if (flat) {
-    const double r2 = flat->radius * flat->radius;
-    for (std::size_t v = 0; v < top.at.size(); ++v) {
-      const double dx = static_cast<double>(top.at[v].X - flat->centre.X);
-      const double dy = static_cast<double>(top.at[v].Y - flat->centre.Y);
-      if (dx * dx + dy * dy <= r2 || top.height[v] > flat->height) top.height[v] = flat->height;
     }
   }
   top.bottom = triangulateBottom(top);

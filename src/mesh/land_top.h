@@ -23,16 +23,6 @@ struct TopPoint {
   double height;
 };
 
-// A flat top: points on a ring of constraints, all at `height`; every vertex
-// within `radius` grid steps of `centre` is set to that height, and none of
-// the top stands higher.
-struct FlatTop {
-  GridPoint centre;
-  double radius = 0.0;
-  std::vector<GridPoint> ring;  // counter-clockwise
-  double height = 0.0;
-};
-
 using Facet = std::array<uint32_t, 3>;
 
 struct LandTop {
@@ -50,7 +40,14 @@ struct LandTop {
 // laid across a ring or an edge before it is left out. A ring crossing
 // another throws (CGAL's Intersection_of_constraints_exception): the rings
 // are strictly simple.
+//
+// With a `flatRadius` (grid steps) above 0, the top is cut flat at the
+// highest level found where a disc of that radius, near one of its highest
+// vertices, still lies in its horizontal section (the height at its centre
+// less the radius times the steepest slope on it, or its lowest corner): the
+// disc is made flat at that level, but for two steps at its rim, and every
+// vertex above it is lowered to it. So every horizontal section of the solid
+// holds that disc, and a slicer's every layer holds something to print.
 LandTop triangulateLand(const Rings& rings, const std::vector<TopPoint>& points,
                         const std::vector<std::array<uint32_t, 2>>& edges,
-                        const std::function<double(const GridPoint&)>& heightAt,
-                        const FlatTop* flat);
+                        const std::function<double(const GridPoint&)>& heightAt, double flatRadius);
