@@ -545,4 +545,62 @@ TEST_F(LandSolidTest, ThinPartsAreLeftOut) {
   }
 }
 
+// A needle: one town far above its neighbours, its fan rising 8.4 mm a
+// millimetre along its spokes at 150 mm, so that its sections are narrower
+// than 0.4 mm for 1.7 mm below its tip. The top is cut flat lower, where a
+// disc of the smallest feature fits in its sections: the facets at the
+// highest level hold such a disc. With no smallest feature the needle keeps
+// its tip.
+TEST_F(LandSolidTest, NeedleIsCutFlatWhereADiscOfTheSmallestFeatureFits) {
+  installGrid(
+      5, 0.2, 0.8, [](int i, int j) { return i == 2 && j == 2 ? 1.0f : 0.05f; },
+      meanOfCells(5, [](int i, int j) { return i == 2 && j == 2 ? 1.0f : 0.05f; }));
+  updateRepr(1.0f, 1.0f);
+  const double tip = 2.0 + 1.0 * 150 / 0.6;  // the base, then the needle's height at 150 mm
+
+  LandSolidOptions sharp;
+  sharp.minFeatureMm = 0;
+  float highest = 0;
+  for (const auto& v : checkSolid(sharp).vertices) highest = std::max(highest, v[2]);
+  EXPECT_NEAR(highest, tip, 1e-3);
+
+  const LandSolid solid = checkSolid({});
+  float top = 0;
+  for (const auto& v : solid.vertices) top = std::max(top, v[2]);
+  EXPECT_LT(top, tip - 1.7);
+  // The facets with all three corners at the top, and a disc of radius 0.2 mm
+  // in them: its centre searched near the mean of the top's corners.
+  std::vector<std::array<std::array<double, 2>, 3>> flat;
+  double cx = 0, cy = 0;
+  int n = 0;
+  for (const auto& t : solid.triangles) {
+    const auto &a = solid.vertices[t[0]], &b = solid.vertices[t[1]], &c = solid.vertices[t[2]];
+    if (a[2] != top || b[2] != top || c[2] != top) continue;
+    flat.push_back({{{a[0], a[1]}, {b[0], b[1]}, {c[0], c[1]}}});
+    cx += a[0] + b[0] + c[0], cy += a[1] + b[1] + c[1], n += 3;
+  }
+  ASSERT_GT(n, 0);
+  auto covered = [&](double x, double y) {
+    for (const auto& f : flat) {
+      auto side = [&](int i) {
+        const auto &p = f[i], &q = f[(i + 1) % 3];
+        return (q[0] - p[0]) * (y - p[1]) - (q[1] - p[1]) * (x - p[0]);
+      };
+      if (side(0) >= 0 && side(1) >= 0 && side(2) >= 0) return true;
+    }
+    return false;
+  };
+  bool holds = false;
+  for (double dx = -0.1; dx <= 0.1 && !holds; dx += 0.01) {
+    for (double dy = -0.1; dy <= 0.1 && !holds; dy += 0.01) {
+      holds = true;
+      for (int k = 0; k < 64 && holds; ++k) {
+        holds = covered(cx / n + dx + 0.2 * std::cos(k * M_PI / 32),
+                        cy / n + dy + 0.2 * std::sin(k * M_PI / 32));
+      }
+    }
+  }
+  EXPECT_TRUE(holds) << "no disc of 0.4 mm in the flat top at " << top << " mm";
+}
+
 }  // namespace
