@@ -26,8 +26,8 @@ struct VertexInfo {
   double height = NAN;    // millimetres above the bottom, once asked for
 };
 struct FaceInfo {
-  uint8_t ring = 0;  // bit i: edge i lies on a ring of the footprint
-  int nesting = -1;  // rings around the face
+  uint8_t ring = 0;     // bit i: edge i lies on a ring of the footprint
+  bool marked = false;  // its nesting in the rings known, the land below
   bool land = false;
   bool counted = false;  // reached by the count of parts
 };
@@ -85,12 +85,12 @@ void markRing(const Cdt& cdt, const std::vector<Vertex>& corners, std::vector<Ve
 // face with odd nesting is land. Each face is marked once.
 template <typename Bounds>
 void markLand(Cdt& cdt, Bounds&& bounds) {
-  for (Face f : cdt.all_face_handles()) f->info().nesting = -1;
+  for (Face f : cdt.all_face_handles()) f->info().marked = false;
   std::vector<Face> seeds = {cdt.infinite_face()}, across;
   for (int nesting = 0; !seeds.empty(); ++nesting) {
     std::vector<Face> stack;
     for (Face f : seeds) {
-      if (f->info().nesting == -1) f->info().nesting = nesting, stack.push_back(f);
+      if (!f->info().marked) f->info().marked = true, stack.push_back(f);
     }
     across.clear();
     while (!stack.empty()) {
@@ -99,11 +99,11 @@ void markLand(Cdt& cdt, Bounds&& bounds) {
       f->info().land = nesting % 2 == 1;
       for (int i = 0; i < 3; ++i) {
         const Face n = f->neighbor(i);
-        if (n->info().nesting != -1) continue;
+        if (n->info().marked) continue;
         if (bounds(f, i)) {
           across.push_back(n);
         } else {
-          n->info().nesting = nesting;
+          n->info().marked = true;
           stack.push_back(n);
         }
       }
@@ -361,6 +361,13 @@ LandTop triangulateLand(const Rings& rings, const std::vector<TopPoint>& points,
   // rounded there stays inside.
   auto tryConstraint = [&](const Vertex& a, const Vertex& b) {
     if (a == b) return true;
+    Face f;
+    int i;
+    if (cdt.dimension() == 2 && cdt.is_edge(a, b, f, i)) {  // marked as CGAL would mark it
+      f->set_constraint(i, true);
+      f->neighbor(i)->set_constraint(cdt.mirror_index(f, i), true);
+      return true;
+    }
     try {
       cdt.insert_constraint(a, b);
       return true;
@@ -460,7 +467,10 @@ LandTop triangulateLand(const Rings& rings, const std::vector<TopPoint>& points,
         tryConstraint(from, cdt.insert(entry(from->point(), to->point()), from->face()));
       }
     }
-    markAll();
+    // The faces these made, not marked yet, lie in the land: no ring is near.
+    for (Face f : cdt.all_face_handles()) {
+      if (!f->info().marked) f->info().marked = f->info().land = true;
+    }
   }
   cutNonManifoldVertices(cdt, onRings, markAll);
 
