@@ -1,8 +1,8 @@
 // Land solid for 3D printing: the relief surface of the cell fans of the cell
 // mesh, at a height scale, where it stands above a sea plane, clipped to the
 // map's unit square and closed by vertical walls down to a flat bottom; every
-// vertex on a grid that single precision holds exactly, every edge at least
-// 0.01 mm long, parts thinner than a printer's nozzle left out.
+// vertex on a grid of 1/16 mm, nothing thinner than the smallest feature (a
+// printer's nozzle) anywhere, the highest peak cut flat where it gets thinner.
 #pragma once
 
 #include <array>
@@ -16,7 +16,7 @@ struct LandSolidOptions {
   float seaLevel = 0.0f;      // height of the sea plane, in the map's units (the sea quad is at 0)
   double widthMm = 150.0;     // length of the land's longest extent, x or y, in millimetres, to 0.1
   double baseMm = 2.0;        // depth of the flat bottom below the sea plane, in millimetres
-  double minFeatureMm = 0.4;  // parts thinner than this are left out (a nozzle's width)
+  double minFeatureMm = 0.4;  // nothing thinner than this anywhere (a nozzle's width)
   bool plate = false;         // all land on one rectangular plate instead of one solid per region
   // The map unit's lengths east-west (x) and north-south (y) beside a unit of
   // height: 1 and 1 keep the viewer's square.

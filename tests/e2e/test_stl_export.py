@@ -215,7 +215,7 @@ class TrueRatio(StlTestCase):
         self.assertEqual(run_export(DATA, out, "--square").returncode, 0)
         with open(out, "rb") as f:
             self.assertEqual(hashlib.sha256(f.read()).hexdigest(),
-                             "1e561297922f8cf3951be7e6c81dc1787f4cde82a2031a73bad024a667d22b6e")
+                             "5f4be702ff1b0c0ee283af4dd78bb02a27e57a73ba2c5a1e0ce3823a2fa773ab")
 
 
 class ExactCheckOfDamagedFiles(StlTestCase):
