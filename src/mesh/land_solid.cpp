@@ -248,9 +248,9 @@ LandSolid buildLandSolid(const CellMesh& mesh, float heightScale, const LandSoli
       corners[v] = {frame.round(points[v].x, points[v].y), height(points[v].z)};
   }
   const Relief relief(points, std::move(landTriangles), sea);
-  // The flat top's disc: two grid steps wider than half the smallest
-  // feature, as what is flat of it may be that much narrower.
-  const double flatRadius = options.minFeatureMm > 0 ? opening + 2 : 0.0;
+  // The flat top's ring: a step wider than half the smallest feature, as its
+  // corners on the grid may stand that much nearer.
+  const double flatRadius = options.minFeatureMm > 0 ? opening + 1 : 0.0;
   const LandTop top = triangulateLand(
       footprint, corners, edges.edges,
       [&](const GridPoint& at) {

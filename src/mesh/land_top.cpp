@@ -416,24 +416,26 @@ LandTop triangulateLand(const Rings& rings, const std::vector<TopPoint>& points,
   };
   markAll();
 
-  // The flat top: the pieces' edges that cross its disc let go, every grid
-  // point in it put in (and set to its level below), and each edge let go
-  // tied again from its ends outside to the grid point in the disc nearest
-  // to where it enters it.
+  // The flat top: the pieces' edges within a step of its disc let go, a ring
+  // of constraints on grid points a step apart at its rim put in, and each
+  // edge let go tied again from its ends outside to the ring's corner
+  // nearest to where it enters the disc. What lies inside the ring is then
+  // triangulated from the ring's corners and the vertices inside it alone,
+  // all set to the flat top's level below.
   Flat flat;
-  if (flatRadius > 0) flat = flatTop(cdt, flatRadius, points, heightAt);
+  const double reach = flatRadius + 1;
+  if (flatRadius > 0) flat = flatTop(cdt, reach, points, heightAt);
   if (flat.found) {
     const Kernel::Point_2 centre = flat.centre;
-    const double r2 = flatRadius * flatRadius;
     std::vector<Face> faces;
-    lowestWithin(cdt, centre, cdt.locate(centre), flatRadius, faces, points, heightAt);
-    const Vertex near = faces[0]->vertex(0);  // a hint that outlives the changes
+    lowestWithin(cdt, centre, cdt.locate(centre), reach, faces, points, heightAt);
     std::vector<std::pair<Vertex, Vertex>> crossing;
     for (const Face& f : faces) {
       for (int i = 0; i < 3; ++i) {
         const Vertex a = f->vertex(Cdt::ccw(i)), b = f->vertex(Cdt::cw(i));
         if (f->is_constrained(i) &&
-            CGAL::squared_distance(centre, Kernel::Segment_2(a->point(), b->point())) <= r2) {
+            CGAL::squared_distance(centre, Kernel::Segment_2(a->point(), b->point())) <=
+                reach * reach) {
           crossing.push_back({a, b});
         }
       }
@@ -443,28 +445,32 @@ LandTop triangulateLand(const Rings& rings, const std::vector<TopPoint>& points,
       int i;
       if (cdt.is_edge(a, b, f, i) && f->is_constrained(i)) cdt.remove_constrained_edge(f, i);
     }
-    const long reach = static_cast<long>(flatRadius);
-    for (long dx = -reach; dx <= reach; ++dx) {
-      for (long dy = -reach; dy <= reach; ++dy) {
-        if (dx * dx + dy * dy <= r2) cdt.insert({centre.x() + dx, centre.y() + dy}, near->face());
-      }
+    ClipperLib::Path ring;
+    const int corners = std::max(16, static_cast<int>(std::ceil(2 * M_PI * flatRadius)));
+    for (int k = 0; k < corners; ++k) {
+      const GridPoint q(std::llround(centre.x() + flatRadius * std::cos(2 * M_PI * k / corners)),
+                        std::llround(centre.y() + flatRadius * std::sin(2 * M_PI * k / corners)));
+      if (ring.empty() || (q != ring.back() && q != ring.front())) ring.push_back(q);
     }
-    // Where a segment from outside the disc, from p to q, enters it.
-    auto entry = [&](const Kernel::Point_2& p, const Kernel::Point_2& q) {
-      const double ux = q.x() - p.x(), uy = q.y() - p.y(), wx = p.x() - centre.x(),
-                   wy = p.y() - centre.y();
-      const double a = ux * ux + uy * uy, b = ux * wx + uy * wy, c = wx * wx + wy * wy - r2;
-      const double t = (-b - std::sqrt(std::max(0.0, b * b - a * c))) / a;
-      // The grid point nearest there, pulled a step toward the centre so that it is in the disc.
-      const double ex = p.x() + t * ux, ey = p.y() + t * uy,
-                   d = std::hypot(ex - centre.x(), ey - centre.y());
-      return Kernel::Point_2(std::round(centre.x() + (ex - centre.x()) * (d - 1) / d),
-                             std::round(centre.y() + (ey - centre.y()) * (d - 1) / d));
-    };
+    const std::vector<Vertex> rim = insertRing(cdt, ring);
     for (const auto& [a, b] : crossing) {
       for (const auto& [from, to] : {std::pair{a, b}, std::pair{b, a}}) {
-        if (CGAL::squared_distance(from->point(), centre) <= r2) continue;
-        tryConstraint(from, cdt.insert(entry(from->point(), to->point()), from->face()));
+        if (CGAL::squared_distance(from->point(), centre) <= reach * reach) continue;
+        // Where the edge enters the disc, from `from` toward `to`.
+        const double ux = to->point().x() - from->point().x(),
+                     uy = to->point().y() - from->point().y();
+        const double wx = from->point().x() - centre.x(), wy = from->point().y() - centre.y();
+        const double qa = ux * ux + uy * uy, qb = ux * wx + uy * wy;
+        const double t =
+            (-qb - std::sqrt(std::max(
+                       0.0, qb * qb - qa * (wx * wx + wy * wy - flatRadius * flatRadius)))) /
+            qa;
+        const Kernel::Point_2 enters(from->point().x() + t * ux, from->point().y() + t * uy);
+        tryConstraint(
+            from, *std::min_element(rim.begin(), rim.end(), [&](const Vertex& p, const Vertex& q) {
+              return CGAL::squared_distance(p->point(), enters) <
+                     CGAL::squared_distance(q->point(), enters);
+            }));
       }
     }
     // The faces these made, not marked yet, lie in the land: no ring is near.
@@ -475,7 +481,7 @@ LandTop triangulateLand(const Rings& rings, const std::vector<TopPoint>& points,
   cutNonManifoldVertices(cdt, onRings, markAll);
 
   LandTop top;
-  const double flatReach = flatRadius * flatRadius;
+  const double flatReach = reach * reach;
   auto number = [&](const Vertex& v) {
     VertexInfo& info = v->info();
     if (info.index != none) return info.index;

@@ -42,12 +42,13 @@ struct LandTop {
 // are strictly simple.
 //
 // With a `flatRadius` (grid steps) above 0, the top is cut flat at the
-// highest level found where a disc of that radius, near one of its highest
-// vertices, still lies in its horizontal section (the height at its centre
-// less the radius times the steepest slope on it, or its lowest corner): the
-// disc is made flat at that level, but for two steps at its rim, and every
-// vertex above it is lowered to it. So every horizontal section of the solid
-// holds that disc, and a slicer's every layer holds something to print.
+// highest level found where a disc a step wider than that, near one of its
+// highest vertices, still lies in its horizontal section (the height at its
+// centre less the radius times the steepest slope on it, or its lowest
+// corner): a ring of constraints at `flatRadius` makes what lies inside it
+// flat at that level, and every vertex above it is lowered to it. So every
+// horizontal section of the solid holds that ring, and a slicer's every
+// layer holds something to print.
 LandTop triangulateLand(const Rings& rings, const std::vector<TopPoint>& points,
                         const std::vector<std::array<uint32_t, 2>>& edges,
                         const std::function<double(const GridPoint&)>& heightAt, double flatRadius);
