@@ -159,19 +159,13 @@ Rings landFootprint(const std::vector<ClipPoint>& points,
     land.swap(opened);
   }
 
-  // Strictly simple: no ring touches itself.
-  Rings rings;
-  ClipperLib::Clipper simple;
-  simple.StrictlySimple(true);
-  simple.AddPaths(land, ClipperLib::ptSubject, true);
-  simple.Execute(ClipperLib::ctUnion, rings, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-
-  // Clipper's rounding of the points it makes can leave two edges a hair
-  // across each other. Boost.Polygon's union snaps the points
-  // it makes to the grid with every edge that passes through their grid cell
-  // (snap rounding), so that its edges meet only at their ends.
+  // The last union on Boost.Polygon: Clipper's rounding of the points it
+  // makes, and the snapping, can leave two edges a hair across each other;
+  // Boost.Polygon snaps the points it makes to the grid together with every
+  // edge through their grid cell (snap rounding), so that its edges meet only
+  // at their ends.
   boost::polygon::polygon_set_data<int> snapped;
-  for (const ClipperLib::Path& ring : rings) {
+  for (const ClipperLib::Path& ring : land) {
     std::vector<boost::polygon::point_data<int>> corners;
     for (const GridPoint& p : ring)
       corners.emplace_back(static_cast<int>(p.X), static_cast<int>(p.Y));
@@ -182,7 +176,7 @@ Rings landFootprint(const std::vector<ClipPoint>& points,
   }
   std::vector<boost::polygon::polygon_with_holes_data<int>> parts;
   snapped.get(parts);
-  rings.clear();
+  Rings rings;
   auto add = [&](auto begin, auto end) {
     ClipperLib::Path ring;
     for (auto it = begin; it != end; ++it) ring.emplace_back(it->x(), it->y());

@@ -1,17 +1,18 @@
 // The land's footprint on the print's grid: the boundary of the land pieces
 // (the cell fans cut at the sea plane and the square) rounded to the grid,
-// united, opened by half the smallest feature and made strictly simple, as
-// integer polygons. Reads the clipped pieces; the land solid triangulates what
+// united, opened by half the smallest feature and made valid (no two edges
+// across each other), as integer polygons. Reads the clipped pieces; the land solid triangulates what
 // it returns.
 //
 // The union and the opening on Clipper 1 (libpolyclipping): its offset takes
 // round joins to a stated arc tolerance and a radius in fractions of a step,
 // so that the opening is one by a disc, as a nozzle draws (Boost.Polygon's
-// resize takes whole steps). Clipper's strictly simple output is not
-// guaranteed, though: its rounding of the points it makes can leave two edges
-// a hair across each other. The last union is Boost.Polygon's, which snaps
-// the points it makes to the grid together with every edge through their
-// grid cell (snap rounding), so that edges meet only at their ends.
+// resize takes whole steps). Clipper's output is not guaranteed valid,
+// though: its rounding of the points it makes can leave two edges a hair
+// across each other (its option for strictly simple rings did not prevent it
+// on the fuzz target's inputs). The last union is Boost.Polygon's, which
+// snaps the points it makes to the grid together with every edge through
+// their grid cell (snap rounding), so that edges meet only at their ends.
 #pragma once
 
 #include <array>
@@ -56,8 +57,8 @@ GridBox boxOf(const Rings& rings);
 // The land inside `loops` (of `points`) on the grid of `frame`, within `box`:
 // the part where they wind positively, opened by `openingSteps` grid steps
 // (shrunk by it, grown back by it, with round joins), so that every part,
-// neck and spit narrower than twice that goes; strictly simple rings, outer
-// ones counter-clockwise, holes clockwise.
+// neck and spit narrower than twice that goes: rings whose edges meet only at
+// their ends, outer ones and holes (rings may share a corner).
 Rings landFootprint(const std::vector<ClipPoint>& points,
                     const std::vector<std::vector<uint32_t>>& loops, const GridFrame& frame,
                     const GridBox& box, double openingSteps);

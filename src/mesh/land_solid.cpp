@@ -19,8 +19,8 @@
 //    the land's bounding box gives the scale. With a plate the sea below the
 //    plane, cut to that box, is kept too, flat on it.
 // 2. The footprint (land_footprint.h): the boundary of those pieces on a grid
-//    of 1/16 mm, united and opened by half the smallest feature, as strictly
-//    simple rings of integers. Where the opening takes land off at the extent,
+//    of 1/16 mm, united and opened by half the smallest feature, as rings of
+//    integers whose edges meet only at their ends. Where the opening takes land off at the extent,
 //    a second run (rarely a third) scales up to the box of what is kept.
 // 3. The top (land_top.h): a constrained Delaunay triangulation of the rings
 //    and of the pieces' corners and edges inside them, each corner at its
@@ -242,10 +242,11 @@ LandSolid buildLandSolid(const CellMesh& mesh, float heightScale, const LandSoli
     }
     return mm;
   };
+  std::vector<char> used(points.size(), 0);
+  for (const auto& edge : edges.edges) used[edge[0]] = used[edge[1]] = 1;
   std::vector<TopPoint> corners(points.size());
-  for (const auto& edge : edges.edges) {
-    for (uint32_t v : edge)
-      corners[v] = {frame.round(points[v].x, points[v].y), height(points[v].z)};
+  for (std::size_t v = 0; v < points.size(); ++v) {
+    if (used[v]) corners[v] = {frame.round(points[v].x, points[v].y), height(points[v].z)};
   }
   const Relief relief(points, std::move(landTriangles), sea);
   // The flat top's ring: a step wider than half the smallest feature, as its

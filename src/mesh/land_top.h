@@ -37,9 +37,10 @@ struct LandTop {
 // Triangulates the land inside `rings` with the `edges` between `points`
 // inside it (what lies outside is left out), a vertex that no point gave
 // taking the height `heightAt` gives it. An edge that rounding to the grid
-// laid across a ring or an edge before it is left out. A ring crossing
-// another throws (CGAL's Intersection_of_constraints_exception): the rings
-// are strictly simple.
+// laid across a ring or an edge before it is left out, or its part inside
+// the rings kept. A ring crossing another throws (CGAL's
+// Intersection_of_constraints_exception): the footprint's rings meet only at
+// their corners.
 //
 // With a `flatRadius` (grid steps) above 0, the top is cut flat at the
 // highest level found where a disc a step wider than that, near one of its
