@@ -473,10 +473,7 @@ LandTop triangulateLand(const Rings& rings, const std::vector<TopPoint>& points,
             }));
       }
     }
-    // The faces these made, not marked yet, lie in the land: no ring is near.
-    for (Face f : cdt.all_face_handles()) {
-      if (!f->info().marked) f->info().marked = f->info().land = true;
-    }
+    markAll();
   }
   cutNonManifoldVertices(cdt, onRings, markAll);
 
