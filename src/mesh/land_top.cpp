@@ -406,7 +406,8 @@ LandTop triangulateLand(const Rings& rings, const std::vector<TopPoint>& points,
       tryConstraint(a, last);
     }
   }
-  // The land, and again once points go in beside non-manifold vertices.
+  // The land, and again after the flat top and once points go in beside
+  // non-manifold vertices, as the faces change.
   std::vector<Vertex> onRings;
   auto markAll = [&] {
     for (Face f : cdt.all_face_handles()) f->info().ring = 0;
