@@ -1,8 +1,8 @@
 // The land's footprint on the print's grid: the boundary of the land pieces
 // (the cell fans cut at the sea plane and the square) rounded to the grid,
 // united, opened by half the smallest feature and made valid (no two edges
-// across each other), as integer polygons. Reads the clipped pieces; the land solid triangulates what
-// it returns.
+// across each other), as integer polygons. Reads the clipped pieces; the land solid triangulates
+// what it returns.
 //
 // The union and the opening on Clipper 1 (libpolyclipping): its offset takes
 // round joins to a stated arc tolerance and a radius in fractions of a step,
