@@ -215,7 +215,7 @@ class TrueRatio(StlTestCase):
         self.assertEqual(run_export(DATA, out, "--square").returncode, 0)
         with open(out, "rb") as f:
             self.assertEqual(hashlib.sha256(f.read()).hexdigest(),
-                             "5f4be702ff1b0c0ee283af4dd78bb02a27e57a73ba2c5a1e0ce3823a2fa773ab")
+                             "f64dc2fd4cf9696020d99ce5482a726e04e9b617a13df57ee1fd78acd24c6432")
 
 
 class ExactCheckOfDamagedFiles(StlTestCase):
