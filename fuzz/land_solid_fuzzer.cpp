@@ -176,10 +176,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::sort(sorted.begin(), sorted.end());
   if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
     finding("two vertices at one place");
-  // No two corners within what a slicer melds into one (0.03 mm): the bottom
-  // holds a copy of every corner of the top, so they are compared in its
-  // plane, swept in x.
-  constexpr double melded = 0.03;
+  // No two corners within 0.05 mm, the spacing a slicer keeps between them
+  // (CuraEngine melds corners within 0.03 mm into one): the bottom holds a
+  // copy of every corner of the top, so they are compared in its plane,
+  // swept in x.
+  constexpr double melded = 0.05;
   for (std::size_t i = 0; i < sorted.size(); ++i) {
     for (std::size_t j = i + 1; j < sorted.size() && sorted[j][0] - sorted[i][0] < melded; ++j) {
       const double apart =

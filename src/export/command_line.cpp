@@ -328,7 +328,9 @@ CLI::App* addStlCommand(CLI::App& app, CommonOptions& common, StlOptions& stl) {
                   "viewer's sea is at 0, a town's height is its altitude / 20000), -1000 to 1000",
                   "HEIGHT");
   addNumberOption(*command, "--min-feature-mm", stl.minFeatureMm, featureRange,
-                  "Parts thinner than this are left out (a nozzle's width), 0 to 10 mm", "MM");
+                  "Nothing thinner than this anywhere: narrower parts, necks and spits go (a "
+                  "nozzle's width), 0 to 10 mm",
+                  "MM");
   command->add_flag("--plate", stl.plate,
                     "All land on one rectangular plate instead of a solid per island");
   command->add_flag("--square", stl.square,

@@ -209,8 +209,8 @@ LandSolid checkSolid(const LandSolidOptions& options, float heightScale = 1.0f) 
   for (const auto& v : solid.vertices) {
     xMax = std::max(xMax, v[0]), yMax = std::max(yMax, v[1]), zMin = std::min(zMin, v[2]);
   }
-  // Mending may take up to 0.1 mm off the coast where it reaches the extent
-  // (and move a crowded vertex out by a hair).
+  // Rounding to the grid and the opening may take up to 0.1 mm off the coast
+  // where it reaches the extent.
   EXPECT_LE(std::max(xMax, yMax), options.widthMm + 2e-2);
   EXPECT_GE(std::max(xMax, yMax), options.widthMm - 0.1);
   EXPECT_EQ(zMin, 0.0f);
@@ -220,9 +220,10 @@ LandSolid checkSolid(const LandSolidOptions& options, float heightScale = 1.0f) 
   const double expected = options.plate
                               ? s * s * s * ref.plateAbove + options.baseMm * s * s * plateArea
                               : s * s * s * ref.above + options.baseMm * s * s * ref.area;
-  // Mending takes off slivers: corners cut 0.05 mm short where land touches
-  // land at a point, edges under 0.05 mm joined; and thin parts are left out
-  // (the shipped data's islets: 0.3 % of its volume at a sea level of 0.02).
+  // Rounding to the grid moves the coast by up to half a step, the opening
+  // takes off what is thinner than the smallest feature (the shipped data's
+  // islets: 0.3 % of its volume at a sea level of 0.02), and where land meets
+  // land at a point the smaller fans there go.
   const double volume = solidVolume(solid);
   EXPECT_NEAR(volume / expected, 1.0, 1e-2) << "volume " << volume << " mm3, expected " << expected;
   EXPECT_NEAR(exact.volume / volume, 1.0, 1e-9) << "exact check's volume " << exact.volume;
@@ -393,8 +394,8 @@ TEST_F(LandSolidTest, RandomHeightsOnAndAroundThePlane) {
       LandSolidOptions options;
       options.plate = plate;
       // A slicer melds vertices within 0.03 mm of each other (CuraEngine), which
-      // tears the mesh: none stand that close.
-      EXPECT_GE(closestOnTheBottom(checkSolid(options)), 0.03);
+      // tears the mesh: none stand within the 0.05 mm a slicer keeps apart.
+      EXPECT_GE(closestOnTheBottom(checkSolid(options)), 0.05);
     }
   }
 }
@@ -419,8 +420,8 @@ TEST_P(LandSolidDataTest, SolidsAtTwoSeaLevelsWithAndWithoutPlate) {
       options.seaLevel = sea;
       options.plate = plate;
       // A slicer melds vertices within 0.03 mm of each other (CuraEngine), which
-      // tears the mesh: none stand that close.
-      EXPECT_GE(closestOnTheBottom(checkSolid(options)), 0.03);
+      // tears the mesh: none stand within the 0.05 mm a slicer keeps apart.
+      EXPECT_GE(closestOnTheBottom(checkSolid(options)), 0.05);
     }
   }
 }
@@ -543,6 +544,34 @@ TEST_F(LandSolidTest, ThinPartsAreLeftOut) {
       }
     }
   }
+}
+
+// The same strip, now a spit of the island, joined to it at a corner of its
+// coast: thinner than a nozzle, it goes at 0.4 mm although the part it
+// belongs to is thick (the island ends at x = 60 mm, the spit at 150 mm),
+// and stays at 0.01 mm.
+TEST_F(LandSolidTest, ThinSpitOfAThickPartGoes) {
+  const float up = 0.1f, down = -0.1f, hair = 0.001f;
+  installGrid(
+      10, 0.1, 0.9, [&](int i, int) { return i < 4 ? up : down; },
+      [&](int i, int j) {
+        if (j == 8 && i >= 4) return hair;
+        return i < 4 ? up : i == 4 ? 0.0f : down;
+      });
+  updateRepr(1.0f, 1.0f);
+  auto reach = [](const LandSolid& solid) {
+    float xMax = 0;
+    for (const auto& v : solid.vertices) xMax = std::max(xMax, v[0]);
+    return xMax;
+  };
+  const LandSolid nozzle = checkSolid({});
+  EXPECT_EQ(nozzle.parts, 1u);
+  EXPECT_LT(reach(nozzle), 61.0f);
+  LandSolidOptions fine;
+  fine.minFeatureMm = 0.01;
+  const LandSolid kept = checkSolid(fine);
+  EXPECT_EQ(kept.parts, 1u);
+  EXPECT_GT(reach(kept), 149.0f);
 }
 
 // A needle: one town far above its neighbours, its fan rising 8.4 mm a
