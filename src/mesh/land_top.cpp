@@ -430,12 +430,14 @@ LandTop triangulateLand(const Rings& rings, const std::vector<TopPoint>& points,
     const Kernel::Point_2 centre = flat.centre;
     std::vector<Face> faces;
     lowestWithin(cdt, centre, cdt.locate(centre), reach, faces, points, heightAt);
+    // Nearer than `reach`, as the flood takes them: every face on either
+    // side is land, so no ring's edge is among them.
     std::vector<std::pair<Vertex, Vertex>> crossing;
     for (const Face& f : faces) {
       for (int i = 0; i < 3; ++i) {
         const Vertex a = f->vertex(Cdt::ccw(i)), b = f->vertex(Cdt::cw(i));
         if (f->is_constrained(i) &&
-            CGAL::squared_distance(centre, Kernel::Segment_2(a->point(), b->point())) <=
+            CGAL::squared_distance(centre, Kernel::Segment_2(a->point(), b->point())) <
                 reach * reach) {
           crossing.push_back({a, b});
         }
