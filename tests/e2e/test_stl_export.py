@@ -164,7 +164,8 @@ class RealData(StlTestCase):
                                  "--base-mm", "5")
         points = corners.reshape(-1, 3)
         extent = points.max(axis=0) - points.min(axis=0)
-        # To 0.1 mm: mending may take that much off the coast at the extent.
+        # To 0.1 mm: rounding to the grid and the opening may take that much off the
+        # coast at the extent.
         self.assertLessEqual(max(extent[0], extent[1]), 80.0 + 0.01)
         self.assertGreaterEqual(max(extent[0], extent[1]), 80.0 - 0.1)
         # The coast stands at the sea plane, 5 mm above the bottom.
