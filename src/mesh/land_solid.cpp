@@ -249,9 +249,10 @@ LandSolid buildLandSolid(const CellMesh& mesh, float heightScale, const LandSoli
     if (used[v]) corners[v] = {frame.round(points[v].x, points[v].y), height(points[v].z)};
   }
   const Relief relief(points, std::move(landTriangles), sea);
-  // The flat top's ring: a step wider than half the smallest feature, as its
-  // corners on the grid may stand that much nearer.
-  const double flatRadius = options.minFeatureMm > 0 ? opening + 1 : 0.0;
+  // The flat top's ring: two steps wider than half the smallest feature, as
+  // its corners on the grid may stand a step nearer and PrusaSlicer finds a
+  // disc a step wider than the feature too narrow for its lines.
+  const double flatRadius = options.minFeatureMm > 0 ? opening + 2 : 0.0;
   const LandTop top = triangulateLand(
       footprint, corners, edges.edges,
       [&](const GridPoint& at) {

@@ -1,5 +1,7 @@
 #include "mesh/land_top.h"
 
+#include "mesh/polygon_clip.h"
+
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Spatial_sort_traits_adapter_2.h>
@@ -270,7 +272,7 @@ double lowestWithin(const Cdt& cdt, const Kernel::Point_2& q, const Face& start,
 // two away from it, each way (a peak at the coast has none around itself),
 // until the vertices stand lower than the best level so far.
 struct Flat {
-  Kernel::Point_2 centre;
+  Kernel::Point_2 centre{0, 0};
   double height = -HUGE_VAL;
   bool found = false;
 };
@@ -323,6 +325,76 @@ std::vector<Facet> triangulateBottom(const LandTop& top) {
     }
   }
   return bottom;
+}
+
+// The parts of the open paths in `clipper` that operation `op` keeps of
+// them against its closed paths, as constraints between their points on the
+// grid (where Clipper finds they cross a closed path, rounded), in CGAL's
+// spatial order, each part located from the one before.
+template <typename TryConstraint>
+void constrainParts(Cdt& cdt, ClipperLib::Clipper& clipper, ClipperLib::ClipType op,
+                    TryConstraint&& tryConstraint) {
+  ClipperLib::PolyTree clipped;
+  clipper.Execute(op, clipped, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+  Rings parts;
+  ClipperLib::OpenPathsFromPolyTree(clipped, parts);
+  using Placed = std::pair<Kernel::Point_2, uint32_t>;
+  std::vector<Placed> order;
+  for (uint32_t i = 0; i < parts.size(); ++i) order.push_back({pointOf(parts[i].front()), i});
+  CGAL::spatial_sort(
+      order.begin(), order.end(),
+      CGAL::Spatial_sort_traits_adapter_2<Kernel, CGAL::First_of_pair_property_map<Placed>>());
+  Vertex last = cdt.finite_vertices_begin();
+  for (const auto& [start, i] : order) {
+    const ClipperLib::Path& path = parts[i];
+    for (std::size_t k = 0; k + 1 < path.size(); ++k) {
+      const Vertex a = cdt.insert(pointOf(path[k]), last->face());
+      last = cdt.insert(pointOf(path[k + 1]), a->face());
+      tryConstraint(a, last);
+    }
+  }
+}
+
+// The cap: the land where the top stands above `level`, cut from its faces
+// by that plane (PolygonClipper), united on the grid and grown by a step.
+Rings capAbove(const Cdt& cdt, double level, const std::vector<TopPoint>& points,
+               const std::function<double(const GridPoint&)>& heightAt) {
+  std::vector<ClipPoint> corners;
+  std::vector<std::array<uint32_t, 3>> faces;
+  std::unordered_map<const void*, uint32_t> number;
+  for (Face f : cdt.finite_face_handles()) {
+    if (!f->info().land) continue;
+    std::array<uint32_t, 3> face;
+    bool above = false;
+    for (int i = 0; i < 3; ++i) {
+      const Vertex v = f->vertex(i);
+      const auto [it, added] = number.try_emplace(&*v, static_cast<uint32_t>(corners.size()));
+      if (added) corners.push_back({v->point().x(), v->point().y(), heightOf(v, points, heightAt)});
+      face[i] = it->second;
+      above = above || corners[face[i]].z > level;
+    }
+    if (above) faces.push_back(face);
+  }
+  PolygonClipper plane(std::move(corners), {{2, level, 1.0}});
+  ClipperLib::Clipper pieces;
+  for (const auto& face : faces) {
+    ClipPolygon whole, above, below;
+    whole.size = 3;
+    std::copy(face.begin(), face.end(), whole.corner.begin());
+    plane.cut(whole, 0, above, below);
+    ClipperLib::Path piece;
+    for (uint32_t i = 0; i < above.size; ++i) {
+      const ClipPoint& p = plane.points()[above.corner[i]];
+      piece.push_back(GridPoint(std::llround(p.x), std::llround(p.y)));
+    }
+    pieces.AddPath(piece, ClipperLib::ptSubject, true);
+  }
+  Rings united, cap;
+  pieces.Execute(ClipperLib::ctUnion, united, ClipperLib::pftPositive, ClipperLib::pftPositive);
+  ClipperLib::ClipperOffset grow;
+  grow.AddPaths(united, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+  grow.Execute(cap, 1.0);
+  return cap;
 }
 
 }  // namespace
@@ -386,26 +458,7 @@ LandTop triangulateLand(const Rings& rings, const std::vector<TopPoint>& points,
   Rings shrunk;
   offset.Execute(shrunk, -1.0);
   refused.AddPaths(shrunk, ClipperLib::ptClip, true);
-  ClipperLib::PolyTree clipped;
-  refused.Execute(ClipperLib::ctIntersection, clipped, ClipperLib::pftNonZero,
-                  ClipperLib::pftNonZero);
-  Rings inside;
-  ClipperLib::OpenPathsFromPolyTree(clipped, inside);
-  // In CGAL's spatial order, each part located from the one before.
-  std::vector<Placed> parts;
-  for (uint32_t i = 0; i < inside.size(); ++i) parts.push_back({pointOf(inside[i].front()), i});
-  CGAL::spatial_sort(
-      parts.begin(), parts.end(),
-      CGAL::Spatial_sort_traits_adapter_2<Kernel, CGAL::First_of_pair_property_map<Placed>>());
-  Vertex last = cdt.finite_vertices_begin();
-  for (const auto& [start, i] : parts) {
-    const ClipperLib::Path& path = inside[i];
-    for (std::size_t k = 0; k + 1 < path.size(); ++k) {
-      const Vertex a = cdt.insert(pointOf(path[k]), last->face());
-      last = cdt.insert(pointOf(path[k + 1]), a->face());
-      tryConstraint(a, last);
-    }
-  }
+  constrainParts(cdt, refused, ClipperLib::ctIntersection, tryConstraint);
   // The land, and again after the flat top and once points go in beside
   // non-manifold vertices, as the faces change.
   std::vector<Vertex> onRings;
@@ -417,65 +470,56 @@ LandTop triangulateLand(const Rings& rings, const std::vector<TopPoint>& points,
   };
   markAll();
 
-  // The flat top: the pieces' edges within a step of its disc let go, a ring
-  // of constraints on grid points a step apart at its rim put in, and each
-  // edge let go tied again from its ends outside to the ring's corner
-  // nearest to where it enters the disc. What lies inside the ring is then
-  // triangulated from the ring's corners and the vertices inside it alone,
-  // all set to the flat top's level below.
+  // The flat top, a true cut by the plane at its level: the pieces' edges
+  // that reach above it let go; a ring of constraints at the rim of its disc
+  // (what lies inside it is triangulated from the ring's corners alone, all
+  // at that level) and the rings of the cap, within the footprint, put in,
+  // so that the faces that rise across the level lie in a band a step wide
+  // along its rim; the parts of the edges let go outside the cap tied
+  // again. Every vertex above the level is lowered to it below.
   Flat flat;
   const double reach = flatRadius + 1;
   if (flatRadius > 0) flat = flatTop(cdt, reach, points, heightAt);
   if (flat.found) {
-    const Kernel::Point_2 centre = flat.centre;
-    std::vector<Face> faces;
-    lowestWithin(cdt, centre, cdt.locate(centre), reach, faces, points, heightAt);
-    // Nearer than `reach`, as the flood takes them: every face on either
-    // side is land, so no ring's edge is among them.
-    std::vector<std::pair<Vertex, Vertex>> crossing;
-    for (const Face& f : faces) {
-      for (int i = 0; i < 3; ++i) {
-        const Vertex a = f->vertex(Cdt::ccw(i)), b = f->vertex(Cdt::cw(i));
-        if (f->is_constrained(i) &&
-            CGAL::squared_distance(centre, Kernel::Segment_2(a->point(), b->point())) <
-                reach * reach) {
-          crossing.push_back({a, b});
-        }
+    Rings cap;
+    ClipperLib::Clipper within;
+    within.AddPaths(capAbove(cdt, flat.height, points, heightAt), ClipperLib::ptSubject, true);
+    within.AddPaths(shrunk, ClipperLib::ptClip, true);
+    within.Execute(ClipperLib::ctIntersection, cap, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    std::vector<std::pair<Vertex, Vertex>> above;
+    for (const auto& [f, i] : cdt.finite_edges()) {
+      const Vertex a = f->vertex(Cdt::ccw(i)), b = f->vertex(Cdt::cw(i));
+      if (f->is_constrained(i) && !((f->info().ring >> i) & 1) &&
+          std::max(heightOf(a, points, heightAt), heightOf(b, points, heightAt)) >= flat.height) {
+        above.push_back({a, b});
       }
     }
-    for (const auto& [a, b] : crossing) {
+    ClipperLib::Clipper outside;
+    for (const auto& [a, b] : above) {
       Face f;
       int i;
-      if (cdt.is_edge(a, b, f, i) && f->is_constrained(i)) cdt.remove_constrained_edge(f, i);
+      if (cdt.is_edge(a, b, f, i)) cdt.remove_constrained_edge(f, i);
+      outside.AddPath({GridPoint(static_cast<ClipperLib::cInt>(a->point().x()),
+                                 static_cast<ClipperLib::cInt>(a->point().y())),
+                       GridPoint(static_cast<ClipperLib::cInt>(b->point().x()),
+                                 static_cast<ClipperLib::cInt>(b->point().y()))},
+                      ClipperLib::ptSubject, false);
     }
-    ClipperLib::Path ring;
+    ClipperLib::Path rim;
     const int corners = std::max(16, static_cast<int>(std::ceil(2 * M_PI * flatRadius)));
     for (int k = 0; k < corners; ++k) {
-      const GridPoint q(std::llround(centre.x() + flatRadius * std::cos(2 * M_PI * k / corners)),
-                        std::llround(centre.y() + flatRadius * std::sin(2 * M_PI * k / corners)));
-      if (ring.empty() || (q != ring.back() && q != ring.front())) ring.push_back(q);
+      const GridPoint q(
+          std::llround(flat.centre.x() + flatRadius * std::cos(2 * M_PI * k / corners)),
+          std::llround(flat.centre.y() + flatRadius * std::sin(2 * M_PI * k / corners)));
+      if (rim.empty() || (q != rim.back() && q != rim.front())) rim.push_back(q);
     }
-    const std::vector<Vertex> rim = insertRing(cdt, ring);
-    for (const auto& [a, b] : crossing) {
-      for (const auto& [from, to] : {std::pair{a, b}, std::pair{b, a}}) {
-        if (CGAL::squared_distance(from->point(), centre) <= reach * reach) continue;
-        // Where the edge enters the disc, from `from` toward `to`.
-        const double ux = to->point().x() - from->point().x(),
-                     uy = to->point().y() - from->point().y();
-        const double wx = from->point().x() - centre.x(), wy = from->point().y() - centre.y();
-        const double qa = ux * ux + uy * uy, qb = ux * wx + uy * wy;
-        const double t =
-            (-qb - std::sqrt(std::max(
-                       0.0, qb * qb - qa * (wx * wx + wy * wy - flatRadius * flatRadius)))) /
-            qa;
-        const Kernel::Point_2 enters(from->point().x() + t * ux, from->point().y() + t * uy);
-        tryConstraint(
-            from, *std::min_element(rim.begin(), rim.end(), [&](const Vertex& p, const Vertex& q) {
-              return CGAL::squared_distance(p->point(), enters) <
-                     CGAL::squared_distance(q->point(), enters);
-            }));
-      }
+    insertRing(cdt, rim);
+    for (const ClipperLib::Path& ring : cap) {
+      Face hint;
+      for (const GridPoint& p : ring) hint = cdt.insert(pointOf(p), hint)->face();
     }
+    outside.AddPaths(cap, ClipperLib::ptClip, true);
+    constrainParts(cdt, outside, ClipperLib::ctDifference, tryConstraint);
     markAll();
   }
   cutNonManifoldVertices(cdt, onRings, markAll);

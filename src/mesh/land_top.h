@@ -42,14 +42,16 @@ struct LandTop {
 // Intersection_of_constraints_exception): the footprint's rings meet only at
 // their corners.
 //
-// With a `flatRadius` (grid steps) above 0, the top is cut flat at the
+// With a `flatRadius` (grid steps) above 0, the top is cut by a plane at the
 // highest level found where a disc a step wider than that, near one of its
 // highest vertices, still lies in its horizontal section (the height at its
 // centre less the radius times the steepest slope on it, or its lowest
 // corner): a ring of constraints at `flatRadius` makes what lies inside it
-// flat at that level, and every vertex above it is lowered to it. So every
-// horizontal section of the solid holds that ring, and a slicer's every
-// layer holds something to print.
+// flat at that level, corners on the rim of the land above the level keep
+// the faces that rise across it to a band a step wide, and every vertex
+// above it is lowered to it. So every horizontal section of the solid holds
+// that ring, a slicer's every layer holds something to print, and what is
+// cut off is what stood above the level.
 LandTop triangulateLand(const Rings& rings, const std::vector<TopPoint>& points,
                         const std::vector<std::array<uint32_t, 2>>& edges,
                         const std::function<double(const GridPoint&)>& heightAt, double flatRadius);

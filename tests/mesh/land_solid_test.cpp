@@ -590,7 +590,8 @@ TEST_F(LandSolidTest, NeedleIsCutFlatWhereADiscOfTheSmallestFeatureFits) {
   LandSolidOptions sharp;
   sharp.minFeatureMm = 0;
   float highest = 0;
-  for (const auto& v : checkSolid(sharp).vertices) highest = std::max(highest, v[2]);
+  const LandSolid needle = checkSolid(sharp);
+  for (const auto& v : needle.vertices) highest = std::max(highest, v[2]);
   EXPECT_NEAR(highest, tip, 1e-3);
 
   const LandSolid solid = checkSolid({});
@@ -630,6 +631,15 @@ TEST_F(LandSolidTest, NeedleIsCutFlatWhereADiscOfTheSmallestFeatureFits) {
     }
   }
   EXPECT_TRUE(holds) << "no disc of 0.4 mm in the flat top at " << top << " mm";
+
+
+  // The cut takes off what stood above its level, the tip of the fan's
+  // square pyramid (30 mm wide, 178.125 mm from its tip to its corners),
+  // and little else: the opening rounds the land's four corners (0.5 mm3
+  // at most, 14.5 mm high).
+  const double above = 900.0 / 3 * 178.125 * std::pow((tip - top) / 178.125, 3);
+  EXPECT_NEAR(solidVolume(needle) - solidVolume(solid), above, 0.5)
+      << "the volume above the cut: " << above << " mm3";
 }
 
 }  // namespace
