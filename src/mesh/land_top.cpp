@@ -1,7 +1,5 @@
 #include "mesh/land_top.h"
 
-#include "mesh/polygon_clip.h"
-
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Spatial_sort_traits_adapter_2.h>
@@ -14,6 +12,8 @@
 #include <cmath>
 #include <unordered_map>
 #include <utility>
+
+#include "mesh/polygon_clip.h"
 
 namespace {
 
@@ -44,6 +44,12 @@ using Vertex = Cdt::Vertex_handle;
 
 Kernel::Point_2 pointOf(const GridPoint& p) {
   return {static_cast<double>(p.X), static_cast<double>(p.Y)};
+}
+
+// A vertex's grid point: the triangulation holds the grid's integers.
+GridPoint gridPointOf(const Vertex& v) {
+  return {static_cast<ClipperLib::cInt>(v->point().x()),
+          static_cast<ClipperLib::cInt>(v->point().y())};
 }
 
 // A closed ring of constraints, each corner located from the one before;
@@ -219,10 +225,7 @@ double heightOf(const Vertex& v, const std::vector<TopPoint>& points,
                 const std::function<double(const GridPoint&)>& heightAt) {
   VertexInfo& info = v->info();
   if (std::isnan(info.height)) {
-    info.height = info.point != none
-                      ? points[info.point].height
-                      : heightAt(GridPoint(static_cast<ClipperLib::cInt>(v->point().x()),
-                                           static_cast<ClipperLib::cInt>(v->point().y())));
+    info.height = info.point != none ? points[info.point].height : heightAt(gridPointOf(v));
   }
   return info.height;
 }
@@ -470,13 +473,13 @@ LandTop triangulateLand(const Rings& rings, const std::vector<TopPoint>& points,
   };
   markAll();
 
-  // The flat top, a true cut by the plane at its level: the pieces' edges
-  // that reach above it let go; a ring of constraints at the rim of its disc
+  // The flat top, a cut by the plane at its level: the pieces' edges that
+  // reach above it let go; a ring of constraints at the rim of its disc
   // (what lies inside it is triangulated from the ring's corners alone, all
-  // at that level) and the rings of the cap, within the footprint, put in,
-  // so that the faces that rise across the level lie in a band a step wide
-  // along its rim; the parts of the edges let go outside the cap tied
-  // again. Every vertex above the level is lowered to it below.
+  // at that level) and the corners of the cap's rings, within the footprint,
+  // put in, so that the faces that rise across the level lie in a band a
+  // step wide along the cap; the parts of the edges let go outside the cap
+  // tied again. Every vertex above the level is lowered to it below.
   Flat flat;
   const double reach = flatRadius + 1;
   if (flatRadius > 0) flat = flatTop(cdt, reach, points, heightAt);
@@ -499,11 +502,7 @@ LandTop triangulateLand(const Rings& rings, const std::vector<TopPoint>& points,
       Face f;
       int i;
       if (cdt.is_edge(a, b, f, i)) cdt.remove_constrained_edge(f, i);
-      outside.AddPath({GridPoint(static_cast<ClipperLib::cInt>(a->point().x()),
-                                 static_cast<ClipperLib::cInt>(a->point().y())),
-                       GridPoint(static_cast<ClipperLib::cInt>(b->point().x()),
-                                 static_cast<ClipperLib::cInt>(b->point().y()))},
-                      ClipperLib::ptSubject, false);
+      outside.AddPath({gridPointOf(a), gridPointOf(b)}, ClipperLib::ptSubject, false);
     }
     ClipperLib::Path rim;
     const int corners = std::max(16, static_cast<int>(std::ceil(2 * M_PI * flatRadius)));
@@ -530,8 +529,7 @@ LandTop triangulateLand(const Rings& rings, const std::vector<TopPoint>& points,
     VertexInfo& info = v->info();
     if (info.index != none) return info.index;
     info.index = static_cast<uint32_t>(top.at.size());
-    top.at.push_back(GridPoint(static_cast<ClipperLib::cInt>(v->point().x()),
-                               static_cast<ClipperLib::cInt>(v->point().y())));
+    top.at.push_back(gridPointOf(v));
     double height = heightOf(v, points, heightAt);
     if (flat.found &&
         (height > flat.height || CGAL::squared_distance(v->point(), flat.centre) <= flatReach)) {

@@ -632,7 +632,6 @@ TEST_F(LandSolidTest, NeedleIsCutFlatWhereADiscOfTheSmallestFeatureFits) {
   }
   EXPECT_TRUE(holds) << "no disc of 0.4 mm in the flat top at " << top << " mm";
 
-
   // The cut takes off what stood above its level, the tip of the fan's
   // square pyramid (30 mm wide, 178.125 mm from its tip to its corners),
   // and little else: the opening rounds the land's four corners (0.5 mm3
