@@ -366,17 +366,19 @@ Rings capAbove(const Cdt& cdt, double level, const std::vector<TopPoint>& points
   std::vector<std::array<uint32_t, 3>> faces;
   std::unordered_map<const void*, uint32_t> number;
   for (Face f : cdt.finite_face_handles()) {
-    if (!f->info().land) continue;
-    std::array<uint32_t, 3> face;
     bool above = false;
+    for (int i = 0; i < 3 && f->info().land; ++i) {
+      above = above || heightOf(f->vertex(i), points, heightAt) > level;
+    }
+    if (!above) continue;
+    std::array<uint32_t, 3> face;
     for (int i = 0; i < 3; ++i) {
       const Vertex v = f->vertex(i);
       const auto [it, added] = number.try_emplace(&*v, static_cast<uint32_t>(corners.size()));
       if (added) corners.push_back({v->point().x(), v->point().y(), heightOf(v, points, heightAt)});
       face[i] = it->second;
-      above = above || corners[face[i]].z > level;
     }
-    if (above) faces.push_back(face);
+    faces.push_back(face);
   }
   PolygonClipper plane(std::move(corners), {{2, level, 1.0}});
   ClipperLib::Clipper pieces;
