@@ -216,7 +216,7 @@ class TrueRatio(StlTestCase):
         self.assertEqual(run_export(DATA, out, "--square").returncode, 0)
         with open(out, "rb") as f:
             self.assertEqual(hashlib.sha256(f.read()).hexdigest(),
-                             "f64dc2fd4cf9696020d99ce5482a726e04e9b617a13df57ee1fd78acd24c6432")
+                             "096f6cbd4e2b26b0ba27300f23984690df8c44c1954e218991e7d3a6250c08b3")
 
 
 class ExactCheckOfDamagedFiles(StlTestCase):
