@@ -76,13 +76,13 @@ std::vector<Sprite> TownNames::sprites(const NamesFrame& frame,
   const PictureView view(frame.camera, frame.shape, frame.aspect, frame.width, frame.height);
   LabelCounts counts;
   sprites = labels_->place(view, *sight, frame.scales.heightScale, {}, counts);
-  if (cursor) addHovered(frame, *sight, *cursor, sprites);
+  if (cursor) addHovered(frame, view, *sight, *cursor, sprites);
   return sprites;
 }
 
-void TownNames::addHovered(const NamesFrame& frame, const SightLines& sight,
-                           const glm::dvec2& cursor, std::vector<Sprite>& sprites) {
-  const PictureView view(frame.camera, frame.shape, frame.aspect, frame.width, frame.height);
+void TownNames::addHovered(const NamesFrame& frame, const PictureView& view,
+                           const SightLines& sight, const glm::dvec2& cursor,
+                           std::vector<Sprite>& sprites) {
   const SightLines::Hit hit = sight.firstHit(view.eye(), view.directionThrough(cursor));
   const long town = hit.cell >= 0 ? cellTowns_[hit.cell] : -1;
   if (town < 0) return;
@@ -90,8 +90,8 @@ void TownNames::addHovered(const NamesFrame& frame, const SightLines& sight,
   const LabelStyle style = labelStyle(frame.width, frame.height);
   if (hovered_.town != town || hovered_.pixels != style.pixels) {
     hovered_ = {town, style.pixels, {}, {}};
-    const std::string details =
-        groupedDigits(std::lround(site.altitude)) + " m, " + groupedDigits(site.population) + " inhabitants";
+    const std::string details = groupedDigits(std::lround(site.altitude)) + " m, " +
+                                groupedDigits(site.population) + " inhabitants";
     // A name that no face holds shows its line alone.
     setter_->set(site.name, style.pixels, style.halo, hovered_.name);
     setter_->set(details, style.pixels * 0.8, style.halo, hovered_.details);

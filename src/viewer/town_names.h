@@ -64,8 +64,8 @@ class TownNames {
   // the scales change.
   const SightLines* sightAt(MeshScales scales, bool changing);
   // The sprites naming the town whose cell the cursor is over, if any.
-  void addHovered(const NamesFrame& frame, const SightLines& sight, const glm::dvec2& cursor,
-                  std::vector<Sprite>& sprites);
+  void addHovered(const NamesFrame& frame, const PictureView& view, const SightLines& sight,
+                  const glm::dvec2& cursor, std::vector<Sprite>& sprites);
 
   bool on_ = false;
   std::unique_ptr<TextSetter> setter_;  // made the first time the names go on
